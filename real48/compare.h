@@ -1,0 +1,37 @@
+#pragma once
+
+#include "real48/real48.h"
+
+#include <compare>
+#include <cstdint>
+
+namespace pd {
+
+namespace detail {
+
+// The magnitude as one unsigned key ordered like the tuple
+// (exponent byte, w2, w1, high byte of w0). Same-sign operands only.
+constexpr std::uint64_t magnitude_key(Real48 x)
+{
+    const auto w = x.words();
+    return static_cast<std::uint64_t>(x.exponent()) << 40 | static_cast<std::uint64_t>(w.w2) << 24 |
+           static_cast<std::uint64_t>(w.w1) << 8 | static_cast<std::uint64_t>(w.w0 >> 8);
+}
+
+}  // namespace detail
+
+// Sign bits decide first, whatever the rest holds; two operands with exponent
+// byte 0 and the same sign bit are equal; otherwise the magnitudes are
+// ordered bytewise, and the order is reversed for two negative operands.
+constexpr std::weak_ordering compare(Real48 x, Real48 y)
+{
+    if (x.is_negative() != y.is_negative())
+        return x.is_negative() ? std::weak_ordering::less : std::weak_ordering::greater;
+    if (x.is_zero() && y.is_zero())
+        return std::weak_ordering::equivalent;
+    const std::uint64_t kx = detail::magnitude_key(x);
+    const std::uint64_t ky = detail::magnitude_key(y);
+    return x.is_negative() ? ky <=> kx : kx <=> ky;
+}
+
+}  // namespace pd

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "real48/working.h"
+
+namespace pd {
+
+namespace detail {
+
+// floor(a * 2^41 / b) for 40-bit significands a and b, in two 64-bit long
+// division steps (23 quotient bits, then 18). The remainder is dropped.
+constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t high_numerator = a << 23;
+    const std::uint64_t high = high_numerator / b;
+    const std::uint64_t low = ((high_numerator % b) << 18) / b;
+    return high << 18 | low;
+}
+
+}  // namespace detail
+
+// The exact quotient rounded to nearest, halves away from zero; a quotient
+// below 2^41 is doubled first so that its top bit is bit 41.
+constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
+{
+    if (y.is_zero())
+        run_time_error(RunTimeError::division_by_zero, where);
+    if (x.is_zero())
+        return Real48 {};
+    std::uint64_t quotient = detail::quotient_42(x.significand(), y.significand());
+    int exponent = x.exponent() - y.exponent() + 129;
+    if (quotient < std::uint64_t {1} << 41) {
+        quotient <<= 1;
+        --exponent;
+    }
+    // Bits 41..2 are the significand and bit 1 rounds: in the working form
+    // those are bits 47..8 and bit 7.
+    return detail::round_and_pack({x.is_negative() != y.is_negative(), exponent, quotient << 6}, where);
+}
+
+}  // namespace pd

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "real48/working.h"
+
+namespace pd {
+
+// The exact 80-bit product of the significands is cut to its top 48 bits in
+// the working form and rounded once: the exact product rounded to nearest,
+// halves away from zero, with underflow to zero.
+constexpr Real48 multiply(Real48 x, Real48 y, std::source_location where)
+{
+    if (x.is_zero() || y.is_zero())
+        return Real48 {};
+    const detail::uint128 product = static_cast<detail::uint128>(x.significand()) * y.significand();
+    // The product has 79 or 80 bits; keep 48 of them with bit 47 set.
+    const bool top_bit_set = (product >> 79) != 0;
+    const int cut = top_bit_set ? 32 : 31;
+    const detail::Working w {x.is_negative() != y.is_negative(),
+                             x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
+                             static_cast<std::uint64_t>(product >> cut)};
+    return detail::round_and_pack(w, where);
+}
+
+}  // namespace pd

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <type_traits>
+
+namespace pd {
+
+// A six-byte binary floating-point number, computed entirely in integers.
+//
+// Byte 0 is the exponent e with bias 129 (e = 0 means the value is zero,
+// whatever the other bytes hold); bytes 1 to 5 hold 39 fraction bits, low
+// byte first, under a hidden leading 1; bit 7 of byte 5 is the sign. For e
+// other than 0 the value is (-1)^sign * m * 2^(e - 168), where the 40-bit
+// significand m is 2^39 plus the fraction.
+//
+// Values are written as three little-endian 16-bit words, w0 first: 1.0 is
+// 0081 0000 0000, -5.0 is 0083 0000 A000. There are no infinities and no
+// not-a-number values; the range is 2^-128 to (2 - 2^-39) * 2^126.
+//
+// The type has no operator== on purpose: every pattern with exponent byte 0
+// is the same zero, so equal bytes and equal values are different questions.
+// Use compare() for numbers and words() for bit patterns.
+class Real48 {
+public:
+    struct Words {
+        std::uint16_t w0, w1, w2;  // low word first; w0's low byte is the exponent
+        friend constexpr bool operator==(const Words&, const Words&) = default;
+    };
+
+    constexpr Real48() = default;  // zero, 0000 0000 0000
+
+    static constexpr Real48 from_words(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
+    {
+        Real48 r;
+        r.m_bytes = {static_cast<std::uint8_t>(w0), static_cast<std::uint8_t>(w0 >> 8),
+                     static_cast<std::uint8_t>(w1), static_cast<std::uint8_t>(w1 >> 8),
+                     static_cast<std::uint8_t>(w2), static_cast<std::uint8_t>(w2 >> 8)};
+        return r;
+    }
+    static constexpr Real48 from_words(Words w) { return from_words(w.w0, w.w1, w.w2); }
+    static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& bytes)
+    {
+        Real48 r;
+        r.m_bytes = bytes;
+        return r;
+    }
+
+    constexpr Words words() const
+    {
+        return {static_cast<std::uint16_t>(m_bytes[0] | m_bytes[1] << 8),
+                static_cast<std::uint16_t>(m_bytes[2] | m_bytes[3] << 8),
+                static_cast<std::uint16_t>(m_bytes[4] | m_bytes[5] << 8)};
+    }
+    constexpr const std::array<std::uint8_t, 6>& bytes() const { return m_bytes; }
+
+    constexpr std::uint8_t exponent() const { return m_bytes[0]; }
+    constexpr bool is_zero() const { return m_bytes[0] == 0; }
+    constexpr bool is_negative() const { return (m_bytes[5] & 0x80) != 0; }
+
+    // The 39 stored fraction bits.
+    constexpr std::uint64_t fraction() const
+    {
+        return static_cast<std::uint64_t>(m_bytes[1]) | static_cast<std::uint64_t>(m_bytes[2]) << 8 |
+               static_cast<std::uint64_t>(m_bytes[3]) << 16 | static_cast<std::uint64_t>(m_bytes[4]) << 24 |
+               static_cast<std::uint64_t>(m_bytes[5] & 0x7F) << 32;
+    }
+    // The 40-bit significand m with its leading 1; meaningless for zero.
+    constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
+
+    // The same value with the sign bit cleared or inverted; no arithmetic.
+    constexpr Real48 magnitude() const
+    {
+        Real48 r = *this;
+        r.m_bytes[5] &= 0x7F;
+        return r;
+    }
+    constexpr Real48 negated() const
+    {
+        Real48 r = *this;
+        r.m_bytes[5] ^= 0x80;
+        return r;
+    }
+
+private:
+    std::array<std::uint8_t, 6> m_bytes {};
+};
+static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
+static_assert(std::is_trivially_copyable_v<Real48> && std::is_standard_layout_v<Real48>);
+
+// Each call is one operation, rounded once. Longer expressions are written
+// out step by step so the order of the roundings is the order on the page.
+//
+// An operation that fails (overflow 205, division by zero 200, integer out of
+// range 207) ends the program through run_time_error(); `where` names the
+// call site and defaults to the caller's own position.
+constexpr Real48 add(Real48 x, Real48 y, std::source_location where = std::source_location::current());
+constexpr Real48 subtract(Real48 x, Real48 y, std::source_location where = std::source_location::current());
+constexpr Real48 multiply(Real48 x, Real48 y, std::source_location where = std::source_location::current());
+constexpr Real48 divide(Real48 x, Real48 y, std::source_location where = std::source_location::current());
+// Numeric order for every value the operations produce; all zeros are equal.
+constexpr std::weak_ordering compare(Real48 x, Real48 y);
+// Nearest integer, halves away from zero.
+constexpr std::int32_t round_to_int32(Real48 x, std::source_location where = std::source_location::current());
+
+// "0083 0000 A000"
+std::string to_words_string(Real48 x);
+// The words and an approximate decimal reading: "0083 0000 A000 (-5)".
+std::string to_string(Real48 x);
+// An approximate decimal reading with 17 significant digits at most, computed
+// exactly from the bits and rounded for display: "-4.980000000003201".
+std::string to_decimal_string(Real48 x);
+
+}  // namespace pd
+
+// Implementation details follow.
+#include "real48/add.h"
+#include "real48/compare.h"
+#include "real48/divide.h"
+#include "real48/multiply.h"
+#include "real48/round.h"

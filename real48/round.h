@@ -1,0 +1,33 @@
+#pragma once
+
+#include "real48/working.h"
+
+#include <cstdint>
+
+namespace pd {
+
+// The nearest integer, halves away from zero. Only the bit worth one half is
+// looked at below the integer part.
+constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
+{
+    const int e = x.exponent();
+    if (e > 160)  // magnitude 2^32 or more
+        run_time_error(RunTimeError::invalid_conversion, where);
+    if (e <= 127)  // below one half, zero included
+        return 0;
+    if (e == 128)  // from one half to below one
+        return x.is_negative() ? -1 : 1;
+    const std::uint64_t m = x.significand();
+    const int shift = 168 - e;  // 8..39
+    const std::uint64_t n = (m >> shift) + ((m >> (shift - 1)) & 1);
+    if (x.is_negative()) {
+        if (n > std::uint64_t {1} << 31)
+            run_time_error(RunTimeError::invalid_conversion, where);
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(n));
+    }
+    if (n > 0x7FFFFFFF)
+        run_time_error(RunTimeError::invalid_conversion, where);
+    return static_cast<std::int32_t>(n);
+}
+
+}  // namespace pd

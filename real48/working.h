@@ -1,0 +1,64 @@
+#pragma once
+
+#include "real48/bits.h"
+#include "real48/real48.h"
+#include "real48/run_time_error.h"
+
+#include <cstdint>
+#include <source_location>
+
+namespace pd::detail {
+
+// The working form of a magnitude: the 40-bit significand followed by an
+// 8-bit guard byte, 48 bits in all; a normalised value has bit 47 set.
+inline constexpr int working_width = 48;
+inline constexpr std::uint64_t working_top = std::uint64_t {1} << 47;    // the leading 1
+inline constexpr std::uint64_t working_carry = std::uint64_t {1} << 48;  // one past the field
+inline constexpr std::uint64_t working_half_unit = 0x80;                 // top bit of the guard byte
+inline constexpr int max_exponent = 255;
+
+struct Working {
+    bool negative;
+    int exponent;       // biased, may leave 1..255 before round_and_pack
+    std::uint64_t bits;  // magnitude in the working form
+};
+
+// An operand enters the working form as m * 2^8. Precondition: !x.is_zero().
+constexpr Working unpack(Real48 x)
+{
+    return {x.is_negative(), x.exponent(), x.significand() << 8};
+}
+
+// Packs sign, biased exponent (1..255) and the 40-bit significand m, leading
+// 1 included.
+constexpr Real48 pack(bool negative, int exponent, std::uint64_t significand)
+{
+    const std::uint64_t fraction = significand & low_bits(39);
+    return Real48::from_bytes({static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(fraction),
+                               static_cast<std::uint8_t>(fraction >> 8), static_cast<std::uint8_t>(fraction >> 16),
+                               static_cast<std::uint8_t>(fraction >> 24),
+                               static_cast<std::uint8_t>(fraction >> 32 | (negative ? 0x80u : 0u))});
+}
+
+// The one place where results are rounded and packed. w.bits is a 48-bit
+// working value with bit 47 set. Half a unit of the 40-bit significand is
+// added at the top of the guard byte; a carry out of the field moves the
+// value up one place. Only the guard's top bit decides; the lower guard bits
+// are never looked at. An exponent of 0 or less gives zero, with no error;
+// 256 or more is an overflow, run-time error 205.
+constexpr Real48 round_and_pack(Working w, const std::source_location& where)
+{
+    std::uint64_t bits = w.bits + working_half_unit;
+    int exponent = w.exponent;
+    if (bits >= working_carry) {
+        bits = working_top;
+        ++exponent;
+    }
+    if (exponent <= 0)
+        return Real48 {};
+    if (exponent > max_exponent)
+        run_time_error(RunTimeError::overflow, where);
+    return pack(w.negative, exponent, bits >> 8);
+}
+
+}  // namespace pd::detail
