@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/recording/recording_platform.h"
+#include "sweep/variants.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pd {
+
+// One headless run of a program: the final screen and what the sweep did.
+struct RenderResult {
+    RecordingPlatform platform;  // the final screen and its counters
+    std::vector<std::uint32_t> rows_per_column;
+    std::uint64_t divergence_marks = 0;
+    std::array<std::uint64_t, 16> crossing_pixels_by_colour {};
+    std::int64_t wall_time_us = 0;
+};
+
+struct RenderOptions {
+    std::optional<std::uint64_t> key_at_poll;  // a key becomes waiting just before this poll
+};
+
+// Runs the whole program for `variant` on the recording backend, the way the
+// program runs on a screen, until it ends.
+std::unique_ptr<RenderResult> render(const SweepVariant& variant, const RenderOptions& options = {});
+
+// The figures of a run as one JSON object.
+nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant& variant, const RenderResult& result);
+
+}  // namespace pd
