@@ -1,0 +1,350 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/palette.h"
+#include "platform/sdl/keyboard.h"
+
+namespace pd {
+namespace {
+
+constexpr int screen_width = Framebuffer::width;
+constexpr int screen_height = Framebuffer::height;
+
+// Room left on the desktop for the window's title bar and borders.
+constexpr int decoration_width = 16;
+constexpr int decoration_height = 64;
+
+constexpr std::uint64_t refresh_interval_ms = 16;  // about 60 refreshes a second
+constexpr int wait_slice_ms = 50;                  // how soon a waiting read sees SIGINT
+
+// Set by SIGINT, turned into a break request by the next keyboard call.
+std::atomic<bool> interrupted {false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void note_interrupt(int)
+{
+    interrupted.store(true, std::memory_order_relaxed);
+}
+
+void install_interrupt_handler()
+{
+    struct sigaction action {};
+    action.sa_handler = note_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+}  // namespace pd
+
+// For builds with the leak checker. Libraries below SDL keep some allocations
+// to themselves when SDL lets go of them (libdbus its connection buffers); the
+// check should not blame the program for them, nor report that it did not.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+namespace pd {
+namespace {
+
+extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
+
+// Sends whatever is written to standard error to /dev/null while it lives.
+// Opening a display makes libraries below SDL (Xlib, Wayland, Mesa) print
+// their own diagnostics, and a program's only console output must be its own.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// The largest whole factor at which the screen still fits in width x height;
+// at least 1.
+int whole_scale(int width, int height)
+{
+    return std::max(1, std::min(width / screen_width, height / screen_height));
+}
+
+// The scale for a new window: the largest that fits the desktop, title bar
+// and borders included.
+int scale_for_desktop()
+{
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 1;
+    return whole_scale(usable.w - decoration_width, usable.h - decoration_height);
+}
+
+// SDL's video drivers that show nothing on a screen. Without a real display
+// SDL would fall back to one of them; for us that is no display at all.
+bool shows_nothing(std::string_view driver)
+{
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Restricts SDL to the video drivers that show a window, in SDL's own order;
+// false when it has none.
+bool choose_visible_drivers()
+{
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        if (shows_nothing(name))
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
+    }
+    return !drivers.empty() && SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) == SDL_TRUE;
+}
+
+SDL_Texture* create_screen_texture(SDL_Renderer* renderer)
+{
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, screen_width,
+                                             screen_height);
+    if (texture != nullptr)
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return texture;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(std::string_view title) : m_title(title) {}
+
+SdlPlatform::~SdlPlatform()
+{
+    close_display();
+}
+
+bool SdlPlatform::open_display()
+{
+    if (m_window != nullptr)
+        return true;
+
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT is ours
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // presenting must never wait
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_LogSetOutputFunction(discard_log, nullptr);
+
+    const QuietStderr quiet;
+    if (!choose_visible_drivers() || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    const int scale = scale_for_desktop();
+    m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                screen_width * scale, screen_height * scale,
+                                SDL_WINDOW_RESIZABLE);
+    if (m_window != nullptr) {
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+        if (m_renderer == nullptr)
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (m_renderer != nullptr)
+        m_texture = create_screen_texture(m_renderer);
+    if (m_texture == nullptr) {
+        close_display();
+        return false;
+    }
+
+    SDL_StartTextInput();
+    install_interrupt_handler();
+    present();
+    return true;
+}
+
+void SdlPlatform::close_display()
+{
+    if (m_texture != nullptr)
+        SDL_DestroyTexture(m_texture);
+    if (m_renderer != nullptr)
+        SDL_DestroyRenderer(m_renderer);
+    if (m_window != nullptr)
+        SDL_DestroyWindow(m_window);
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_Quit();
+    m_texture = nullptr;
+    m_renderer = nullptr;
+    m_window = nullptr;
+}
+
+void SdlPlatform::poll_input(KeyBuffer& keys)
+{
+    take_interrupt(keys);
+    const std::uint64_t now = SDL_GetTicks64();
+    if (now - m_last_refresh_ms < refresh_interval_ms)
+        return;
+    m_last_refresh_ms = now;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        handle_event(event, keys);
+    if (m_redraw_due || framebuffer().generation() != m_shown_generation)
+        present();
+}
+
+void SdlPlatform::wait_for_input(KeyBuffer& keys)
+{
+    if (m_redraw_due || framebuffer().generation() != m_shown_generation)
+        present();
+    while (true) {
+        take_interrupt(keys);
+        if (keys.key_waiting())
+            return;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, wait_slice_ms) != 0) {
+            handle_event(event, keys);
+            while (SDL_PollEvent(&event) != 0)
+                handle_event(event, keys);
+        }
+        if (m_redraw_due)
+            present();
+    }
+}
+
+void SdlPlatform::handle_event(const SDL_Event& event, KeyBuffer& keys)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        keys.request_break();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            keys.request_break();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            m_redraw_due = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        detail::deliver_key_down(keys, {.scancode = event.key.keysym.scancode,
+                                        .keycode = event.key.keysym.sym,
+                                        .modifiers = event.key.keysym.mod});
+        break;
+    case SDL_TEXTINPUT:
+        detail::deliver_text(keys, event.text.text);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        m_redraw_due = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone; make the screen's anew.
+        SDL_DestroyTexture(m_texture);
+        m_texture = create_screen_texture(m_renderer);
+        m_texture_filled = false;
+        m_redraw_due = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlPlatform::take_interrupt(KeyBuffer& keys)
+{
+    if (interrupted.exchange(false, std::memory_order_relaxed))
+        keys.request_break();
+}
+
+// Copies the framebuffer into the texture if it changed, then draws the
+// texture at the largest whole scale that fits the window, centred on black.
+void SdlPlatform::present()
+{
+    m_last_refresh_ms = SDL_GetTicks64();
+    if (m_texture == nullptr)
+        return;
+    if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
+        return;  // drawn again when it is shown
+
+    const std::uint64_t generation = framebuffer().generation();
+    if (!m_texture_filled || generation != m_shown_generation) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+            return;
+        const std::uint8_t* source = framebuffer().pixels().data();
+        for (int y = 0; y < screen_height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < screen_width; ++x) {
+                const Rgb colour = standard_palette[*source++ & 0x0F];
+                row[x] = 0xFF000000u | (std::uint32_t {colour.r} << 16) |
+                         (std::uint32_t {colour.g} << 8) | colour.b;
+            }
+        }
+        SDL_UnlockTexture(m_texture);
+        m_texture_filled = true;
+        m_shown_generation = generation;
+    }
+
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    const int scale = whole_scale(width, height);
+    const SDL_Rect target {(width - screen_width * scale) / 2,
+                           (height - screen_height * scale) / 2, screen_width * scale,
+                           screen_height * scale};
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
+    SDL_RenderPresent(m_renderer);
+    m_redraw_due = false;
+}
+
+void SdlPlatform::exit_process(int code, std::string_view console_line)
+{
+    if (!console_line.empty())
+        std::fwrite(console_line.data(), 1, console_line.size(), stderr);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+}  // namespace pd
