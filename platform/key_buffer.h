@@ -25,6 +25,8 @@ public:
     void discard_all();
 
 private:
+    void push(std::uint16_t entry);  // drops the entry when the buffer is full
+
     // One entry per key: an ordinary character c as c, an extended key as
     // extended_flag | scan code.
     static constexpr std::uint16_t extended_flag = 0x100;

@@ -45,14 +45,23 @@ protected:
     virtual void on_draw() {}
 
     // Backends that record calls hook in here; the defaults do nothing.
+    // The drawing hooks see every call that passed the start check, also one
+    // that draws nothing because it lies off the screen.
     virtual void note_put_pixel(int /*x*/, int /*y*/, std::uint16_t /*colour*/) {}
     virtual void note_fill_bar(int, int, int, int) {}
     virtual void note_draw_text(int, int, std::string_view) {}
+    virtual void note_start_graphics(bool /*opened*/) {}
+    virtual void note_set_fill_style(int /*pattern*/, std::uint16_t /*colour*/) {}
+    virtual void note_set_colour(std::uint16_t) {}
+    // Called on entry to key_pressed, before poll_input, and to read_key.
+    virtual void note_key_pressed() {}
+    virtual void note_read_key() {}
 
     KeyBuffer& keys() { return m_keys; }
 
 private:
-    void require_graphics();
+    void require_graphics();  // ends the process unless the start succeeded
+    void after_drawing(std::uint64_t generation_before);
 
     Framebuffer m_framebuffer;
     KeyBuffer m_keys;

@@ -1,0 +1,315 @@
+#include "platform/png_file.h"
+
+#include <png.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pd {
+
+namespace {
+
+/*----------------------------------------------------------------------------
+| libpng reports errors by calling an error function that must not return.
+| Ours keeps the message and jumps back to run_guarded, which then returns
+| false. The steps run under run_guarded must not own anything that needs a
+| destructor, since the jump skips their frames; everything with a destructor
+| lives in the caller.
+*----------------------------------------------------------------------------*/
+struct LibpngErrors {
+    char message[256] = "unknown libpng error";
+};
+
+[[noreturn]] void on_libpng_error(png_structp png, png_const_charp message)
+{
+    auto* errors = static_cast<LibpngErrors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_libpng_warning(png_structp, png_const_charp)
+{
+    // Warnings (an unknown chunk, a suspicious gamma) do not stop the picture.
+}
+
+template <class Steps>
+bool run_guarded(png_structp png, Steps&& steps)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    steps();
+    return true;
+}
+
+PngError error_for(const std::filesystem::path& path, std::string_view action, std::string_view problem)
+{
+    return PngError("cannot " + std::string(action) + " PNG file " + path.string() + ": " + std::string(problem));
+}
+
+std::string system_error_text(int error)
+{
+    return std::strerror(error);
+}
+
+// A file under a temporary name next to the target. Removed again unless
+// committed, which renames it to the target.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target) : m_target(target)
+    {
+        static std::atomic<unsigned> counter {0};
+        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_path = folder
+                / ("." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + '.'
+                   + std::to_string(counter++));
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                m_file = ::fdopen(fd, "wb");
+                if (m_file == nullptr) {
+                    const int error = errno;
+                    ::close(fd);
+                    ::unlink(m_path.c_str());
+                    throw error_for(target, "write", system_error_text(error));
+                }
+                return;
+            }
+            if (errno != EEXIST)
+                throw error_for(target, "write", "cannot create " + m_path.string() + ": " + system_error_text(errno));
+        }
+        throw error_for(target, "write", "no free temporary name in " + folder.string());
+    }
+
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    ~TemporaryFile()
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+        if (!m_committed)
+            ::unlink(m_path.c_str());
+    }
+
+    std::FILE* file() const { return m_file; }
+
+    // Flushes the data to the disk, closes the file and gives it its name.
+    void commit()
+    {
+        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+        int error = errno;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        if (flushed && !closed)
+            error = errno;
+        if (!flushed || !closed)
+            throw error_for(m_target, "write", system_error_text(error));
+        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
+            throw error_for(m_target, "write", "cannot rename " + m_path.string() + ": " + system_error_text(errno));
+        m_committed = true;
+    }
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_path;
+    std::FILE* m_file = nullptr;
+    bool m_committed = false;
+};
+
+struct WriteStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteStruct() { png_destroy_write_struct(&png, &info); }
+};
+
+struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Two pixels per byte, the left one in the high half.
+void pack_row(const Framebuffer& framebuffer, int y, std::vector<png_byte>& row)
+{
+    for (int x = 0; x < Framebuffer::width; x += 2) {
+        const auto left = framebuffer.at(x, y);
+        const auto right = framebuffer.at(x + 1, y);
+        row[static_cast<std::size_t>(x / 2)] = static_cast<png_byte>((left << 4) | right);
+    }
+}
+
+// Largest picture read_png accepts, in pixels; keeps a hostile header from
+// asking for gigabytes.
+constexpr std::uint64_t max_pixels = std::uint64_t {1} << 26;
+
+}  // namespace
+
+void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer)
+{
+    static_assert(Framebuffer::width % 2 == 0, "rows are packed two pixels to a byte");
+
+    TemporaryFile temporary(path);
+    LibpngErrors errors;
+    WriteStruct write;
+    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_libpng_error, on_libpng_warning);
+    if (write.png != nullptr)
+        write.info = png_create_info_struct(write.png);
+    if (write.png == nullptr || write.info == nullptr)
+        throw error_for(path, "write", "out of memory");
+
+    std::array<png_color, standard_palette.size()> palette {};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = png_color {standard_palette[i].r, standard_palette[i].g, standard_palette[i].b};
+    std::vector<png_byte> row(Framebuffer::width / 2);
+
+    const bool written = run_guarded(write.png, [&] {
+        png_init_io(write.png, temporary.file());
+        png_set_IHDR(write.png, write.info, Framebuffer::width, Framebuffer::height, 4, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(write.png, write.info, palette.data(), static_cast<int>(palette.size()));
+        png_write_info(write.png, write.info);
+        for (int y = 0; y < Framebuffer::height; ++y) {
+            pack_row(framebuffer, y, row);
+            png_write_row(write.png, row.data());
+        }
+        png_write_end(write.png, write.info);
+    });
+    if (!written)
+        throw error_for(path, "write", errors.message);
+    temporary.commit();
+}
+
+IndexedImage read_png(const std::filesystem::path& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        throw error_for(path, "read", system_error_text(errno));
+
+    png_byte signature[8] {};
+    if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature
+        || png_sig_cmp(signature, 0, sizeof signature) != 0)
+        throw error_for(path, "read", "not a PNG file");
+
+    LibpngErrors errors;
+    ReadStruct read;
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_libpng_error, on_libpng_warning);
+    if (read.png != nullptr)
+        read.info = png_create_info_struct(read.png);
+    if (read.png == nullptr || read.info == nullptr)
+        throw error_for(path, "read", "out of memory");
+
+    struct Header {
+        png_uint_32 width, height;
+        bool has_palette;
+        png_colorp palette;
+        int palette_size;
+        std::size_t row_bytes;
+    } header {};
+
+    const bool header_read = run_guarded(read.png, [&] {
+        png_init_io(read.png, file.get());
+        png_set_sig_bytes(read.png, sizeof signature);
+        png_read_info(read.png, read.info);
+        header.width = png_get_image_width(read.png, read.info);
+        header.height = png_get_image_height(read.png, read.info);
+        const int colour_type = png_get_color_type(read.png, read.info);
+        header.has_palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+        if (header.has_palette) {
+            png_set_packing(read.png);  // one index per byte
+            png_get_PLTE(read.png, read.info, &header.palette, &header.palette_size);
+        } else {
+            png_set_expand(read.png);  // small grey depths to 8 bits, transparency to alpha
+            png_set_strip_16(read.png);
+            png_set_strip_alpha(read.png);
+            png_set_gray_to_rgb(read.png);
+        }
+        png_set_interlace_handling(read.png);
+        png_read_update_info(read.png, read.info);
+        header.row_bytes = png_get_rowbytes(read.png, read.info);
+    });
+    if (!header_read)
+        throw error_for(path, "read", errors.message);
+
+    const std::uint64_t pixels = std::uint64_t {header.width} * header.height;
+    if (pixels > max_pixels)
+        throw error_for(path, "read", "picture of " + std::to_string(header.width) + " x "
+                                          + std::to_string(header.height) + " pixels is too large");
+    const std::size_t channels = header.has_palette ? 1 : 3;
+    if (header.row_bytes != header.width * channels)
+        throw error_for(path, "read", "unexpected row layout");
+
+    std::vector<png_byte> data(header.row_bytes * header.height);
+    std::vector<png_bytep> rows(header.height);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = data.data() + y * header.row_bytes;
+
+    const bool image_read = run_guarded(read.png, [&] {
+        png_read_image(read.png, rows.data());
+        png_read_end(read.png, nullptr);
+    });
+    if (!image_read)
+        throw error_for(path, "read", errors.message);
+
+    IndexedImage image;
+    image.width = static_cast<int>(header.width);
+    image.height = static_cast<int>(header.height);
+    image.rgb.resize(static_cast<std::size_t>(pixels));
+    if (header.has_palette) {
+        for (int i = 0; i < header.palette_size; ++i)
+            image.palette.push_back(Rgb {header.palette[i].red, header.palette[i].green, header.palette[i].blue});
+        image.indices.assign(data.begin(), data.end());
+        for (std::size_t i = 0; i < image.indices.size(); ++i) {
+            const std::uint8_t index = image.indices[i];
+            if (index >= image.palette.size())
+                throw error_for(path, "read", "colour index " + std::to_string(index) + " outside the palette of "
+                                                  + std::to_string(image.palette.size()) + " colours");
+            image.rgb[i] = image.palette[index];
+        }
+    } else {
+        for (std::size_t i = 0; i < image.rgb.size(); ++i)
+            image.rgb[i] = Rgb {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+    }
+    return image;
+}
+
+IndexedImage image_of(const Framebuffer& framebuffer)
+{
+    IndexedImage image;
+    image.width = Framebuffer::width;
+    image.height = Framebuffer::height;
+    image.palette.assign(standard_palette.begin(), standard_palette.end());
+    const auto pixels = framebuffer.pixels();
+    image.indices.assign(pixels.begin(), pixels.end());
+    image.rgb.reserve(pixels.size());
+    for (const std::uint8_t index : pixels)
+        image.rgb.push_back(standard_palette[index]);
+    return image;
+}
+
+std::optional<PixelDifference> first_difference(const IndexedImage& expected, const IndexedImage& actual)
+{
+    if (expected.width != actual.width || expected.height != actual.height)
+        return PixelDifference {-1, -1, {}, {}};
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (expected.rgb_at(x, y) != actual.rgb_at(x, y))
+                return PixelDifference {x, y, expected.rgb_at(x, y), actual.rgb_at(x, y)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace pd
