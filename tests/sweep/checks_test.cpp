@@ -1,0 +1,106 @@
+// The range and overflow checks of the builds that have them, driven by
+// variants made for the purpose: an orbit index, a loop counter and a pixel
+// coordinate out of range end a checked build with run-time error 201 or 215,
+// and leave an unchecked one running.
+
+#include "run_support.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace pd {
+namespace {
+
+using testing_support::run_recorded;
+using testing_support::words;
+
+const std::regex error_line(int code)
+{
+    return std::regex("Runtime error " + std::to_string(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+}
+
+// logwide over a narrow window (columns of param -5 .. -4), with pixel
+// columns shifted far right of the 16-bit range: param + 700 times 50.
+SweepVariant shifted_columns(bool checks)
+{
+    SweepVariant v = variants::logwide;
+    v.param_end = words(0x0083, 0x0000, 0x8000);      // -4.0
+    v.column_origin = words(0x008A, 0x0000, 0xAF00);  // -700.0
+    v.arithmetic_checks = checks;
+    return v;
+}
+
+TEST(ArithmeticChecks, OrbitIndexBeyondTheOrbitIs201)
+{
+    SweepVariant v = variants::logfine8;
+    v.iterations = 21;
+    const auto p = run_recorded(v);
+    EXPECT_EQ(p->exit_code(), 201);
+    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(201))) << p->console_line();
+    EXPECT_EQ(p->put_pixel_calls(), 0u);
+    EXPECT_EQ(p->polls(), 0u);  // it stops inside the first row
+}
+
+TEST(ArithmeticChecks, SearchCounterOverflowIs215)
+{
+    // One step per orbit: the search never meets its end index and, with a
+    // negative start, touches no element, so its counter runs to 32767 and
+    // the next step overflows.
+    SweepVariant v = variants::logwide;
+    v.iterations = 1;
+    v.arithmetic_checks = true;
+    const auto p = run_recorded(v);
+    EXPECT_EQ(p->exit_code(), 215);
+    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(215))) << p->console_line();
+    EXPECT_EQ(p->polls(), 0u);
+}
+
+TEST(ArithmeticChecks, PixelCoordinateOutsideSixteenBitsIs201WhenChecked)
+{
+    const auto p = run_recorded(shifted_columns(true));
+    EXPECT_EQ(p->exit_code(), 201);
+    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(201))) << p->console_line();
+    EXPECT_EQ(p->put_pixel_calls(), 0u);
+}
+
+TEST(ArithmeticChecks, PixelCoordinateWrapsToSixteenBitsWhenUnchecked)
+{
+    // (-5 + 700) * 50 = 34750, kept as 34750 - 65536 = -30786: off the
+    // screen, so the pixel is dropped, and the run ends normally.
+    const auto p = run_recorded(shifted_columns(false), [](RecordingPlatform& p) { p.enable_log(); });
+    EXPECT_EQ(p->exit_code(), 0);
+    EXPECT_EQ(p->console_line(), "");
+    ASSERT_GE(p->log().size(), 4u);
+    EXPECT_EQ(p->log()[3], "put_pixel -30786 400 14");
+    EXPECT_EQ(p->labels().size(), 51u);
+    // Nothing reached the screen but the label.
+    const Framebuffer& fb = p->framebuffer();
+    for (int y = 0; y < label_top; ++y)
+        for (int x = 0; x < Framebuffer::width; ++x)
+            ASSERT_EQ(fb.at(x, y), 0);
+}
+
+TEST(ArithmeticChecks, ProgramsWithChecksNeverTripThem)
+{
+    // The checked builds run to their end; their complete figures are
+    // checked elsewhere, here only that a short run passes every check.
+    for (const SweepVariant* v : {&variants::logfine8, &variants::logfine16}) {
+        const auto p = run_recorded(*v, [](RecordingPlatform& p) { p.add_key_at_poll(2000, ScriptedKey::ordinary(' ')); });
+        EXPECT_EQ(p->exit_code(), 0);
+        EXPECT_EQ(p->polls(), 2000u);
+    }
+}
+
+TEST(ArithmeticChecksDeathTest, UncheckedVariantWithTooManyIterationsIsRefused)
+{
+    // Without checks an index beyond the orbit would write past it; such a
+    // variant is refused before anything runs.
+    SweepVariant v = variants::logwide;
+    v.iterations = 21;
+    EXPECT_DEATH(run_recorded(v), "iterations outside 2\\.\\.20");
+}
+
+}  // namespace
+}  // namespace pd
