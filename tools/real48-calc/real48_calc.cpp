@@ -1,0 +1,361 @@
+// real48-calc: evaluates Real48 operations given as words, one on the
+// command line or a stream of them on standard input.
+
+#include "real48/real48.h"
+#include "real48/run_time_error.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pd {
+namespace {
+
+constexpr const char* description = R"(Evaluates one Real48 operation exactly as the programs do.
+
+  real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
+  real48-calc --batch < lines
+
+OP is add, sub, mul, div, cmp (two operands) or round (one operand). An
+operand is written as its three 16-bit words in hexadecimal, low word first,
+one to four digits each: 1.0 is 0081 0000 0000, -5.0 is 0083 0000 A000.
+
+  real48-calc mul 0083 0000 A000 717B 0A3D 23D7
+  CD7D CCCC CCCC (-0.10000000000002274)
+
+A result is printed as its words and its approximate decimal reading; cmp
+prints less, equal or greater, and round the integer. A run-time error of the
+operation prints "error NNN" (200 division by zero, 205 overflow, 207
+integer out of range) and the exit status is NNN, as for the programs.)";
+
+constexpr const char* batch_help = R"(Read lines "OP X0 X1 X2 [Y0 Y1 Y2]" from standard input and write one line for
+each: the result's three words ("0082 0000 0000"), less/equal/greater, the
+integer, or "error NNN" for a run-time error. A malformed line gives
+"bad input: <what is wrong>" on its line and the run goes on; the exit status
+is then 1, otherwise 0. Blank lines, and lines whose first non-blank
+character is '#', give an empty output line, so output line n always
+answers input line n. Words and fields are separated by spaces or tabs; a
+line may end in CR LF.)";
+
+enum class Op { add, subtract, multiply, divide, compare, round };
+
+struct OpName {
+    std::string_view name;
+    Op op;
+    int words;  // operand words the operation takes
+};
+
+constexpr OpName op_names[] = {
+    {"add", Op::add, 6},     {"sub", Op::subtract, 6}, {"mul", Op::multiply, 6},
+    {"div", Op::divide, 6},  {"cmp", Op::compare, 6},  {"round", Op::round, 3},
+};
+
+// A parsed request, or what is wrong with it.
+struct Request {
+    const OpName* op = nullptr;
+    Real48 x, y;
+};
+
+// Thrown by the run-time error handler so that a tool run survives an error.
+struct ErrorCode {
+    int code;
+};
+
+void throw_error_code(void*, int code, std::string_view) { throw ErrorCode {code}; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::uint16_t> parse_word(std::string_view text)
+{
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        const int digit = hex_value(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// A field quoted in a message, cut short if it is long.
+void append_quoted(std::string& out, std::string_view field)
+{
+    constexpr std::size_t longest = 24;
+    out += '\'';
+    for (const char c : field.substr(0, longest))
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    if (field.size() > longest)
+        out += "...";
+    out += '\'';
+}
+
+// Parses the fields of one request. On failure returns false and appends
+// the reason (without the "bad input: " prefix) to `why`.
+bool parse_request(const std::string_view* fields, std::size_t count, Request& request, std::string& why)
+{
+    for (const auto& candidate : op_names)
+        if (fields[0] == candidate.name)
+            request.op = &candidate;
+    if (request.op == nullptr) {
+        why += "unknown operation ";
+        append_quoted(why, fields[0]);
+        why += " (add, sub, mul, div, cmp, round)";
+        return false;
+    }
+    const std::size_t given = count - 1;
+    if (given != static_cast<std::size_t>(request.op->words)) {
+        why += request.op->name;
+        why += " takes " + std::to_string(request.op->words) + " words, got ";
+        why += std::to_string(given);
+        return false;
+    }
+    std::array<std::uint16_t, 6> words {};
+    for (std::size_t i = 0; i < given; ++i) {
+        const auto word = parse_word(fields[i + 1]);
+        if (!word) {
+            why += "word ";
+            append_quoted(why, fields[i + 1]);
+            why += " is not 1 to 4 hexadecimal digits";
+            return false;
+        }
+        words[i] = *word;
+    }
+    request.x = Real48::from_words(words[0], words[1], words[2]);
+    request.y = Real48::from_words(words[3], words[4], words[5]);
+    return true;
+}
+
+void append_hex4(std::string& out, std::uint16_t value)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    const char text[4] = {digits[value >> 12], digits[value >> 8 & 0xF], digits[value >> 4 & 0xF], digits[value & 0xF]};
+    out.append(text, 4);
+}
+
+void append_words(std::string& out, Real48 x)
+{
+    const auto w = x.words();
+    append_hex4(out, w.w0);
+    out += ' ';
+    append_hex4(out, w.w1);
+    out += ' ';
+    append_hex4(out, w.w2);
+}
+
+// Appends the result of the request; a run-time error comes back as its
+// number, with nothing appended.
+std::optional<int> evaluate(const Request& request, bool with_decimal, std::string& out)
+{
+    try {
+        Real48 value;
+        switch (request.op->op) {
+        case Op::add: value = add(request.x, request.y); break;
+        case Op::subtract: value = subtract(request.x, request.y); break;
+        case Op::multiply: value = multiply(request.x, request.y); break;
+        case Op::divide: value = divide(request.x, request.y); break;
+        case Op::compare: {
+            const auto order = compare(request.x, request.y);
+            out += order < 0 ? "less" : order > 0 ? "greater" : "equal";
+            return std::nullopt;
+        }
+        case Op::round: {
+            char text[16];
+            const auto end = std::to_chars(text, text + sizeof text, round_to_int32(request.x)).ptr;
+            out.append(text, end);
+            return std::nullopt;
+        }
+        }
+        append_words(out, value);
+        if (with_decimal)
+            out += " (" + to_decimal_string(value) + ")";
+        return std::nullopt;
+    } catch (const ErrorCode& e) {
+        return e.code;
+    }
+}
+
+constexpr std::size_t most_fields = 8;  // one more than any request has
+
+// Splits a line into at most most_fields fields; returns how many it found,
+// most_fields meaning "too many".
+std::size_t split_fields(std::string_view line, std::array<std::string_view, most_fields>& fields)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (count < most_fields) {
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i]))
+            ++i;
+        fields[count++] = line.substr(start, i - start);
+    }
+    return count;
+}
+
+// Answers one input line (without its line feed) on one output line.
+// Returns false for a malformed line.
+bool answer_line(std::string_view line, std::string& out)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::array<std::string_view, most_fields> fields;
+    const std::size_t count = split_fields(line, fields);
+    if (count == 0 || fields[0].front() == '#') {
+        out += '\n';
+        return true;
+    }
+    bool good = true;
+    if (count == most_fields) {
+        out += "bad input: too many fields";
+        good = false;
+    } else {
+        Request request;
+        const std::size_t mark = out.size();
+        out += "bad input: ";
+        if (parse_request(fields.data(), count, request, out)) {
+            out.resize(mark);
+            if (const auto code = evaluate(request, false, out)) {
+                out += "error ";
+                out += static_cast<char>('0' + *code / 100 % 10);
+                out += static_cast<char>('0' + *code / 10 % 10);
+                out += static_cast<char>('0' + *code % 10);
+            }
+        } else {
+            good = false;
+        }
+    }
+    out += '\n';
+    return good;
+}
+
+bool write_all(const std::string& text)
+{
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+int run_batch()
+{
+    constexpr std::size_t block = std::size_t {1} << 20;
+    std::vector<char> input(block);
+    std::string out;
+    out.reserve(block + 4096);
+    std::string pending;  // a line cut by the end of a block
+    bool all_good = true;
+    bool write_failed = false;
+    auto flush_if_full = [&] {
+        if (out.size() >= block) {
+            write_failed |= !write_all(out);
+            out.clear();
+        }
+    };
+    for (;;) {
+        const std::size_t got = std::fread(input.data(), 1, input.size(), stdin);
+        if (got == 0)
+            break;
+        std::string_view chunk(input.data(), got);
+        while (!chunk.empty()) {
+            const std::size_t newline = chunk.find('\n');
+            if (newline == std::string_view::npos) {
+                pending.append(chunk);
+                break;
+            }
+            std::string_view line = chunk.substr(0, newline);
+            chunk.remove_prefix(newline + 1);
+            if (!pending.empty()) {
+                pending.append(line);
+                all_good &= answer_line(pending, out);
+                pending.clear();
+            } else {
+                all_good &= answer_line(line, out);
+            }
+            flush_if_full();
+        }
+    }
+    if (std::ferror(stdin)) {
+        std::fputs("real48-calc: error reading standard input\n", stderr);
+        all_good = false;
+    }
+    if (!pending.empty())  // a last line without a line feed
+        all_good &= answer_line(pending, out);
+    write_failed |= !write_all(out);
+    write_failed |= std::fflush(stdout) != 0;
+    if (write_failed) {
+        std::fputs("real48-calc: error writing standard output\n", stderr);
+        return 1;
+    }
+    return all_good ? 0 : 1;
+}
+
+int run_single(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string_view> fields(arguments.begin(), arguments.end());
+    Request request;
+    std::string why = "bad input: ";
+    if (fields.empty()) {
+        why += "no operation given (see --help)";
+    } else if (fields.size() >= most_fields) {
+        why += "too many fields";
+    } else if (parse_request(fields.data(), fields.size(), request, why)) {
+        std::string out;
+        if (const auto code = evaluate(request, true, out)) {
+            std::printf("error %03d\n", *code);
+            return *code;
+        }
+        out += '\n';
+        return write_all(out) && std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "real48-calc: %s\n", why.c_str());
+    return 1;
+}
+
+}  // namespace
+}  // namespace pd
+
+int main(int argc, char** argv)
+{
+    CLI::App app {pd::description, "real48-calc"};
+    bool batch = false;
+    std::vector<std::string> arguments;
+    app.add_flag("--batch", batch, pd::batch_help);
+    app.add_option("request", arguments, "OP X0 X1 X2 [Y0 Y1 Y2]");
+    app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed);\n"
+               "in single mode a run-time error of the operation is the exit status itself.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : 1;
+    }
+    const pd::ScopedRunTimeErrorHandler survive_errors({&pd::throw_error_code, nullptr});
+    if (batch) {
+        if (!arguments.empty()) {
+            std::fputs("real48-calc: --batch reads its requests from standard input, not the command line\n", stderr);
+            return 1;
+        }
+        return pd::run_batch();
+    }
+    return pd::run_single(arguments);
+}
