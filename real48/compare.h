@@ -1,5 +1,6 @@
 #pragma once
 
+#include "real48/bits.h"
 #include "real48/real48.h"
 
 #include <compare>
@@ -11,11 +12,10 @@ namespace detail {
 
 // The magnitude as one unsigned key ordered like the tuple
 // (exponent byte, w2, w1, high byte of w0). Same-sign operands only.
-constexpr std::uint64_t magnitude_key(Real48 x)
+PD_ALWAYS_INLINE constexpr std::uint64_t magnitude_key(Real48 x)
 {
-    const auto w = x.words();
-    return static_cast<std::uint64_t>(x.exponent()) << 40 | static_cast<std::uint64_t>(w.w2) << 24 |
-           static_cast<std::uint64_t>(w.w1) << 8 | static_cast<std::uint64_t>(w.w0 >> 8);
+    const std::uint64_t image = x.image();  // bytes 5..1 above, byte 0 the exponent
+    return (image & 0xFF) << 40 | image >> 8;
 }
 
 }  // namespace detail
@@ -23,7 +23,7 @@ constexpr std::uint64_t magnitude_key(Real48 x)
 // Sign bits decide first, whatever the rest holds; two operands with exponent
 // byte 0 and the same sign bit are equal; otherwise the magnitudes are
 // ordered bytewise, and the order is reversed for two negative operands.
-constexpr std::weak_ordering compare(Real48 x, Real48 y)
+PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
 {
     if (x.is_negative() != y.is_negative())
         return x.is_negative() ? std::weak_ordering::less : std::weak_ordering::greater;

@@ -8,7 +8,7 @@ namespace detail {
 
 // floor(a * 2^41 / b) for 40-bit significands a and b, in two 64-bit long
 // division steps (23 quotient bits, then 18). The remainder is dropped.
-constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint64_t b)
+PD_ALWAYS_INLINE constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint64_t b)
 {
     const std::uint64_t high_numerator = a << 23;
     const std::uint64_t high = high_numerator / b;
@@ -20,7 +20,7 @@ constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint64_t b)
 
 // The exact quotient rounded to nearest, halves away from zero; a quotient
 // below 2^41 is doubled first so that its top bit is bit 41.
-constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
 {
     if (y.is_zero())
         run_time_error(RunTimeError::division_by_zero, where);

@@ -7,7 +7,7 @@ namespace pd {
 // The exact 80-bit product of the significands is cut to its top 48 bits in
 // the working form and rounded once: the exact product rounded to nearest,
 // halves away from zero, with underflow to zero.
-constexpr Real48 multiply(Real48 x, Real48 y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48 multiply(Real48 x, Real48 y, std::source_location where)
 {
     if (x.is_zero() || y.is_zero())
         return Real48 {};

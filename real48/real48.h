@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <source_location>
@@ -36,59 +37,61 @@ public:
     static constexpr Real48 from_words(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
     {
         Real48 r;
-        r.m_bytes = {static_cast<std::uint8_t>(w0), static_cast<std::uint8_t>(w0 >> 8),
-                     static_cast<std::uint8_t>(w1), static_cast<std::uint8_t>(w1 >> 8),
-                     static_cast<std::uint8_t>(w2), static_cast<std::uint8_t>(w2 >> 8)};
+        r.m_words = {w0, w1, w2};
         return r;
     }
     static constexpr Real48 from_words(Words w) { return from_words(w.w0, w.w1, w.w2); }
-    static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& bytes)
+    static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& b)
     {
-        Real48 r;
-        r.m_bytes = bytes;
-        return r;
+        return from_words(static_cast<std::uint16_t>(b[0] | b[1] << 8), static_cast<std::uint16_t>(b[2] | b[3] << 8),
+                          static_cast<std::uint16_t>(b[4] | b[5] << 8));
     }
 
-    constexpr Words words() const
+    // The six bytes as one little-endian 48-bit integer: bits 7..0 are the
+    // exponent, bits 46..8 the fraction, bit 47 the sign.
+    static constexpr Real48 from_image(std::uint64_t image)
     {
-        return {static_cast<std::uint16_t>(m_bytes[0] | m_bytes[1] << 8),
-                static_cast<std::uint16_t>(m_bytes[2] | m_bytes[3] << 8),
-                static_cast<std::uint16_t>(m_bytes[4] | m_bytes[5] << 8)};
+        return from_words(static_cast<std::uint16_t>(image), static_cast<std::uint16_t>(image >> 16),
+                          static_cast<std::uint16_t>(image >> 32));
     }
-    constexpr const std::array<std::uint8_t, 6>& bytes() const { return m_bytes; }
+    constexpr std::uint64_t image() const
+    {
+        return static_cast<std::uint64_t>(m_words.w0) | static_cast<std::uint64_t>(m_words.w1) << 16 |
+               static_cast<std::uint64_t>(m_words.w2) << 32;
+    }
 
-    constexpr std::uint8_t exponent() const { return m_bytes[0]; }
-    constexpr bool is_zero() const { return m_bytes[0] == 0; }
-    constexpr bool is_negative() const { return (m_bytes[5] & 0x80) != 0; }
+    constexpr Words words() const { return m_words; }
+    constexpr std::array<std::uint8_t, 6> bytes() const
+    {
+        const std::uint64_t v = image();
+        return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 32),
+                static_cast<std::uint8_t>(v >> 40)};
+    }
+
+    constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(m_words.w0); }
+    constexpr bool is_zero() const { return exponent() == 0; }
+    constexpr bool is_negative() const { return (m_words.w2 & 0x8000) != 0; }
 
     // The 39 stored fraction bits.
-    constexpr std::uint64_t fraction() const
-    {
-        return static_cast<std::uint64_t>(m_bytes[1]) | static_cast<std::uint64_t>(m_bytes[2]) << 8 |
-               static_cast<std::uint64_t>(m_bytes[3]) << 16 | static_cast<std::uint64_t>(m_bytes[4]) << 24 |
-               static_cast<std::uint64_t>(m_bytes[5] & 0x7F) << 32;
-    }
+    constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t {1} << 39) - 1); }
     // The 40-bit significand m with its leading 1; meaningless for zero.
     constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
 
     // The same value with the sign bit cleared or inverted; no arithmetic.
-    constexpr Real48 magnitude() const
-    {
-        Real48 r = *this;
-        r.m_bytes[5] &= 0x7F;
-        return r;
-    }
+    constexpr Real48 magnitude() const { return from_words(m_words.w0, m_words.w1, m_words.w2 & 0x7FFF); }
     constexpr Real48 negated() const
     {
-        Real48 r = *this;
-        r.m_bytes[5] ^= 0x80;
-        return r;
+        return from_words(m_words.w0, m_words.w1, static_cast<std::uint16_t>(m_words.w2 ^ 0x8000));
     }
 
 private:
-    std::array<std::uint8_t, 6> m_bytes {};
+    // Three little-endian words: on a little-endian machine their bytes lie in
+    // memory exactly in the storage order of the format, exponent first.
+    Words m_words {};
 };
-static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
+static_assert(std::endian::native == std::endian::little, "the storage form is little-endian");
+static_assert(sizeof(Real48) == 6);
 static_assert(std::is_trivially_copyable_v<Real48> && std::is_standard_layout_v<Real48>);
 
 // Each call is one operation, rounded once. Longer expressions are written

@@ -8,7 +8,7 @@ namespace pd {
 
 // The nearest integer, halves away from zero. Only the bit worth one half is
 // looked at below the integer part.
-constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
+PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
 {
     const int e = x.exponent();
     if (e > 160)  // magnitude 2^32 or more

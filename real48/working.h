@@ -24,20 +24,18 @@ struct Working {
 };
 
 // An operand enters the working form as m * 2^8. Precondition: !x.is_zero().
-constexpr Working unpack(Real48 x)
+PD_ALWAYS_INLINE constexpr Working unpack(Real48 x)
 {
-    return {x.is_negative(), x.exponent(), x.significand() << 8};
+    const std::uint64_t image = x.image();
+    return {(image >> 47) != 0, static_cast<int>(image & 0xFF), (image & ~std::uint64_t {0xFF} & low_bits(47)) | working_top};
 }
 
 // Packs sign, biased exponent (1..255) and the 40-bit significand m, leading
 // 1 included.
-constexpr Real48 pack(bool negative, int exponent, std::uint64_t significand)
+PD_ALWAYS_INLINE constexpr Real48 pack(bool negative, int exponent, std::uint64_t significand)
 {
-    const std::uint64_t fraction = significand & low_bits(39);
-    return Real48::from_bytes({static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(fraction),
-                               static_cast<std::uint8_t>(fraction >> 8), static_cast<std::uint8_t>(fraction >> 16),
-                               static_cast<std::uint8_t>(fraction >> 24),
-                               static_cast<std::uint8_t>(fraction >> 32 | (negative ? 0x80u : 0u))});
+    return Real48::from_image(static_cast<std::uint64_t>(exponent) | (significand & low_bits(39)) << 8 |
+                              static_cast<std::uint64_t>(negative) << 47);
 }
 
 // The one place where results are rounded and packed. w.bits is a 48-bit
@@ -46,7 +44,7 @@ constexpr Real48 pack(bool negative, int exponent, std::uint64_t significand)
 // value up one place. Only the guard's top bit decides; the lower guard bits
 // are never looked at. An exponent of 0 or less gives zero, with no error;
 // 256 or more is an overflow, run-time error 205.
-constexpr Real48 round_and_pack(Working w, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48 round_and_pack(Working w, const std::source_location& where)
 {
     std::uint64_t bits = w.bits + working_half_unit;
     int exponent = w.exponent;
