@@ -2,6 +2,8 @@
 
 #include "real48/run_time_error.h"
 #include "sweep/format.h"
+#include "sweep/real48_arithmetic.h"
+#include "sweep/sweep_loop.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -159,7 +161,7 @@ void draw_label(SweepState& state, Platform& platform, Real48 param)
     platform.draw_text(label_left, label_top, state.label.view());
 }
 
-void run_sweep(Platform& platform, const SweepVariant& variant)
+void run_reference_sweep(Platform& platform, const SweepVariant& variant)
 {
     // Without arithmetic checks nothing would stop an orbit index beyond the
     // orbit's 21 elements, so such a variant is refused before it runs.
@@ -169,7 +171,6 @@ void run_sweep(Platform& platform, const SweepVariant& variant)
     }
     const ScopedRunTimeErrorHandler route_errors({&exit_through_platform, &platform});
     SweepState state {};
-
     state.graph_driver = 0;
     platform.start_graphics(state.graph_driver, state.graph_mode, driver_path);
     platform.set_fill_style(1, 0);
@@ -200,6 +201,14 @@ void run_sweep(Platform& platform, const SweepVariant& variant)
     platform.read_key();
     platform.exit_process(0);
     std::abort();  // exit_process does not return; a backend that did would be broken
+}
+
+void run_sweep(Platform& platform, const SweepVariant& variant)
+{
+    if (!iterations_in_range(variant))
+        run_reference_sweep(platform, variant);  // only it knows how to fail there
+    const ScopedRunTimeErrorHandler route_errors({&exit_through_platform, &platform});
+    run_sweep_loop<Real48Arithmetic>(platform, variant);
 }
 
 }  // namespace pd

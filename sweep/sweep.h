@@ -53,6 +53,12 @@ inline constexpr std::string_view driver_path = " ";
 // errors end it through the platform too, with their own line and code.
 [[noreturn]] void run_sweep(Platform& platform, const SweepVariant& variant);
 
+// The same run, row by row exactly as defined, with nothing reused between
+// rows. run_sweep gives the same platform calls in the same order; this one
+// is the reference it is tested against, and the one that runs variants
+// whose iterations lie outside 2..20 (where only the checks can stop it).
+[[noreturn]] void run_reference_sweep(Platform& platform, const SweepVariant& variant);
+
 // The pieces of one row, in the order a row runs them. Exposed for tests.
 
 // (column, row) of a grid point: column first, then row; each rounded to the

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "real48/real48.h"
+#include "sweep/format.h"
+#include "sweep/variants.h"
+
+#include <cstdint>
+#include <source_location>
+
+namespace pd {
+
+// The operations the sweep loop needs, on Real48. The loop is written once
+// against this interface, so that other number types can run through exactly
+// the same loop for comparison; for Real48 every function is one operation
+// of the type, or a cheaper computation that gives bit for bit the same
+// answer (each says why).
+struct Real48Arithmetic {
+    using Number = Real48;
+
+    static constexpr const char* name = "real48";
+
+    static constexpr Number from_real48(Real48 x) { return x; }
+    static constexpr Number zero() { return Real48 {}; }
+
+    PD_ALWAYS_INLINE static Number add(Number a, Number b, std::source_location where = std::source_location::current())
+    {
+        return pd::add(a, b, where);
+    }
+    PD_ALWAYS_INLINE static Number subtract(Number a, Number b,
+                                            std::source_location where = std::source_location::current())
+    {
+        return pd::subtract(a, b, where);
+    }
+    PD_ALWAYS_INLINE static Number multiply(Number a, Number b,
+                                            std::source_location where = std::source_location::current())
+    {
+        return pd::multiply(a, b, where);
+    }
+    PD_ALWAYS_INLINE static std::int32_t round(Number x, std::source_location where = std::source_location::current())
+    {
+        return pd::round_to_int32(x, where);
+    }
+
+    PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48 {}) > 0; }
+    PD_ALWAYS_INLINE static bool passes(Number value, Number bound, EndTest test)
+    {
+        const auto order = compare(value, bound);
+        return test == EndTest::greater ? order > 0 : order >= 0;
+    }
+    // |x| > limit, the magnitude being x with its sign bit cleared.
+    PD_ALWAYS_INLINE static bool beyond(Number x, Number limit) { return compare(x.magnitude(), limit) > 0; }
+
+    // The sign (-1, 0 or +1) of subtract(a, b), as sign_of would give it.
+    //
+    // Where neither can happen that the subtraction underflows to zero or
+    // overflows, its sign is the numeric order of a and b, and compare gives
+    // that order directly: a difference is zero only for equal operands (the
+    // alignment never shifts the larger one, so it cannot cancel a smaller
+    // one that is not equal), and its sign is that of the larger magnitude.
+    // Underflow needs the larger exponent below 48 (normalising shifts by at
+    // most 47 places); overflow needs it above 253. Elsewhere the full
+    // subtraction decides.
+    PD_ALWAYS_INLINE static int sign_of_difference(Number a, Number b,
+                                                   std::source_location where = std::source_location::current())
+    {
+        if (b.is_zero())
+            return order_sign(compare(a, Real48 {}));  // a - 0 is a, all bytes unchanged
+        if (a.is_zero())
+            return order_sign(compare(b.negated(), Real48 {}));  // 0 - b is b with its sign inverted
+        const int larger = a.exponent() > b.exponent() ? a.exponent() : b.exponent();
+        if (larger >= 49 && larger <= 253) [[likely]]
+            return order_sign(compare(a, b));
+        return order_sign(compare(pd::subtract(a, b, where), Real48 {}));
+    }
+
+    static LabelText label(Number x, int width) { return format_real48(x, width); }
+
+private:
+    PD_ALWAYS_INLINE static int order_sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
+};
+
+}  // namespace pd

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "real48/run_time_error.h"
+#include "sweep/label_text.h"
+#include "sweep/variants.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <source_location>
+#include <utility>
+
+namespace pd {
+
+// The whole program for one variant, written once for any number type that
+// offers the operations of Real48Arithmetic. It makes exactly the platform
+// calls, in exactly the order, that the row-by-row definition in sweep.cpp
+// makes (the tests hold the two against each other), but it does not repeat
+// work whose result it already has:
+//
+// - Every column walks the same start values, so a row's pixel row is mapped
+//   once, the first time a column needs it, and reused; a column's pixel
+//   column is mapped once per column.
+// - An orbit element replaced by zero continues exactly as the orbit that
+//   starts at zero with the same param does, element for element, so that
+//   continuation is computed once per column and copied.
+// - The sign of x_k - x_0 that a row computes is the sign its successor needs
+//   for the same index of the previous orbit; it is kept, not recomputed.
+//
+// Each of these reuses a value computed from the same operands by the same
+// operations, so the result is bit for bit the same.
+//
+// Precondition: iterations in 2..20, so that no orbit index can leave the
+// orbit and no index or colour arithmetic can overflow; the range checks on
+// pixel coordinates stay in force where the variant asks for checks.
+template <class Arithmetic>
+[[noreturn]] void run_sweep_loop(Platform& platform, const SweepVariant& variant);
+
+// Implementation details follow.
+
+namespace detail {
+
+inline constexpr std::size_t cached_rows = 1024;  // rows per column whose pixel row is kept
+
+template <class A>
+class SweepLoop {
+public:
+    using N = typename A::Number;
+
+    SweepLoop(Platform& platform, const SweepVariant& v)
+        : m_platform(platform),
+          m_variant(v),
+          m_iterations(v.iterations),
+          m_param_step(A::from_real48(v.param_step)),
+          m_param_end(A::from_real48(v.param_end)),
+          m_start_first(A::from_real48(v.start_first)),
+          m_start_step(A::from_real48(v.start_step)),
+          m_start_end(A::from_real48(v.start_end)),
+          m_column_origin(A::from_real48(v.column_origin)),
+          m_column_scale(A::from_real48(v.column_scale)),
+          m_row_origin(A::from_real48(v.row_origin)),
+          m_row_scale(A::from_real48(v.row_scale)),
+          m_row_base(A::from_real48(Real48::from_words(0x0089, 0x0000, 0x4800))),    // 400.0
+          m_limit(A::from_real48(Real48::from_words(0x008A, 0x0000, 0x7A00))),       // 1000.0
+          m_one(A::from_real48(Real48::from_words(0x0081, 0x0000, 0x0000)))
+    {
+        for (auto& o : m_orbits)
+            o.fill(A::zero());
+    }
+
+    [[noreturn]] void run()
+    {
+        std::int16_t graph_driver = 0;
+        std::int16_t graph_mode = 0;
+        m_platform.start_graphics(graph_driver, graph_mode, " ");
+        m_platform.set_fill_style(1, 0);
+        m_platform.set_colour(15);
+
+        N param = A::from_real48(m_variant.param_first);
+        bool key_hit = false;
+        do {
+            sweep_column(param, key_hit);
+            draw_label(param);
+            param = A::add(param, m_param_step);
+        } while (!A::passes(param, m_param_end, m_variant.param_end_test) && !key_hit);
+
+        m_platform.read_key();
+        m_platform.exit_process(0);
+        std::abort();  // exit_process does not return
+    }
+
+private:
+    void sweep_column(N param, bool& key_hit)
+    {
+        m_column_known = false;
+        compute_continuation(param);
+        N start = m_start_first;
+        std::size_t row_index = 0;
+        do {
+            const bool diverged = compute_orbit(param, start);
+            if (!m_variant.pixel_on_hit) {
+                m_column_now = column(param);
+                m_row_now = row(row_index, start);
+                if (m_variant.divergence_test && diverged)
+                    m_platform.put_pixel(m_column_now, m_row_now, m_variant.divergence_colour);
+            }
+            search_crossing(param, start, row_index);
+            m_current ^= 1;  // the orbit just computed becomes the previous one
+            start = A::add(start, m_start_step);
+            ++row_index;
+            key_hit = m_platform.key_pressed();
+        } while (!A::passes(start, m_start_end, m_variant.start_end_test) && !key_hit);
+    }
+
+    PD_ALWAYS_INLINE N map_step(N x, N param) const
+    {
+        if (m_variant.map_kind == MapKind::logistic) {
+            const N t = A::subtract(m_one, x);
+            const N u = A::multiply(x, param);
+            return A::multiply(u, t);
+        }
+        const N u = A::multiply(x, x);
+        return A::add(u, param);
+    }
+
+    // The orbit that starts at 0.0, with its replacements, and whether any
+    // element from index k on was replaced.
+    void compute_continuation(N param)
+    {
+        if (!m_variant.divergence_test)
+            return;
+        m_continuation[0] = A::zero();
+        for (int k = 1; k <= m_iterations; ++k) {
+            N next = map_step(m_continuation[static_cast<std::size_t>(k - 1)], param);
+            if (A::beyond(next, m_limit))
+                next = A::zero();
+            m_continuation[static_cast<std::size_t>(k)] = next;
+        }
+    }
+
+    // Fills the current orbit; returns whether an element was replaced.
+    PD_ALWAYS_INLINE bool compute_orbit(N param, N start)
+    {
+        auto& orbit = m_orbits[m_current];
+        orbit[0] = start;
+        for (int k = 1; k <= m_iterations; ++k) {
+            const N next = map_step(orbit[static_cast<std::size_t>(k - 1)], param);
+            if (m_variant.divergence_test && A::beyond(next, m_limit)) {
+                // From a replaced element on, the orbit is the continuation.
+                for (int j = k; j <= m_iterations; ++j)
+                    orbit[static_cast<std::size_t>(j)] = m_continuation[static_cast<std::size_t>(j - k)];
+                return true;
+            }
+            orbit[static_cast<std::size_t>(k)] = next;
+        }
+        return false;
+    }
+
+    PD_ALWAYS_INLINE void search_crossing(N param, N start, std::size_t row_index)
+    {
+        const auto& orbit = m_orbits[m_current];
+        const auto& previous = m_orbits[m_current ^ 1];
+        auto& signs = m_signs[m_current];
+        const auto& previous_signs = m_signs[m_current ^ 1];
+        const int previous_known = m_signs_known[m_current ^ 1];
+        int known = 0;
+        if (A::is_positive(start)) {
+            for (int k = 1; k < m_iterations; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                const int s_prev = k <= previous_known ? previous_signs[i] : A::sign_of_difference(previous[i], previous[0]);
+                const int s_cur = A::sign_of_difference(orbit[i], orbit[0]);
+                signs[i] = static_cast<std::int8_t>(s_cur);
+                known = k;
+                if (s_cur != s_prev) {
+                    if (m_variant.pixel_on_hit) {
+                        m_column_now = column(param);
+                        m_row_now = row(row_index, start);
+                    }
+                    m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
+                    break;
+                }
+            }
+        }
+        m_signs_known[m_current] = known;
+    }
+
+    std::int16_t column(N param)
+    {
+        if (!m_column_known) {
+            const N t = A::subtract(param, m_column_origin);
+            const N u = A::multiply(t, m_column_scale);
+            m_column = coordinate(A::round(u));
+            m_column_known = true;
+        }
+        return m_column;
+    }
+
+    std::int16_t row(std::size_t row_index, N start)
+    {
+        if (row_index < cached_rows && m_row_known[row_index])
+            return m_rows[row_index];
+        const N v = A::subtract(start, m_row_origin);
+        const N w = A::multiply(v, m_row_scale);
+        const N y = A::subtract(m_row_base, w);
+        const std::int16_t r = coordinate(A::round(y));
+        if (row_index < cached_rows) {
+            m_rows[row_index] = r;
+            m_row_known[row_index] = true;
+        }
+        return r;
+    }
+
+    std::int16_t coordinate(std::int32_t value, std::source_location where = std::source_location::current()) const
+    {
+        if (m_variant.arithmetic_checks &&
+            (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()))
+            run_time_error(RunTimeError::range_check, where);
+        return static_cast<std::int16_t>(value);
+    }
+
+    void draw_label(N param)
+    {
+        m_platform.fill_bar(0, 470, 200, 479);
+        const LabelText label = A::label(param, 17);
+        m_platform.draw_text(0, 470, label.view());
+    }
+
+    Platform& m_platform;
+    const SweepVariant& m_variant;
+    const int m_iterations;
+    const N m_param_step, m_param_end;
+    const N m_start_first, m_start_step, m_start_end;
+    const N m_column_origin, m_column_scale, m_row_origin, m_row_scale;
+    const N m_row_base, m_limit, m_one;
+
+    std::array<std::array<N, 21>, 2> m_orbits;  // current and previous, by turns
+    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
+    std::array<int, 2> m_signs_known {};  // signs[1..known] were computed
+    std::size_t m_current = 0;
+    std::array<N, 21> m_continuation;
+
+    bool m_column_known = false;
+    std::int16_t m_column = 0;
+    std::array<std::int16_t, cached_rows> m_rows {};
+    std::array<bool, cached_rows> m_row_known {};
+    std::int16_t m_column_now = 0;
+    std::int16_t m_row_now = 0;
+};
+
+}  // namespace detail
+
+template <class Arithmetic>
+void run_sweep_loop(Platform& platform, const SweepVariant& variant)
+{
+    detail::SweepLoop<Arithmetic>(platform, variant).run();
+}
+
+}  // namespace pd
