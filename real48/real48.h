@@ -36,31 +36,33 @@ public:
 
     static constexpr Real48 from_words(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
     {
-        Real48 r;
-        r.m_words = {w0, w1, w2};
-        return r;
+        return from_image(static_cast<std::uint64_t>(w0) | static_cast<std::uint64_t>(w1) << 16 |
+                          static_cast<std::uint64_t>(w2) << 32);
     }
     static constexpr Real48 from_words(Words w) { return from_words(w.w0, w.w1, w.w2); }
-    static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& b)
+    static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& bytes)
     {
-        return from_words(static_cast<std::uint16_t>(b[0] | b[1] << 8), static_cast<std::uint16_t>(b[2] | b[3] << 8),
-                          static_cast<std::uint16_t>(b[4] | b[5] << 8));
+        std::uint64_t image = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            image |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+        return from_image(image);
     }
 
     // The six bytes as one little-endian 48-bit integer: bits 7..0 are the
     // exponent, bits 46..8 the fraction, bit 47 the sign.
     static constexpr Real48 from_image(std::uint64_t image)
     {
-        return from_words(static_cast<std::uint16_t>(image), static_cast<std::uint16_t>(image >> 16),
-                          static_cast<std::uint16_t>(image >> 32));
+        Real48 r;
+        r.m_storage.image = image & image_mask;
+        return r;
     }
-    constexpr std::uint64_t image() const
-    {
-        return static_cast<std::uint64_t>(m_words.w0) | static_cast<std::uint64_t>(m_words.w1) << 16 |
-               static_cast<std::uint64_t>(m_words.w2) << 32;
-    }
+    constexpr std::uint64_t image() const { return m_storage.image; }
 
-    constexpr Words words() const { return m_words; }
+    constexpr Words words() const
+    {
+        const std::uint64_t v = image();
+        return {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(v >> 32)};
+    }
     constexpr std::array<std::uint8_t, 6> bytes() const
     {
         const std::uint64_t v = image();
@@ -69,9 +71,9 @@ public:
                 static_cast<std::uint8_t>(v >> 40)};
     }
 
-    constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(m_words.w0); }
+    constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(image()); }
     constexpr bool is_zero() const { return exponent() == 0; }
-    constexpr bool is_negative() const { return (m_words.w2 & 0x8000) != 0; }
+    constexpr bool is_negative() const { return (image() >> 47) != 0; }
 
     // The 39 stored fraction bits.
     constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t {1} << 39) - 1); }
@@ -79,19 +81,23 @@ public:
     constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
 
     // The same value with the sign bit cleared or inverted; no arithmetic.
-    constexpr Real48 magnitude() const { return from_words(m_words.w0, m_words.w1, m_words.w2 & 0x7FFF); }
-    constexpr Real48 negated() const
-    {
-        return from_words(m_words.w0, m_words.w1, static_cast<std::uint16_t>(m_words.w2 ^ 0x8000));
-    }
+    constexpr Real48 magnitude() const { return from_image(image() & ~sign_bit); }
+    constexpr Real48 negated() const { return from_image(image() ^ sign_bit); }
 
 private:
-    // Three little-endian words: on a little-endian machine their bytes lie in
-    // memory exactly in the storage order of the format, exponent first.
-    Words m_words {};
+    static constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
+    static constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
+
+    // One 48-bit field in six bytes: on a little-endian machine its bytes lie
+    // in memory exactly in the storage order, exponent first, and the
+    // compiler keeps a value in one register between operations.
+    struct [[gnu::packed]] Storage {
+        std::uint64_t image : 48 = 0;
+    };
+    Storage m_storage;
 };
 static_assert(std::endian::native == std::endian::little, "the storage form is little-endian");
-static_assert(sizeof(Real48) == 6);
+static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
 static_assert(std::is_trivially_copyable_v<Real48> && std::is_standard_layout_v<Real48>);
 
 // Each call is one operation, rounded once. Longer expressions are written
