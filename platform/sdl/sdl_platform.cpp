@@ -173,7 +173,7 @@ bool SdlPlatform::open_display()
     const int scale = scale_for_desktop();
     m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 screen_width * scale, screen_height * scale,
-                                SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (m_window != nullptr) {
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_renderer == nullptr)
@@ -186,6 +186,9 @@ bool SdlPlatform::open_display()
         return false;
     }
 
+    // Shown only now: a renderer may have to make the window anew, and a
+    // failed start leaves nothing on the screen.
+    SDL_ShowWindow(m_window);
     SDL_StartTextInput();
     install_interrupt_handler();
     present();
@@ -340,6 +343,10 @@ void SdlPlatform::present()
 
 void SdlPlatform::exit_process(int code, std::string_view console_line)
 {
+    // The last drawing may have come after the last refresh; show it, so the
+    // window's final picture is the program's.
+    if (m_window != nullptr && framebuffer().generation() != m_shown_generation)
+        present();
     if (!console_line.empty())
         std::fwrite(console_line.data(), 1, console_line.size(), stderr);
     std::fflush(stderr);
