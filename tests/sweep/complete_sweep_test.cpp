@@ -35,6 +35,8 @@ struct CompleteSweep {
     const char* last_label;
 };
 
+void PrintTo(const CompleteSweep& c, std::ostream* os) { *os << c.name; }
+
 const CompleteSweep complete_sweeps[] = {
     {"logwide", &variants::logwide, 641, 300, 400, 101, 142613, 130499,
      {0, 1180, 681, 1891, 2471, 2617, 1890, 1384}, 309, 192300,

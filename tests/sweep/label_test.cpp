@@ -19,6 +19,8 @@ struct FormatCase {
     const char* text;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 const FormatCase format_cases[] = {
     {"minus_five", {0x0083, 0x0000, 0xA000}, "-5.0000000000E+00"},
     {"minus_4_98", {0xC383, 0x28F5, 0x9F5C}, "-4.9800000000E+00"},

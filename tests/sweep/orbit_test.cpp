@@ -34,6 +34,8 @@ struct SignCase {
     W sign;
 };
 
+void PrintTo(const SignCase& c, std::ostream* os) { *os << c.name; }
+
 const SignCase sign_cases[] = {
     {"zero", {0x0000, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}},
     {"zero_with_junk", {0x1200, 0x3456, 0x0000}, {0x0000, 0x0000, 0x0000}},

@@ -2,6 +2,7 @@
 // rows one by one exactly as defined. Both must make the same platform calls
 // in the same order, for every program, whole or stopped by a key.
 
+#include "printers.h"
 #include "run_support.h"
 #include "real48/run_time_error.h"
 #include "sweep/real48_arithmetic.h"

@@ -106,6 +106,8 @@ struct BadRequest {
     const char* message_part;
 };
 
+void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
+
 const BadRequest bad_requests[] = {
     {"unknown_program", "logmedium -o OUT/x.png", "unknown program 'logmedium'"},
     {"negative_poll", "logwide --key-at-poll -3 -o OUT/x.png", "key-at-poll"},
