@@ -11,7 +11,7 @@ inline constexpr int add_vanishing_shift = 41;
 
 // Adds two magnitudes of the same sign. l carries the larger exponent; s has
 // already been shifted down to it, with the bits that fell off discarded.
-PD_ALWAYS_INLINE constexpr Real48 add_same_sign(Working l, std::uint64_t s_bits, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits add_same_sign(Working l, std::uint64_t s_bits, const std::source_location& where)
 {
     Working sum {l.negative, l.exponent, l.bits + s_bits};
     if (sum.bits >= working_carry) {  // carried out of the top: move up one place
@@ -24,7 +24,7 @@ PD_ALWAYS_INLINE constexpr Real48 add_same_sign(Working l, std::uint64_t s_bits,
 // Adds two operands of different signs: the smaller magnitude is subtracted
 // from the larger after its alignment, so bits it lost in the shift are not
 // borrowed from. The result is normalised by shifting zeros in at the bottom.
-PD_ALWAYS_INLINE constexpr Real48 add_different_signs(Working l, Working s, std::uint64_t s_bits, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, std::uint64_t s_bits, const std::source_location& where)
 {
     bool negative = s.negative;
     std::uint64_t difference = s_bits - l.bits;
@@ -33,17 +33,17 @@ PD_ALWAYS_INLINE constexpr Real48 add_different_signs(Working l, Working s, std:
         negative = l.negative;
     }
     if (difference == 0)
-        return Real48 {};
+        return Real48Bits {};
     const int shift = leading_zeros_in(difference, working_width);
     const int exponent = l.exponent - shift;
     if (exponent <= 0)
-        return Real48 {};  // underflow while normalising: zero, no error
+        return Real48Bits {};  // underflow while normalising: zero, no error
     return round_and_pack({negative, exponent, difference << shift}, where);
 }
 
 }  // namespace detail
 
-PD_ALWAYS_INLINE constexpr Real48 add(Real48 x, Real48 y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::source_location where)
 {
     if (y.is_zero())
         return x;
@@ -62,9 +62,19 @@ PD_ALWAYS_INLINE constexpr Real48 add(Real48 x, Real48 y, std::source_location w
     return detail::add_different_signs(l, s, s_bits, where);
 }
 
-PD_ALWAYS_INLINE constexpr Real48 subtract(Real48 x, Real48 y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Bits subtract(Real48Bits x, Real48Bits y, std::source_location where)
 {
     return add(x, y.negated(), where);
+}
+
+PD_ALWAYS_INLINE constexpr Real48 add(Real48 x, Real48 y, std::source_location where)
+{
+    return add(Real48Bits(x), Real48Bits(y), where).to_real48();
+}
+
+PD_ALWAYS_INLINE constexpr Real48 subtract(Real48 x, Real48 y, std::source_location where)
+{
+    return subtract(Real48Bits(x), Real48Bits(y), where).to_real48();
 }
 
 }  // namespace pd

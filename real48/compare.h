@@ -12,7 +12,7 @@ namespace detail {
 
 // The magnitude as one unsigned key ordered like the tuple
 // (exponent byte, w2, w1, high byte of w0). Same-sign operands only.
-PD_ALWAYS_INLINE constexpr std::uint64_t magnitude_key(Real48 x)
+PD_ALWAYS_INLINE constexpr std::uint64_t magnitude_key(Real48Bits x)
 {
     const std::uint64_t image = x.image();  // bytes 5..1 above, byte 0 the exponent
     return (image & 0xFF) << 40 | image >> 8;
@@ -23,7 +23,7 @@ PD_ALWAYS_INLINE constexpr std::uint64_t magnitude_key(Real48 x)
 // Sign bits decide first, whatever the rest holds; two operands with exponent
 // byte 0 and the same sign bit are equal; otherwise the magnitudes are
 // ordered bytewise, and the order is reversed for two negative operands.
-PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
+PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48Bits x, Real48Bits y)
 {
     if (x.is_negative() != y.is_negative())
         return x.is_negative() ? std::weak_ordering::less : std::weak_ordering::greater;
@@ -32,6 +32,11 @@ PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
     const std::uint64_t kx = detail::magnitude_key(x);
     const std::uint64_t ky = detail::magnitude_key(y);
     return x.is_negative() ? ky <=> kx : kx <=> ky;
+}
+
+PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
+{
+    return compare(Real48Bits(x), Real48Bits(y));
 }
 
 }  // namespace pd

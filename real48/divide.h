@@ -20,12 +20,12 @@ PD_ALWAYS_INLINE constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint6
 
 // The exact quotient rounded to nearest, halves away from zero; a quotient
 // below 2^41 is doubled first so that its top bit is bit 41.
-PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location where)
 {
     if (y.is_zero())
         run_time_error(RunTimeError::division_by_zero, where);
     if (x.is_zero())
-        return Real48 {};
+        return Real48Bits {};
     std::uint64_t quotient = detail::quotient_42(x.significand(), y.significand());
     int exponent = x.exponent() - y.exponent() + 129;
     if (quotient < std::uint64_t {1} << 41) {
@@ -35,6 +35,11 @@ PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_locatio
     // Bits 41..2 are the significand and bit 1 rounds: in the working form
     // those are bits 47..8 and bit 7.
     return detail::round_and_pack({x.is_negative() != y.is_negative(), exponent, quotient << 6}, where);
+}
+
+PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
+{
+    return divide(Real48Bits(x), Real48Bits(y), where).to_real48();
 }
 
 }  // namespace pd

@@ -25,7 +25,36 @@ namespace pd {
 // The type has no operator== on purpose: every pattern with exponent byte 0
 // is the same zero, so equal bytes and equal values are different questions.
 // Use compare() for numbers and words() for bit patterns.
-class Real48 {
+namespace detail {
+
+// What every form of the number reads off its 48-bit image.
+template <class Derived>
+class Real48Fields {
+public:
+    constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(image()); }
+    constexpr bool is_zero() const { return exponent() == 0; }
+    constexpr bool is_negative() const { return (image() >> 47) != 0; }
+
+    // The 39 stored fraction bits.
+    constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t {1} << 39) - 1); }
+    // The 40-bit significand m with its leading 1; meaningless for zero.
+    constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
+
+    // The same value with the sign bit cleared or inverted; no arithmetic.
+    constexpr Derived magnitude() const { return Derived::from_image(image() & ~sign_bit); }
+    constexpr Derived negated() const { return Derived::from_image(image() ^ sign_bit); }
+
+protected:
+    static constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
+    static constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
+
+private:
+    constexpr std::uint64_t image() const { return static_cast<const Derived&>(*this).image(); }
+};
+
+}  // namespace detail
+
+class Real48 : public detail::Real48Fields<Real48> {
 public:
     struct Words {
         std::uint16_t w0, w1, w2;  // low word first; w0's low byte is the exponent
@@ -71,26 +100,9 @@ public:
                 static_cast<std::uint8_t>(v >> 40)};
     }
 
-    constexpr std::uint8_t exponent() const { return static_cast<std::uint8_t>(image()); }
-    constexpr bool is_zero() const { return exponent() == 0; }
-    constexpr bool is_negative() const { return (image() >> 47) != 0; }
-
-    // The 39 stored fraction bits.
-    constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t {1} << 39) - 1); }
-    // The 40-bit significand m with its leading 1; meaningless for zero.
-    constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
-
-    // The same value with the sign bit cleared or inverted; no arithmetic.
-    constexpr Real48 magnitude() const { return from_image(image() & ~sign_bit); }
-    constexpr Real48 negated() const { return from_image(image() ^ sign_bit); }
-
 private:
-    static constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
-    static constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
-
     // One 48-bit field in six bytes: on a little-endian machine its bytes lie
-    // in memory exactly in the storage order, exponent first, and the
-    // compiler keeps a value in one register between operations.
+    // in memory exactly in the storage order, exponent first.
     struct [[gnu::packed]] Storage {
         std::uint64_t image : 48 = 0;
     };
@@ -99,6 +111,29 @@ private:
 static_assert(std::endian::native == std::endian::little, "the storage form is little-endian");
 static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
 static_assert(std::is_trivially_copyable_v<Real48> && std::is_standard_layout_v<Real48>);
+
+// The same 48 bits widened to a 64-bit integer, for computing. A Real48 is
+// six bytes, the form in which values are stored; compilers handle a 64-bit
+// integer far better than a six-byte aggregate, keeping it in one register
+// through a chain of operations. The operations below are defined on this
+// form; their Real48 versions convert on the way in and out, bit for bit.
+class Real48Bits : public detail::Real48Fields<Real48Bits> {
+public:
+    constexpr Real48Bits() = default;  // zero
+    constexpr explicit Real48Bits(Real48 x) : m_image(x.image()) { }
+
+    static constexpr Real48Bits from_image(std::uint64_t image)
+    {
+        Real48Bits r;
+        r.m_image = image & image_mask;
+        return r;
+    }
+    constexpr std::uint64_t image() const { return m_image; }
+    constexpr Real48 to_real48() const { return Real48::from_image(m_image); }
+
+private:
+    std::uint64_t m_image = 0;
+};
 
 // Each call is one operation, rounded once. Longer expressions are written
 // out step by step so the order of the roundings is the order on the page.
@@ -114,6 +149,16 @@ constexpr Real48 divide(Real48 x, Real48 y, std::source_location where = std::so
 constexpr std::weak_ordering compare(Real48 x, Real48 y);
 // Nearest integer, halves away from zero.
 constexpr std::int32_t round_to_int32(Real48 x, std::source_location where = std::source_location::current());
+
+// The same operations on the widened form.
+constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::source_location where = std::source_location::current());
+constexpr Real48Bits subtract(Real48Bits x, Real48Bits y,
+                              std::source_location where = std::source_location::current());
+constexpr Real48Bits multiply(Real48Bits x, Real48Bits y,
+                              std::source_location where = std::source_location::current());
+constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location where = std::source_location::current());
+constexpr std::weak_ordering compare(Real48Bits x, Real48Bits y);
+constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where = std::source_location::current());
 
 // "0083 0000 A000"
 std::string to_words_string(Real48 x);

@@ -8,7 +8,7 @@ namespace pd {
 
 // The nearest integer, halves away from zero. Only the bit worth one half is
 // looked at below the integer part.
-PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
+PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where)
 {
     const int e = x.exponent();
     if (e > 160)  // magnitude 2^32 or more
@@ -28,6 +28,11 @@ PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_loc
     if (n > 0x7FFFFFFF)
         run_time_error(RunTimeError::invalid_conversion, where);
     return static_cast<std::int32_t>(n);
+}
+
+PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
+{
+    return round_to_int32(Real48Bits(x), where);
 }
 
 }  // namespace pd

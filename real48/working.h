@@ -24,7 +24,7 @@ struct Working {
 };
 
 // An operand enters the working form as m * 2^8. Precondition: !x.is_zero().
-PD_ALWAYS_INLINE constexpr Working unpack(Real48 x)
+PD_ALWAYS_INLINE constexpr Working unpack(Real48Bits x)
 {
     const std::uint64_t image = x.image();
     return {(image >> 47) != 0, static_cast<int>(image & 0xFF), (image & ~std::uint64_t {0xFF} & low_bits(47)) | working_top};
@@ -32,9 +32,9 @@ PD_ALWAYS_INLINE constexpr Working unpack(Real48 x)
 
 // Packs sign, biased exponent (1..255) and the 40-bit significand m, leading
 // 1 included.
-PD_ALWAYS_INLINE constexpr Real48 pack(bool negative, int exponent, std::uint64_t significand)
+PD_ALWAYS_INLINE constexpr Real48Bits pack(bool negative, int exponent, std::uint64_t significand)
 {
-    return Real48::from_image(static_cast<std::uint64_t>(exponent) | (significand & low_bits(39)) << 8 |
+    return Real48Bits::from_image(static_cast<std::uint64_t>(exponent) | (significand & low_bits(39)) << 8 |
                               static_cast<std::uint64_t>(negative) << 47);
 }
 
@@ -44,7 +44,7 @@ PD_ALWAYS_INLINE constexpr Real48 pack(bool negative, int exponent, std::uint64_
 // value up one place. Only the guard's top bit decides; the lower guard bits
 // are never looked at. An exponent of 0 or less gives zero, with no error;
 // 256 or more is an overflow, run-time error 205.
-PD_ALWAYS_INLINE constexpr Real48 round_and_pack(Working w, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, const std::source_location& where)
 {
     std::uint64_t bits = w.bits + working_half_unit;
     int exponent = w.exponent;
@@ -53,7 +53,7 @@ PD_ALWAYS_INLINE constexpr Real48 round_and_pack(Working w, const std::source_lo
         ++exponent;
     }
     if (exponent <= 0)
-        return Real48 {};
+        return Real48Bits {};
     if (exponent > max_exponent)
         run_time_error(RunTimeError::overflow, where);
     return pack(w.negative, exponent, bits >> 8);

@@ -15,12 +15,14 @@ namespace pd {
 // of the type, or a cheaper computation that gives bit for bit the same
 // answer (each says why).
 struct Real48Arithmetic {
-    using Number = Real48;
+    // Values travel through the loop widened to 64 bits, which compilers keep
+    // in registers; the bits are those of the Real48 they stand for.
+    using Number = Real48Bits;
 
     static constexpr const char* name = "real48";
 
-    static constexpr Number from_real48(Real48 x) { return x; }
-    static constexpr Number zero() { return Real48 {}; }
+    static constexpr Number from_real48(Real48 x) { return Real48Bits(x); }
+    static constexpr Number zero() { return Real48Bits {}; }
 
     PD_ALWAYS_INLINE static Number add(Number a, Number b, std::source_location where = std::source_location::current())
     {
@@ -41,7 +43,7 @@ struct Real48Arithmetic {
         return pd::round_to_int32(x, where);
     }
 
-    PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48 {}) > 0; }
+    PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48Bits {}) > 0; }
     PD_ALWAYS_INLINE static bool passes(Number value, Number bound, EndTest test)
     {
         const auto order = compare(value, bound);
@@ -64,16 +66,16 @@ struct Real48Arithmetic {
                                                    std::source_location where = std::source_location::current())
     {
         if (b.is_zero())
-            return order_sign(compare(a, Real48 {}));  // a - 0 is a, all bytes unchanged
+            return order_sign(compare(a, Real48Bits {}));  // a - 0 is a, all bytes unchanged
         if (a.is_zero())
-            return order_sign(compare(b.negated(), Real48 {}));  // 0 - b is b with its sign inverted
+            return order_sign(compare(b.negated(), Real48Bits {}));  // 0 - b is b with its sign inverted
         const int larger = a.exponent() > b.exponent() ? a.exponent() : b.exponent();
         if (larger >= 49 && larger <= 253) [[likely]]
             return order_sign(compare(a, b));
-        return order_sign(compare(pd::subtract(a, b, where), Real48 {}));
+        return order_sign(compare(pd::subtract(a, b, where), Real48Bits {}));
     }
 
-    static LabelText label(Number x, int width) { return format_real48(x, width); }
+    static LabelText label(Number x, int width) { return format_real48(x.to_real48(), width); }
 
 private:
     PD_ALWAYS_INLINE static int order_sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }

@@ -103,7 +103,7 @@ TEST(SignOfDifference, AgreesWithTheSignOfTheSubtraction)
                 } catch (int) {
                     continue;  // overflow: the shortcut never meets these operands
                 }
-                ASSERT_EQ(Real48Arithmetic::sign_of_difference(a, b), expected)
+                ASSERT_EQ(Real48Arithmetic::sign_of_difference(Real48Bits(a), Real48Bits(b)), expected)
                     << to_string(a) << " - " << to_string(b);
                 ++checked;
             }
