@@ -45,13 +45,15 @@ struct Desktop {
 };
 
 // Waits until the window shows expected (outside skip) at a whole scale,
-// centred on black; the failure tells what it showed last.
+// centred on black; the failure tells what it showed last, and leaves that
+// picture in the test's folder as last-window.ppm.
 inline testing::AssertionResult shows_eventually(XSession& x, Window window, const Picture& expected,
                                                   milliseconds limit, Area skip = nowhere)
 {
     std::string last = "no picture of the window";
+    std::optional<Picture> contents;
     const bool shown = eventually(limit, [&] {
-        const std::optional<Picture> contents = x.capture(window);
+        contents = x.capture(window);
         if (!contents)
             return false;
         std::string problem;
@@ -65,6 +67,8 @@ inline testing::AssertionResult shows_eventually(XSession& x, Window window, con
     });
     if (shown)
         return testing::AssertionSuccess();
+    if (contents)
+        save_picture(*contents, make_work_dir() / "last-window.ppm");
     return testing::AssertionFailure() << "the window did not show the expected picture: " << last;
 }
 

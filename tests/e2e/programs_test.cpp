@@ -7,7 +7,7 @@
 #include <signal.h>
 
 #include <initializer_list>
-#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,13 +28,20 @@ std::string program_path(const std::string& name)
     return program_dir + "/" + name;
 }
 
-// The complete picture of a program, as sweep-render draws it.
-Picture rendered(const std::string& name, const std::filesystem::path& dir)
+// A program's picture as sweep-render draws it: the complete one, or the
+// one left when a key is first seen at keyboard poll key_at_poll.
+Picture rendered(const std::string& name, const std::filesystem::path& dir, long key_at_poll = 0)
 {
-    const std::filesystem::path png = dir / (name + ".png");
-    const auto render_dir = dir / "render";
+    const std::string stem = key_at_poll == 0 ? name : name + "-key-at-" + std::to_string(key_at_poll);
+    const std::filesystem::path png = dir / (stem + ".png");
+    const auto render_dir = dir / ("render-" + stem);
     std::filesystem::create_directories(render_dir);
-    Program render(sweep_render, {name, "-o", png.string()}, "", render_dir.string());
+    std::vector<std::string> arguments {name, "-o", png.string()};
+    if (key_at_poll != 0) {
+        arguments.push_back("--key-at-poll");
+        arguments.push_back(std::to_string(key_at_poll));
+    }
+    Program render(sweep_render, arguments, "", render_dir.string());
     const std::optional<Program::Exit> end = render.wait_exit(picture_limit);
     if (!end || !end->exited || end->code != 0)
         throw std::runtime_error("sweep-render " + name + " failed: " + render.standard_error());
@@ -49,6 +56,11 @@ struct WholeRunCase {
     const char* program;
     std::vector<std::string_view> final_key;  // a chord of keysym names
 };
+
+void PrintTo(const WholeRunCase& c, std::ostream* os)
+{
+    *os << c.program;
+}
 
 class WholeRunTest : public testing::TestWithParam<WholeRunCase> {};
 
@@ -84,21 +96,42 @@ INSTANTIATE_TEST_SUITE_P(Programs, WholeRunTest,
 | A key during the sweep stops it after that column's label.
 *----------------------------------------------------------------------------*/
 
-class EarlyKeyTest : public testing::TestWithParam<const char*> {};
+struct EarlyKeyCase {
+    const char* program;
+    int rows_per_column;  // keyboard polls per column
+};
 
-TEST_P(EarlyKeyTest, StopsTheSweepAndEndsWithoutWaiting)
+void PrintTo(const EarlyKeyCase& c, std::ostream* os)
 {
-    const std::string name = GetParam();
-    const auto dir = make_work_dir();
-    const Picture full = rendered(name, dir);
-    Desktop desktop;
-    Program program(program_path(name), {}, desktop.xvfb.display_name(), dir.string());
+    *os << c.program;
+}
 
-    // The key goes in as soon as the window is mapped, long before the sweep
-    // can have ended; the window's last contents are kept to look at after
-    // the program has gone.
-    const std::optional<Window> window = desktop.x.wait_for_window(name, window_limit);
-    ASSERT_TRUE(window) << "no window titled " << name;
+class EarlyKeyTest : public testing::TestWithParam<EarlyKeyCase> {};
+
+// The first column, from the left, where shown falls short of full outside
+// the label strip; Framebuffer::width when it falls short nowhere.
+int first_unfinished_column(const Picture& full, const Picture& shown)
+{
+    for (int x = 0; x < shown.width; ++x)
+        for (int y = 0; y < shown.height; ++y)
+            if (!label_strip.contains(x, y) && shown.at(x, y) != full.at(x, y))
+                return x;
+    return shown.width;
+}
+
+TEST_P(EarlyKeyTest, StopsTheSweepAfterThatColumnsLabel)
+{
+    const EarlyKeyCase& c = GetParam();
+    const auto dir = make_work_dir();
+    const Picture full = rendered(c.program, dir);
+    Desktop desktop;
+    Program program(program_path(c.program), {}, desktop.xvfb.display_name(), dir.string());
+
+    // The key goes in as soon as the window is mapped, a few milliseconds
+    // into a sweep that takes far longer; the window's last contents are kept
+    // to look at after the program has gone.
+    const std::optional<Window> window = desktop.x.wait_for_window(c.program, window_limit);
+    ASSERT_TRUE(window) << "no window titled " << c.program;
     ASSERT_TRUE(desktop.x.keep_contents(*window));
     ASSERT_TRUE(desktop.x.press(*window, {"a"}));
     expect_exit(program, 0, "", "");
@@ -109,16 +142,34 @@ TEST_P(EarlyKeyTest, StopsTheSweepAndEndsWithoutWaiting)
     const std::optional<Picture> screen = screen_in_window(*last, &problem);
     ASSERT_TRUE(screen) << problem;
     save_picture(*screen, dir / "last.ppm");
+
+    // Columns before the stop are complete, the stop column is on its way to
+    // its final pixels, the columns after it are blank.
     EXPECT_EQ(not_part_of(full, *screen, label_strip), "");
-    EXPECT_NE(difference(full, *screen, label_strip), "") << "the whole picture was drawn";
-    EXPECT_TRUE(has_drawing(*screen, label_strip)) << "no label";
-    EXPECT_NE(difference(crop(full, label_strip), crop(*screen, label_strip)), "")
-        << "the label is the last column's";
+    const int stop = first_unfinished_column(full, *screen);
+    ASSERT_LT(stop, screen->width) << "the whole picture was drawn";
+    EXPECT_FALSE(has_drawing(*screen, {stop + 1, 0, screen->width - 1, label_top - 1}))
+        << "drawing after column " << stop;
+
+    // The label is that column's. Every column of the complete pictures has
+    // some drawing, so the sweep stopped in column `stop` or, when the rest of
+    // the stop column is blank anyway, in the one before.
+    const Picture label = crop(*screen, label_strip);
+    const Picture label_here = crop(rendered(c.program, dir, 1L + long {c.rows_per_column} * stop), label_strip);
+    if (stop == 0 || difference(label_here, label).empty()) {
+        EXPECT_EQ(difference(label_here, label), "") << "label of column " << stop;
+    } else {
+        const Picture label_before =
+            crop(rendered(c.program, dir, 1L + long {c.rows_per_column} * (stop - 1)), label_strip);
+        EXPECT_EQ(difference(label_before, label), "") << "label of column " << stop << " or " << stop - 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EarlyKeyTest,
-                         testing::Values("logwide", "logzoom", "quadwide", "quadzoom", "logfine8",
-                                         "logfine16"));
+                         testing::Values(EarlyKeyCase {"logwide", 300}, EarlyKeyCase {"logzoom", 421},
+                                         EarlyKeyCase {"quadwide", 461}, EarlyKeyCase {"quadzoom", 421},
+                                         EarlyKeyCase {"logfine8", 401}, EarlyKeyCase {"logfine16", 401}),
+                         [](const auto& info) { return std::string(info.param.program); });
 
 /*----------------------------------------------------------------------------
 | Break requests end the program with "^C" and exit code 255.
@@ -133,6 +184,11 @@ struct BreakCase {
     How how;
     When when;
 };
+
+void PrintTo(const BreakCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.program << ")";
+}
 
 class BreakTest : public testing::TestWithParam<BreakCase> {};
 
@@ -187,6 +243,11 @@ struct NoDisplayCase {
     const char* program;
     const char* display;  // "" leaves DISPLAY unset
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os)
+{
+    *os << c.program << " with DISPLAY " << (*c.display == 0 ? "unset" : c.display);
+}
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
 
