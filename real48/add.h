@@ -11,9 +11,9 @@ inline constexpr int add_vanishing_shift = 41;
 
 // Adds two magnitudes of the same sign. l carries the larger exponent; s has
 // already been shifted down to it, with the bits that fell off discarded.
-PD_ALWAYS_INLINE constexpr Real48Bits add_same_sign(Working l, std::uint64_t s_bits, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits add_same_sign(Working l, std::uint64_t s_bits, std::source_location where)
 {
-    Working sum {l.negative, l.exponent, l.bits + s_bits};
+    Working sum {l.sign, l.exponent, l.bits + s_bits};
     if (sum.bits >= working_carry) {  // carried out of the top: move up one place
         sum.bits >>= 1;               // the bit shifted out is dropped
         ++sum.exponent;               // may reach 256; round_and_pack reports it
@@ -24,13 +24,13 @@ PD_ALWAYS_INLINE constexpr Real48Bits add_same_sign(Working l, std::uint64_t s_b
 // Adds two operands of different signs: the smaller magnitude is subtracted
 // from the larger after its alignment, so bits it lost in the shift are not
 // borrowed from. The result is normalised by shifting zeros in at the bottom.
-PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, std::uint64_t s_bits, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, std::uint64_t s_bits, std::source_location where)
 {
-    bool negative = s.negative;
+    std::uint64_t sign = s.sign;
     std::uint64_t difference = s_bits - l.bits;
     if (s_bits < l.bits) {
         difference = l.bits - s_bits;
-        negative = l.negative;
+        sign = l.sign;
     }
     if (difference == 0)
         return Real48Bits {};
@@ -38,7 +38,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, 
     const int exponent = l.exponent - shift;
     if (exponent <= 0)
         return Real48Bits {};  // underflow while normalising: zero, no error
-    return round_and_pack({negative, exponent, difference << shift}, where);
+    return round_and_pack({sign, exponent, difference << shift}, where);
 }
 
 }  // namespace detail
@@ -57,7 +57,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::sourc
     if (shift >= detail::add_vanishing_shift)
         return x_larger ? x : y;  // all six bytes unchanged
     const std::uint64_t s_bits = detail::shift_right_discarding(s.bits, shift);
-    if (l.negative == s.negative)
+    if (l.sign == s.sign)
         return detail::add_same_sign(l, s_bits, where);
     return detail::add_different_signs(l, s, s_bits, where);
 }

@@ -34,7 +34,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::so
     }
     // Bits 41..2 are the significand and bit 1 rounds: in the working form
     // those are bits 47..8 and bit 7.
-    return detail::round_and_pack({x.is_negative() != y.is_negative(), exponent, quotient << 6}, where);
+    return detail::round_and_pack({(x.image() ^ y.image()) & detail::sign_bit, exponent, quotient << 6}, where);
 }
 
 PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)

@@ -15,7 +15,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::
     // The product has 79 or 80 bits; keep 48 of them with bit 47 set.
     const bool top_bit_set = (product >> 79) != 0;
     const int cut = top_bit_set ? 32 : 31;
-    const detail::Working w {x.is_negative() != y.is_negative(),
+    const detail::Working w {(x.image() ^ y.image()) & detail::sign_bit,
                              x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
                              static_cast<std::uint64_t>(product >> cut)};
     return detail::round_and_pack(w, where);

@@ -51,7 +51,7 @@ RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noex
     return previous;
 }
 
-void run_time_error(int code, const std::source_location& where)
+void run_time_error(int code, std::source_location where)
 {
     const std::string line = run_time_error_line(code, error_location(where));
     if (auto* handle = g_handle.load())

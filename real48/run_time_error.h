@@ -65,7 +65,7 @@ struct RunTimeErrorHandler {
 RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noexcept;
 
 // Ends the program with run-time error `code` raised at `where`.
-[[noreturn, gnu::cold]] void run_time_error(int code, const std::source_location& where = std::source_location::current());
+[[noreturn, gnu::cold]] void run_time_error(int code, std::source_location where = std::source_location::current());
 
 // Installs a handler for the lifetime of a scope and restores the previous one.
 class ScopedRunTimeErrorHandler {

@@ -17,8 +17,10 @@ inline constexpr std::uint64_t working_carry = std::uint64_t {1} << 48;  // one 
 inline constexpr std::uint64_t working_half_unit = 0x80;                 // top bit of the guard byte
 inline constexpr int max_exponent = 255;
 
+inline constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;  // of the 48-bit image
+
 struct Working {
-    bool negative;
+    std::uint64_t sign;  // the sign bit in place: 0 or sign_bit
     int exponent;       // biased, may leave 1..255 before round_and_pack
     std::uint64_t bits;  // magnitude in the working form
 };
@@ -27,15 +29,14 @@ struct Working {
 PD_ALWAYS_INLINE constexpr Working unpack(Real48Bits x)
 {
     const std::uint64_t image = x.image();
-    return {(image >> 47) != 0, static_cast<int>(image & 0xFF), (image & ~std::uint64_t {0xFF} & low_bits(47)) | working_top};
+    return {image & sign_bit, static_cast<int>(image & 0xFF), (image & ~std::uint64_t {0xFF} & low_bits(47)) | working_top};
 }
 
-// Packs sign, biased exponent (1..255) and the 40-bit significand m, leading
-// 1 included.
-PD_ALWAYS_INLINE constexpr Real48Bits pack(bool negative, int exponent, std::uint64_t significand)
+// Packs the sign bit (in place), the biased exponent (1..255) and the 40-bit
+// significand m, leading 1 included.
+PD_ALWAYS_INLINE constexpr Real48Bits pack(std::uint64_t sign, int exponent, std::uint64_t significand)
 {
-    return Real48Bits::from_image(static_cast<std::uint64_t>(exponent) | (significand & low_bits(39)) << 8 |
-                              static_cast<std::uint64_t>(negative) << 47);
+    return Real48Bits::from_image(static_cast<std::uint64_t>(exponent) | (significand & low_bits(39)) << 8 | sign);
 }
 
 // The one place where results are rounded and packed. w.bits is a 48-bit
@@ -44,7 +45,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits pack(bool negative, int exponent, std::uin
 // value up one place. Only the guard's top bit decides; the lower guard bits
 // are never looked at. An exponent of 0 or less gives zero, with no error;
 // 256 or more is an overflow, run-time error 205.
-PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, const std::source_location& where)
+PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, std::source_location where)
 {
     std::uint64_t bits = w.bits + working_half_unit;
     int exponent = w.exponent;
@@ -56,7 +57,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, const std::sourc
         return Real48Bits {};
     if (exponent > max_exponent)
         run_time_error(RunTimeError::overflow, where);
-    return pack(w.negative, exponent, bits >> 8);
+    return pack(w.sign, exponent, bits >> 8);
 }
 
 }  // namespace pd::detail
