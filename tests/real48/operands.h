@@ -65,6 +65,11 @@ public:
         return low + static_cast<int>(m_rng() % static_cast<std::uint64_t>(high - low + 1));
     }
     bool coin() { return (m_rng() & 1) != 0; }
+    // A distance in units of the last place: -most..most times 2^0..2^longest_shift.
+    std::int64_t step(int most, int longest_shift)
+    {
+        return std::int64_t {between(-most, most)} * (std::int64_t {1} << between(0, longest_shift));
+    }
 
     Bytes random_bytes()
     {
@@ -163,7 +168,7 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
     case Shape::near_equal: {
         const int e = s.coin() ? s.between(1, 255) : (s.coin() ? s.between(1, 42) : s.between(214, 255));
         const Bytes x = s.with_exponent(e);
-        Bytes y = OperandSource::neighbour(x, s.between(-4, 4) << s.between(0, 40));
+        Bytes y = OperandSource::neighbour(x, s.step(4, 40));
         if (s.coin())
             y = negated(y);  // near cancellation
         return s.coin() ? std::pair {x, y} : std::pair {y, x};
@@ -231,7 +236,7 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
                         s.with(negative, s.between(245, 255), s.fraction())};
             }
             const Bytes x = s.with_exponent(s.between(1, 41));
-            return {x, negated(OperandSource::neighbour(x, s.between(-64, 64) << s.between(0, 38)))};
+            return {x, negated(OperandSource::neighbour(x, s.step(64, 38)))};
         }
         }
     }

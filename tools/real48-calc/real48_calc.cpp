@@ -33,7 +33,8 @@ one to four digits each: 1.0 is 0081 0000 0000, -5.0 is 0083 0000 A000.
 A result is printed as its words and its approximate decimal reading; cmp
 prints less, equal or greater, and round the integer. A run-time error of the
 operation prints "error NNN" (200 division by zero, 205 overflow, 207
-integer out of range) and the exit status is NNN, as for the programs.)";
+integer out of range) and the exit status is NNN, as for the programs.
+)";
 
 constexpr const char* batch_help = R"(Read lines "OP X0 X1 X2 [Y0 Y1 Y2]" from standard input and write one line for
 each: the result's three words ("0082 0000 0000"), less/equal/greater, the
