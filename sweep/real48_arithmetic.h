@@ -49,8 +49,13 @@ struct Real48Arithmetic {
         const auto order = compare(value, bound);
         return test == EndTest::greater ? order > 0 : order >= 0;
     }
-    // |x| > limit, the magnitude being x with its sign bit cleared.
-    PD_ALWAYS_INLINE static bool beyond(Number x, Number limit) { return compare(x.magnitude(), limit) > 0; }
+    // |x| > limit, the magnitude being x with its sign bit cleared, for a
+    // positive limit. Both then have the sign bit clear, so compare orders
+    // them by their magnitude keys alone (a zero of any bytes included).
+    PD_ALWAYS_INLINE static bool beyond(Number x, Number limit)
+    {
+        return detail::magnitude_key(x.magnitude()) > detail::magnitude_key(limit);
+    }
 
     // The sign (-1, 0 or +1) of subtract(a, b), as sign_of would give it.
     //
