@@ -46,24 +46,6 @@ void install_interrupt_handler()
     sigaction(SIGINT, &action, nullptr);
 }
 
-}  // namespace
-}  // namespace pd
-
-// For builds with the leak checker. Libraries below SDL keep some allocations
-// to themselves when SDL lets go of them (libdbus its connection buffers); the
-// check should not blame the program for them, nor report that it did not.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-
-namespace pd {
-namespace {
-
 extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
 // Sends whatever is written to standard error to /dev/null while it lives.
@@ -121,7 +103,7 @@ bool shows_nothing(std::string_view driver)
 }
 
 // Restricts SDL to the video drivers that show a window, in SDL's own order;
-// false when it has none.
+// false when it has none. A driver named in SDL_VIDEODRIVER still wins.
 bool choose_visible_drivers()
 {
     std::string drivers;
@@ -133,7 +115,8 @@ bool choose_visible_drivers()
             drivers += ',';
         drivers += name;
     }
-    return !drivers.empty() && SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) == SDL_TRUE;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return !drivers.empty();
 }
 
 SDL_Texture* create_screen_texture(SDL_Renderer* renderer)
@@ -351,7 +334,22 @@ void SdlPlatform::exit_process(int code, std::string_view console_line)
         std::fwrite(console_line.data(), 1, console_line.size(), stderr);
     std::fflush(stderr);
     std::fflush(stdout);
+    // SDL is left open: the window goes with the process, and whatever SDL
+    // and the libraries below it hold stays reachable for a leak check.
     std::exit(code);
 }
 
 }  // namespace pd
+
+// For builds with the leak checker. Libraries below SDL keep some allocations
+// to themselves after a failed start (libdbus its connection buffers); the
+// check should not blame the program for them, nor report that it did not.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
