@@ -84,13 +84,13 @@ std::vector<Pair> operand_pairs()
 // register and the value that comes back is garbage.
 void keep(const Real48& x) { benchmark::DoNotOptimize(x); }
 
-template <Real48 (*operation)(Real48, Real48, std::source_location)>
-void chain(benchmark::State& state, const std::vector<Real48>& sample)
+template <typename Operation>
+void chain(benchmark::State& state, const std::vector<Real48>& sample, Operation operation)
 {
     Real48 x = one;
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(sample.size()))) {
         for (const Real48 operand : sample)
-            x = operation(x, operand, std::source_location::current());
+            x = operation(x, operand);
         keep(x);
     }
     // The samples keep a chain near 1; a zero here means the chain was cut.
@@ -99,24 +99,29 @@ void chain(benchmark::State& state, const std::vector<Real48>& sample)
     state.SetItemsProcessed(state.iterations());
 }
 
-template <Real48 (*operation)(Real48, Real48, std::source_location)>
-void throughput(benchmark::State& state)
+template <typename Operation>
+void throughput(benchmark::State& state, Operation operation)
 {
     const std::vector<Pair> pairs = operand_pairs();
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(pairs.size())))
         for (const Pair& p : pairs)
-            benchmark::DoNotOptimize(operation(p.x, p.y, std::source_location::current()));
+            benchmark::DoNotOptimize(operation(p.x, p.y));
     state.SetItemsProcessed(state.iterations());
 }
 
-constexpr Real48 add_fn(Real48 x, Real48 y, std::source_location where) { return add(x, y, where); }
-constexpr Real48 subtract_fn(Real48 x, Real48 y, std::source_location where) { return subtract(x, y, where); }
-constexpr Real48 multiply_fn(Real48 x, Real48 y, std::source_location where) { return multiply(x, y, where); }
-constexpr Real48 divide_fn(Real48 x, Real48 y, std::source_location where) { return divide(x, y, where); }
+// Each operation as its callers write it, with the default call site.
+constexpr auto add_op = [](Real48 x, Real48 y) { return add(x, y); };
+constexpr auto subtract_op = [](Real48 x, Real48 y) { return subtract(x, y); };
+constexpr auto multiply_op = [](Real48 x, Real48 y) { return multiply(x, y); };
+constexpr auto divide_op = [](Real48 x, Real48 y) { return divide(x, y); };
 
-void add_chain(benchmark::State& state) { chain<add_fn>(state, balanced_addends()); }
-void subtract_chain(benchmark::State& state) { chain<subtract_fn>(state, balanced_addends()); }
-void multiply_chain(benchmark::State& state) { chain<multiply_fn>(state, balanced_factors()); }
+void add_chain(benchmark::State& state) { chain(state, balanced_addends(), add_op); }
+void subtract_chain(benchmark::State& state) { chain(state, balanced_addends(), subtract_op); }
+void multiply_chain(benchmark::State& state) { chain(state, balanced_factors(), multiply_op); }
+void add_throughput(benchmark::State& state) { throughput(state, add_op); }
+void subtract_throughput(benchmark::State& state) { throughput(state, subtract_op); }
+void multiply_throughput(benchmark::State& state) { throughput(state, multiply_op); }
+void divide_throughput(benchmark::State& state) { throughput(state, divide_op); }
 
 // The next element to look at depends on the previous comparison.
 void compare_chain(benchmark::State& state)
@@ -151,14 +156,14 @@ void round_throughput(benchmark::State& state)
 }
 
 BENCHMARK(add_chain)->Name("Real48/add/chain");
-BENCHMARK(throughput<add_fn>)->Name("Real48/add/throughput");
+BENCHMARK(add_throughput)->Name("Real48/add/throughput");
 BENCHMARK(subtract_chain)->Name("Real48/subtract/chain");
-BENCHMARK(throughput<subtract_fn>)->Name("Real48/subtract/throughput");
+BENCHMARK(subtract_throughput)->Name("Real48/subtract/throughput");
 BENCHMARK(multiply_chain)->Name("Real48/multiply/chain");
-BENCHMARK(throughput<multiply_fn>)->Name("Real48/multiply/throughput");
+BENCHMARK(multiply_throughput)->Name("Real48/multiply/throughput");
 BENCHMARK(compare_chain)->Name("Real48/compare/chain");
 BENCHMARK(compare_throughput)->Name("Real48/compare/throughput");
-BENCHMARK(throughput<divide_fn>)->Name("Real48/divide/throughput");
+BENCHMARK(divide_throughput)->Name("Real48/divide/throughput");
 BENCHMARK(round_throughput)->Name("Real48/round_to_int32/throughput");
 
 }  // namespace
