@@ -37,13 +37,20 @@ extern "C" void note_interrupt(int)
     interrupted.store(true, std::memory_order_relaxed);
 }
 
-void install_interrupt_handler()
+struct sigaction interrupt_before {};  // what SIGINT did before we took it
+
+void catch_interrupts()
 {
     struct sigaction action {};
     action.sa_handler = note_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGINT, &action, &interrupt_before);
+}
+
+void release_interrupts()
+{
+    sigaction(SIGINT, &interrupt_before, nullptr);
 }
 
 extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
@@ -148,9 +155,13 @@ bool SdlPlatform::open_display()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_LogSetOutputFunction(discard_log, nullptr);
 
+    // From here on SIGINT is a break request, so one that comes while the
+    // window appears is not lost; a failed start gives it back.
+    catch_interrupts();
     const QuietStderr quiet;
     if (!choose_visible_drivers() || SDL_Init(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
+        release_interrupts();
         return false;
     }
     const int scale = scale_for_desktop();
@@ -166,6 +177,7 @@ bool SdlPlatform::open_display()
         m_texture = create_screen_texture(m_renderer);
     if (m_texture == nullptr) {
         close_display();
+        release_interrupts();
         return false;
     }
 
@@ -173,7 +185,6 @@ bool SdlPlatform::open_display()
     // failed start leaves nothing on the screen.
     SDL_ShowWindow(m_window);
     SDL_StartTextInput();
-    install_interrupt_handler();
     present();
     return true;
 }
