@@ -6,7 +6,6 @@
 
 #include <signal.h>
 
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
