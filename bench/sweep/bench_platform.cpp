@@ -1,0 +1,49 @@
+#include "bench/sweep/bench_platform.h"
+
+#include <algorithm>
+
+namespace pd::bench {
+
+namespace {
+
+// More put_pixel calls than any one of the six programs makes, so a recorded
+// run never reallocates.
+constexpr std::size_t reserved_calls = 1 << 20;
+
+}  // namespace
+
+BenchPlatform::BenchPlatform(Record record) : m_record(record)
+{
+    if (m_record == Record::calls)
+        m_calls.reserve(reserved_calls);
+}
+
+void BenchPlatform::exit_process(int code, std::string_view /*console_line*/)
+{
+    throw BenchExit {code};
+}
+
+void BenchPlatform::wait_for_input(KeyBuffer& keys)
+{
+    keys.push_char(13);  // a key is always at hand
+}
+
+void BenchPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
+{
+    const PackedPixel p = pack_pixel(x, y, colour);
+    ++m_put_pixel_calls;
+    m_hash = (m_hash ^ p) * fnv_prime;
+    if (m_record == Record::calls)
+        m_calls.push_back(p);
+}
+
+std::uint64_t count_differing(const std::vector<PackedPixel>& a, const std::vector<PackedPixel>& b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::uint64_t differing = std::max(a.size(), b.size()) - common;
+    for (std::size_t i = 0; i < common; ++i)
+        differing += a[i] != b[i] ? 1 : 0;
+    return differing;
+}
+
+}  // namespace pd::bench

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/screen_platform.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pd::bench {
+
+// What BenchPlatform::exit_process throws: the run is over. Not derived from
+// std::exception, so nothing on the way up mistakes it for an error.
+struct BenchExit {
+    int code;
+};
+
+// One put_pixel call packed into 64 bits: x, y and colour, 16 bits each.
+using PackedPixel = std::uint64_t;
+
+constexpr PackedPixel pack_pixel(int x, int y, std::uint16_t colour)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(x)) << 32 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(y)) << 16 | colour;
+}
+
+// A display-less backend as light as a run can have: the framebuffer of
+// ScreenPlatform, a count and a running hash of the put_pixel calls and,
+// when asked for, the calls themselves. It never waits: no key arrives
+// during the sweep, and the final read_key gets one at once. exit_process
+// throws BenchExit, so one process can run many sweeps.
+class BenchPlatform final : public ScreenPlatform {
+public:
+    enum class Record : std::uint8_t {
+        count_only,  // count and hash: what the timed runs use
+        calls,       // also every put_pixel call, in order
+    };
+
+    explicit BenchPlatform(Record record = Record::count_only);
+
+    std::uint64_t put_pixel_calls() const { return m_put_pixel_calls; }
+    // An FNV-1a-style hash over the packed calls (one 64-bit word per step), in
+    // order; equal runs give equal hashes.
+    std::uint64_t put_pixel_hash() const { return m_hash; }
+    // The calls in order; empty unless constructed with Record::calls.
+    const std::vector<PackedPixel>& put_pixels() const { return m_calls; }
+
+    std::uint64_t polls() const { return m_polls; }
+    std::uint64_t reads() const { return m_reads; }
+
+    [[noreturn]] void exit_process(int code, std::string_view console_line = {}) override;
+
+private:
+    bool open_display() override { return true; }
+    void poll_input(KeyBuffer&) override {}
+    void wait_for_input(KeyBuffer& keys) override;
+    void note_put_pixel(int x, int y, std::uint16_t colour) override;
+    void note_key_pressed() override { ++m_polls; }
+    void note_read_key() override { ++m_reads; }
+
+    static constexpr std::uint64_t fnv_offset = 14695981039346656037u;
+    static constexpr std::uint64_t fnv_prime = 1099511628211u;
+
+    Record m_record;
+    std::uint64_t m_put_pixel_calls = 0;
+    std::uint64_t m_hash = fnv_offset;
+    std::vector<PackedPixel> m_calls;
+    std::uint64_t m_polls = 0;
+    std::uint64_t m_reads = 0;
+};
+
+// Position by position, how many calls of two runs differ, plus the calls
+// one run has beyond the end of the other.
+std::uint64_t count_differing(const std::vector<PackedPixel>& a, const std::vector<PackedPixel>& b);
+
+}  // namespace pd::bench

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "bench/sweep/peer_support.h"
+#include "real48/bits.h"
+#include "sweep/label_text.h"
+#include "sweep/variants.h"
+
+#include <mpfr.h>
+
+#include <cstdint>
+
+namespace pd::bench {
+
+// An MPFR number of 40 bits' precision whose one limb lives inside the
+// object, through MPFR's custom-allocation interface: nothing is allocated,
+// and a copy is a copy of the struct followed by pointing it at its own limb.
+class Mpfr40 {
+public:
+    static constexpr mpfr_prec_t precision = 40;
+
+    Mpfr40()
+    {
+        mpfr_custom_init(&m_limb, precision);
+        mpfr_custom_init_set(m_value, MPFR_ZERO_KIND, 0, precision, &m_limb);
+    }
+    Mpfr40(const Mpfr40& other) : m_limb(other.m_limb)
+    {
+        m_value[0] = other.m_value[0];
+        mpfr_custom_move(m_value, &m_limb);
+    }
+    Mpfr40& operator=(const Mpfr40& other)
+    {
+        m_limb = other.m_limb;
+        m_value[0] = other.m_value[0];
+        mpfr_custom_move(m_value, &m_limb);
+        return *this;
+    }
+    ~Mpfr40() = default;  // the limb goes with the object; no mpfr_clear
+
+    mpfr_ptr get() { return m_value; }
+    mpfr_srcptr get() const { return m_value; }
+
+private:
+    mp_limb_t m_limb;
+    mpfr_t m_value;
+};
+static_assert(mpfr_custom_get_size(Mpfr40::precision) == sizeof(mp_limb_t), "40 bits take one limb");
+
+// The sweep loop's operations in MPFR at 40 bits, every result rounded to
+// nearest (ties to even), with MPFR's default, practically unbounded,
+// exponent range.
+struct Mpfr40Arithmetic {
+    using Number = Mpfr40;
+
+    static constexpr const char* name = "mpfr40";
+
+    static Number from_real48(Real48 x)
+    {
+        const ExactParts p = exact_parts(x);
+        Number r;
+        mpfr_set_ui_2exp(r.get(), static_cast<unsigned long>(p.significand), p.power, MPFR_RNDN);  // exact
+        if (p.negative)
+            mpfr_neg(r.get(), r.get(), MPFR_RNDN);
+        return r;
+    }
+    static Number zero() { return Number {}; }
+
+    PD_ALWAYS_INLINE static Number add(const Number& a, const Number& b)
+    {
+        Number r;
+        mpfr_add(r.get(), a.get(), b.get(), MPFR_RNDN);
+        return r;
+    }
+    PD_ALWAYS_INLINE static Number subtract(const Number& a, const Number& b)
+    {
+        Number r;
+        mpfr_sub(r.get(), a.get(), b.get(), MPFR_RNDN);
+        return r;
+    }
+    PD_ALWAYS_INLINE static Number multiply(const Number& a, const Number& b)
+    {
+        Number r;
+        mpfr_mul(r.get(), a.get(), b.get(), MPFR_RNDN);
+        return r;
+    }
+    // Nearest integer, halves away from zero: mpfr_round rounds that way, and
+    // 40 bits hold every integer of the 32-bit range exactly.
+    static std::int32_t round(const Number& x)
+    {
+        Number r;
+        mpfr_round(r.get(), x.get());
+        return static_cast<std::int32_t>(mpfr_get_si(r.get(), MPFR_RNDN));
+    }
+
+    PD_ALWAYS_INLINE static bool is_positive(const Number& x) { return mpfr_sgn(x.get()) > 0; }
+    PD_ALWAYS_INLINE static bool passes(const Number& value, const Number& bound, EndTest test)
+    {
+        const int order = mpfr_cmp(value.get(), bound.get());
+        return test == EndTest::greater ? order > 0 : order >= 0;
+    }
+    PD_ALWAYS_INLINE static bool beyond(const Number& x, const Number& limit) { return mpfr_cmpabs(x.get(), limit.get()) > 0; }
+    // With no underflow in reach, a - b is zero only when a equals b, and its
+    // sign is the order of a and b.
+    PD_ALWAYS_INLINE static int sign_of_difference(const Number& a, const Number& b)
+    {
+        const int order = mpfr_cmp(a.get(), b.get());
+        return (order > 0) - (order < 0);
+    }
+
+    static LabelText label(const Number& x, int width) { return label_from_double(mpfr_get_d(x.get(), MPFR_RNDN), width); }
+};
+
+}  // namespace pd::bench

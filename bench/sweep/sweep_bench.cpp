@@ -1,0 +1,192 @@
+// Whole sweeps, timed side by side in four number types. Every case runs the
+// same loop template (sweep/sweep_loop.h): real48 through the programs' own
+// entry run_sweep, the peers through run_sweep_loop with their arithmetic.
+//
+//   BM_Sweep/<program>/<arithmetic>   one complete run of one program
+//   BM_Sweep/all/<arithmetic>         the six programs one after the other
+//
+// A run is everything from start_graphics to exit_process on a BenchPlatform,
+// which keeps the framebuffer and counts the pixels but never waits. The
+// peers report how many of their put_pixel calls differ from the real48 run
+// of the same program (position by position, plus the difference in length),
+// worked out once outside the timed loop from recorded runs. Since one call
+// more or less early in a run shifts every later position, they also report
+// how many pixels of the final screen differ, which says how different the
+// pictures look.
+//
+// Every case runs five times (unless --benchmark_repetitions says otherwise),
+// so the aggregates give the median of five.
+
+#include "bench/sweep/bench_platform.h"
+#include "bench/sweep/boost40_arithmetic.h"
+#include "bench/sweep/double_arithmetic.h"
+#include "bench/sweep/mpfr40_arithmetic.h"
+#include "real48/run_time_error.h"
+#include "sweep/sweep.h"
+#include "sweep/sweep_loop.h"
+#include "sweep/variants.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pd::bench {
+namespace {
+
+using SweepEntry = void (*)(Platform&, const SweepVariant&);
+
+void exit_through_platform(void* context, int code, std::string_view console_line)
+{
+    static_cast<Platform*>(context)->exit_process(code, console_line);
+}
+
+// A peer's run, with run-time errors routed to the platform as run_sweep
+// routes them (the six programs raise none).
+template <class Arithmetic>
+[[noreturn]] void run_peer_sweep(Platform& platform, const SweepVariant& variant)
+{
+    const ScopedRunTimeErrorHandler route_errors({&exit_through_platform, &platform});
+    run_sweep_loop<Arithmetic>(platform, variant);
+}
+
+struct Arithmetic {
+    const char* name;
+    SweepEntry run;
+};
+
+constexpr std::size_t real48_index = 0;
+constexpr std::array<Arithmetic, 4> arithmetics {{
+    {"real48", &run_sweep},
+    {DoubleArithmetic::name, &run_peer_sweep<DoubleArithmetic>},
+    {Mpfr40Arithmetic::name, &run_peer_sweep<Mpfr40Arithmetic>},
+    {Boost40Arithmetic::name, &run_peer_sweep<Boost40Arithmetic>},
+}};
+
+constexpr std::size_t program_count = std::size(variants::all);
+
+// Runs one program to its exit on platform; a run that does not end with
+// exit code 0 is reported as an error.
+bool run_to_exit(SweepEntry run, const SweepVariant& variant, BenchPlatform& platform)
+{
+    try {
+        run(platform, variant);
+    } catch (const BenchExit& exit) {
+        return exit.code == 0;
+    }
+    return false;  // not reached: a sweep ends only through exit_process
+}
+
+// The put_pixel calls of one recorded run.
+struct RecordedRun {
+    bool completed = false;
+    std::vector<PackedPixel> calls;
+    std::uint64_t hash = 0;
+    std::vector<std::uint8_t> screen;  // the framebuffer at the exit
+};
+
+const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
+{
+    static std::array<std::array<std::optional<RecordedRun>, program_count>, arithmetics.size()> runs;
+    auto& run = runs[arithmetic][program];
+    if (!run) {
+        auto platform = std::make_unique<BenchPlatform>(BenchPlatform::Record::calls);
+        const bool completed = run_to_exit(arithmetics[arithmetic].run, *variants::all[program].variant, *platform);
+        const auto screen = platform->framebuffer().pixels();
+        run = RecordedRun {completed, platform->put_pixels(), platform->put_pixel_hash(),
+                           std::vector<std::uint8_t>(screen.begin(), screen.end())};
+    }
+    return *run;
+}
+
+// programs: the indices into variants::all that one benchmark iteration runs.
+void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::size_t> programs)
+{
+    std::uint64_t put_pixels = 0;
+    std::uint64_t differing = 0;
+    std::uint64_t differing_screen = 0;
+    std::vector<std::uint64_t> hashes;
+    for (const std::size_t p : programs) {
+        const RecordedRun& run = recorded_run(arithmetic, p);
+        const RecordedRun& reference = recorded_run(real48_index, p);
+        if (!run.completed || !reference.completed) {
+            state.SkipWithError("a sweep did not end with exit code 0");
+            return;
+        }
+        put_pixels += run.calls.size();
+        differing += count_differing(run.calls, reference.calls);
+        for (std::size_t i = 0; i < run.screen.size(); ++i)
+            differing_screen += run.screen[i] != reference.screen[i] ? 1 : 0;
+        hashes.push_back(run.hash);
+    }
+
+    const SweepEntry entry = arithmetics[arithmetic].run;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            auto platform = std::make_unique<BenchPlatform>();
+            const bool completed = run_to_exit(entry, *variants::all[programs[i]].variant, *platform);
+            // Every timed run must be the run that was recorded.
+            if (!completed || platform->put_pixel_hash() != hashes[i]) {
+                state.SkipWithError("a timed sweep differed from its recorded run");
+                return;
+            }
+            benchmark::DoNotOptimize(platform->put_pixel_hash());
+        }
+    }
+
+    state.counters["put_pixels"] = static_cast<double>(put_pixels);
+    if (arithmetic != real48_index) {
+        state.counters["differing_put_pixels"] = static_cast<double>(differing);
+        state.counters["differing_screen_pixels"] = static_cast<double>(differing_screen);
+    }
+}
+
+void register_sweep_cases()
+{
+    auto add = [](const std::string& program, std::size_t arithmetic, std::vector<std::size_t> programs) {
+        const std::string name = "BM_Sweep/" + program + "/" + arithmetics[arithmetic].name;
+        benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, std::move(programs))
+            ->Unit(benchmark::kMillisecond);
+    };
+    std::vector<std::size_t> everything;
+    for (std::size_t p = 0; p < program_count; ++p) {
+        everything.push_back(p);
+        for (std::size_t a = 0; a < arithmetics.size(); ++a)
+            add(variants::all[p].name, a, {p});
+    }
+    for (std::size_t a = 0; a < arithmetics.size(); ++a)
+        add("all", a, everything);
+}
+
+}  // namespace
+}  // namespace pd::bench
+
+int main(int argc, char** argv)
+{
+    pd::bench::register_sweep_cases();
+
+    // The repetitions are a default flag rather than ->Repetitions(5), which
+    // would append "/repeats:5" to every name.
+    std::vector<char*> args(argv, argv + argc);
+    std::string default_repetitions = "--benchmark_repetitions=5";
+    const bool repetitions_given = std::any_of(args.begin(), args.end(), [](const char* arg) {
+        return std::string_view(arg).starts_with("--benchmark_repetitions");
+    });
+    if (!repetitions_given)
+        args.insert(args.begin() + 1, default_repetitions.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
