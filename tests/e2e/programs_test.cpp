@@ -118,35 +118,55 @@ int first_unfinished_column(const Picture& full, const Picture& shown)
     return shown.width;
 }
 
+// Runs the program and presses a key as soon as its window is mapped; returns
+// the window's last picture, or nothing after a failure already reported.
+std::optional<Picture> stopped_early(const EarlyKeyCase& c, const std::filesystem::path& dir)
+{
+    Desktop desktop;
+    Program program(program_path(c.program), {}, desktop.xvfb.display_name(), dir.string());
+    // The window's last contents are kept to look at after the program has gone.
+    const std::optional<Window> window = desktop.x.wait_for_window(c.program, window_limit);
+    EXPECT_TRUE(window) << "no window titled " << c.program;
+    if (!window)
+        return std::nullopt;
+    EXPECT_TRUE(desktop.x.keep_contents(*window));
+    EXPECT_TRUE(desktop.x.press(*window, {"a"}));
+    expect_exit(program, 0, "", "");
+    const std::optional<Picture> last = desktop.x.kept_contents();
+    EXPECT_TRUE(last);
+    if (!last)
+        return std::nullopt;
+    std::string problem;
+    std::optional<Picture> screen = screen_in_window(*last, &problem);
+    EXPECT_TRUE(screen) << problem;
+    return screen;
+}
+
 TEST_P(EarlyKeyTest, StopsTheSweepAfterThatColumnsLabel)
 {
     const EarlyKeyCase& c = GetParam();
     const auto dir = make_work_dir();
     const Picture full = rendered(c.program, dir);
-    Desktop desktop;
-    Program program(program_path(c.program), {}, desktop.xvfb.display_name(), dir.string());
 
-    // The key goes in as soon as the window is mapped, a few milliseconds
-    // into a sweep that takes far longer; the window's last contents are kept
-    // to look at after the program has gone.
-    const std::optional<Window> window = desktop.x.wait_for_window(c.program, window_limit);
-    ASSERT_TRUE(window) << "no window titled " << c.program;
-    ASSERT_TRUE(desktop.x.keep_contents(*window));
-    ASSERT_TRUE(desktop.x.press(*window, {"a"}));
-    expect_exit(program, 0, "", "");
-
-    const std::optional<Picture> last = desktop.x.kept_contents();
-    ASSERT_TRUE(last);
-    std::string problem;
-    const std::optional<Picture> screen = screen_in_window(*last, &problem);
-    ASSERT_TRUE(screen) << problem;
+    // The key goes in a few milliseconds into a sweep that takes a few tens
+    // of them. On a fast machine it can come too late, after the last column:
+    // then the run is repeated, a bounded number of times.
+    constexpr int attempts = 5;
+    std::optional<Picture> screen;
+    int stop = Framebuffer::width;
+    for (int attempt = 0; attempt < attempts && stop == Framebuffer::width; ++attempt) {
+        screen = stopped_early(c, dir);
+        ASSERT_TRUE(screen);
+        if (testing::Test::HasFailure())
+            return;
+        stop = first_unfinished_column(full, *screen);
+    }
     save_picture(*screen, dir / "last.ppm");
 
     // Columns before the stop are complete, the stop column is on its way to
     // its final pixels, the columns after it are blank.
     EXPECT_EQ(not_part_of(full, *screen, label_strip), "");
-    const int stop = first_unfinished_column(full, *screen);
-    ASSERT_LT(stop, screen->width) << "the whole picture was drawn";
+    ASSERT_LT(stop, screen->width) << "the whole picture was drawn in each of " << attempts << " runs";
     EXPECT_FALSE(has_drawing(*screen, {stop + 1, 0, screen->width - 1, label_top - 1}))
         << "drawing after column " << stop;
 
