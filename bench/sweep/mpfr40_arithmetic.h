@@ -25,14 +25,14 @@ public:
     }
     Mpfr40(const Mpfr40& other) : m_limb(other.m_limb)
     {
-        m_value[0] = other.m_value[0];
-        mpfr_custom_move(m_value, &m_limb);
+        mpfr_custom_init_set(m_value, mpfr_custom_get_kind(other.m_value), mpfr_custom_get_exp(other.m_value),
+                             precision, &m_limb);
     }
     Mpfr40& operator=(const Mpfr40& other)
     {
         m_limb = other.m_limb;
-        m_value[0] = other.m_value[0];
-        mpfr_custom_move(m_value, &m_limb);
+        mpfr_custom_init_set(m_value, mpfr_custom_get_kind(other.m_value), mpfr_custom_get_exp(other.m_value),
+                             precision, &m_limb);
         return *this;
     }
     ~Mpfr40() = default;  // the limb goes with the object; no mpfr_clear
