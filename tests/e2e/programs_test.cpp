@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_test.h"
+#include "platform/framebuffer.h"
 #include "sweep/sweep.h"
 
 namespace pd::e2e {
