@@ -37,6 +37,12 @@ void BenchPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
         m_calls.push_back(p);
 }
 
+void BenchPlatform::note_draw_text(int /*x*/, int /*y*/, std::string_view text)
+{
+    if (m_record == Record::calls)
+        m_texts.emplace_back(text);
+}
+
 std::uint64_t count_differing(const std::vector<PackedPixel>& a, const std::vector<PackedPixel>& b)
 {
     const std::size_t common = std::min(a.size(), b.size());

@@ -3,6 +3,7 @@
 #include "platform/screen_platform.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pd::bench {
@@ -31,7 +32,7 @@ class BenchPlatform final : public ScreenPlatform {
 public:
     enum class Record : std::uint8_t {
         count_only,  // count and hash: what the timed runs use
-        calls,       // also every put_pixel call, in order
+        calls,       // also every put_pixel call and every text drawn, in order
     };
 
     explicit BenchPlatform(Record record = Record::count_only);
@@ -42,6 +43,8 @@ public:
     std::uint64_t put_pixel_hash() const { return m_hash; }
     // The calls in order; empty unless constructed with Record::calls.
     const std::vector<PackedPixel>& put_pixels() const { return m_calls; }
+    // The texts of draw_text in order; empty unless constructed with Record::calls.
+    const std::vector<std::string>& texts() const { return m_texts; }
 
     std::uint64_t polls() const { return m_polls; }
     std::uint64_t reads() const { return m_reads; }
@@ -53,6 +56,7 @@ private:
     void poll_input(KeyBuffer&) override {}
     void wait_for_input(KeyBuffer& keys) override;
     void note_put_pixel(int x, int y, std::uint16_t colour) override;
+    void note_draw_text(int x, int y, std::string_view text) override;
     void note_key_pressed() override { ++m_polls; }
     void note_read_key() override { ++m_reads; }
 
@@ -63,6 +67,7 @@ private:
     std::uint64_t m_put_pixel_calls = 0;
     std::uint64_t m_hash = fnv_offset;
     std::vector<PackedPixel> m_calls;
+    std::vector<std::string> m_texts;
     std::uint64_t m_polls = 0;
     std::uint64_t m_reads = 0;
 };

@@ -12,7 +12,8 @@
 // worked out once outside the timed loop from recorded runs. Since one call
 // more or less early in a run shifts every later position, they also report
 // how many pixels of the final screen differ, which says how different the
-// pictures look.
+// pictures look, and how many column labels differ, which says how far their
+// param drifts from Real48's.
 //
 // Every case runs five times (unless --benchmark_repetitions says otherwise),
 // so the aggregates give the median of five.
@@ -89,6 +90,7 @@ struct RecordedRun {
     std::vector<PackedPixel> calls;
     std::uint64_t hash = 0;
     std::vector<std::uint8_t> screen;  // the framebuffer at the exit
+    std::vector<std::string> labels;    // one per column
 };
 
 const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
@@ -100,7 +102,7 @@ const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
         const bool completed = run_to_exit(arithmetics[arithmetic].run, *variants::all[program].variant, *platform);
         const auto screen = platform->framebuffer().pixels();
         run = RecordedRun {completed, platform->put_pixels(), platform->put_pixel_hash(),
-                           std::vector<std::uint8_t>(screen.begin(), screen.end())};
+                           std::vector<std::uint8_t>(screen.begin(), screen.end()), platform->texts()};
     }
     return *run;
 }
@@ -111,6 +113,7 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
     std::uint64_t put_pixels = 0;
     std::uint64_t differing = 0;
     std::uint64_t differing_screen = 0;
+    std::uint64_t differing_labels = 0;
     std::vector<std::uint64_t> hashes;
     for (const std::size_t p : programs) {
         const RecordedRun& run = recorded_run(arithmetic, p);
@@ -123,6 +126,10 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
         differing += count_differing(run.calls, reference.calls);
         for (std::size_t i = 0; i < run.screen.size(); ++i)
             differing_screen += run.screen[i] != reference.screen[i] ? 1 : 0;
+        const std::size_t common = std::min(run.labels.size(), reference.labels.size());
+        differing_labels += std::max(run.labels.size(), reference.labels.size()) - common;
+        for (std::size_t i = 0; i < common; ++i)
+            differing_labels += run.labels[i] != reference.labels[i] ? 1 : 0;
         hashes.push_back(run.hash);
     }
 
@@ -144,6 +151,7 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
     if (arithmetic != real48_index) {
         state.counters["differing_put_pixels"] = static_cast<double>(differing);
         state.counters["differing_screen_pixels"] = static_cast<double>(differing_screen);
+        state.counters["differing_labels"] = static_cast<double>(differing_labels);
     }
 }
 

@@ -330,6 +330,8 @@ TEST(BenchPlatformTest, RunsLogwideToItsKnownFigures)
     } catch (const ProcessExit&) {
     }
     EXPECT_EQ(count_differing(platform.put_pixels(), logged_pixels(recording)), 0u);
+    EXPECT_EQ(platform.texts(), recording.labels());
+    EXPECT_EQ(platform.texts().size(), 641u);
     const auto a = platform.framebuffer().pixels();
     const auto b = recording.framebuffer().pixels();
     EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
@@ -346,6 +348,7 @@ TEST(BenchPlatformTest, CountingOnlyGivesTheSameCountAndHash)
         }
     }
     EXPECT_TRUE(counting.put_pixels().empty());
+    EXPECT_TRUE(counting.texts().empty());
     EXPECT_EQ(counting.put_pixel_calls(), recording.put_pixel_calls());
     EXPECT_EQ(counting.put_pixel_hash(), recording.put_pixel_hash());
 }
