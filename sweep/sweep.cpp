@@ -173,8 +173,8 @@ void run_reference_sweep(Platform& platform, const SweepVariant& variant)
     SweepState state {};
     state.graph_driver = 0;
     platform.start_graphics(state.graph_driver, state.graph_mode, driver_path);
-    platform.set_fill_style(1, 0);
-    platform.set_colour(15);
+    platform.set_fill_style(solid_fill, fill_colour);
+    platform.set_colour(text_colour);
     state.iterations = variant.iterations;
     state.param = variant.param_first;
 

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "real48/real48.h"
+#include "sweep/constants.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
 
@@ -36,16 +37,6 @@ struct Pixel {
     std::int16_t column;
     std::int16_t row;
 };
-
-inline constexpr Real48 row_base = Real48::from_words(0x0089, 0x0000, 0x4800);          // 400.0
-inline constexpr Real48 divergence_limit = Real48::from_words(0x008A, 0x0000, 0x7A00);  // 1000.0
-inline constexpr Real48 sign_zero {};
-inline constexpr Real48 sign_plus = Real48::from_words(0x0081, 0x0000, 0x0000);   // +1.0
-inline constexpr Real48 sign_minus = Real48::from_words(0x0081, 0x0000, 0x8000);  // -1.0
-inline constexpr Real48 one = sign_plus;
-
-// The text handed to start_graphics as the driver path: one blank.
-inline constexpr std::string_view driver_path = " ";
 
 // Runs the whole program for one variant on a platform: opens the screen,
 // sweeps param over the columns and start over the rows, and ends the process
@@ -84,12 +75,5 @@ void save_orbit(SweepState& state, const SweepVariant& variant);
 
 // Clears the label strip and writes param's 17-character text into it.
 void draw_label(SweepState& state, Platform& platform, Real48 param);
-
-// The label strip at the bottom left, both corners included.
-inline constexpr int label_left = 0;
-inline constexpr int label_top = 470;
-inline constexpr int label_right = 200;
-inline constexpr int label_bottom = 479;
-inline constexpr int label_width = 17;
 
 }  // namespace pd

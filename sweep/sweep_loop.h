@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "real48/run_time_error.h"
+#include "sweep/constants.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
 
@@ -62,9 +63,9 @@ public:
           m_column_scale(A::from_real48(v.column_scale)),
           m_row_origin(A::from_real48(v.row_origin)),
           m_row_scale(A::from_real48(v.row_scale)),
-          m_row_base(A::from_real48(Real48::from_words(0x0089, 0x0000, 0x4800))),    // 400.0
-          m_limit(A::from_real48(Real48::from_words(0x008A, 0x0000, 0x7A00))),       // 1000.0
-          m_one(A::from_real48(Real48::from_words(0x0081, 0x0000, 0x0000)))
+          m_row_base(A::from_real48(row_base)),
+          m_limit(A::from_real48(divergence_limit)),
+          m_one(A::from_real48(one))
     {
         for (auto& o : m_orbits)
             o.fill(A::zero());
@@ -74,9 +75,9 @@ public:
     {
         std::int16_t graph_driver = 0;
         std::int16_t graph_mode = 0;
-        m_platform.start_graphics(graph_driver, graph_mode, " ");
-        m_platform.set_fill_style(1, 0);
-        m_platform.set_colour(15);
+        m_platform.start_graphics(graph_driver, graph_mode, driver_path);
+        m_platform.set_fill_style(solid_fill, fill_colour);
+        m_platform.set_colour(text_colour);
 
         N param = A::from_real48(m_variant.param_first);
         bool key_hit = false;
@@ -222,9 +223,9 @@ private:
 
     void draw_label(N param)
     {
-        m_platform.fill_bar(0, 470, 200, 479);
-        const LabelText label = A::label(param, 17);
-        m_platform.draw_text(0, 470, label.view());
+        m_platform.fill_bar(label_left, label_top, label_right, label_bottom);
+        const LabelText label = A::label(param, label_width);
+        m_platform.draw_text(label_left, label_top, label.view());
     }
 
     Platform& m_platform;
