@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 
 namespace pd {
@@ -16,9 +16,19 @@ namespace {
 using testing_support::run_recorded;
 using testing_support::words;
 
-const std::regex error_line(int code)
+// "Runtime error NNN at XXXX:XXXX." and CR LF, with upper-case hex digits.
+bool is_error_line(const std::string& line, int code)
 {
-    return std::regex("Runtime error " + std::to_string(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+    const std::string head = "Runtime error " + std::to_string(code) + " at ";
+    if (line.size() != head.size() + 9 + 3 || line.compare(0, head.size(), head) != 0)
+        return false;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const char c = line[head.size() + i];
+        const bool hex = std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+        if (i == 4 ? c != ':' : !hex)
+            return false;
+    }
+    return line.compare(head.size() + 9, 3, ".\r\n") == 0;
 }
 
 // logwide over a narrow window (columns of param -5 .. -4), with pixel
@@ -38,7 +48,7 @@ TEST(ArithmeticChecks, OrbitIndexBeyondTheOrbitIs201)
     v.iterations = 21;
     const auto p = run_recorded(v);
     EXPECT_EQ(p->exit_code(), 201);
-    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(201))) << p->console_line();
+    EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
     EXPECT_EQ(p->put_pixel_calls(), 0u);
     EXPECT_EQ(p->polls(), 0u);  // it stops inside the first row
 }
@@ -53,7 +63,7 @@ TEST(ArithmeticChecks, SearchCounterOverflowIs215)
     v.arithmetic_checks = true;
     const auto p = run_recorded(v);
     EXPECT_EQ(p->exit_code(), 215);
-    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(215))) << p->console_line();
+    EXPECT_TRUE(is_error_line(p->console_line(), 215)) << p->console_line();
     EXPECT_EQ(p->polls(), 0u);
 }
 
@@ -61,7 +71,7 @@ TEST(ArithmeticChecks, PixelCoordinateOutsideSixteenBitsIs201WhenChecked)
 {
     const auto p = run_recorded(shifted_columns(true));
     EXPECT_EQ(p->exit_code(), 201);
-    EXPECT_TRUE(std::regex_match(p->console_line(), error_line(201))) << p->console_line();
+    EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
     EXPECT_EQ(p->put_pixel_calls(), 0u);
 }
 
