@@ -82,10 +82,14 @@ public:
     static constexpr Real48 from_image(std::uint64_t image)
     {
         Real48 r;
-        r.m_storage.image = image & image_mask;
+        r.m_storage.low = static_cast<std::uint32_t>(image);
+        r.m_storage.high = static_cast<std::uint16_t>(image >> 32);
         return r;
     }
-    constexpr std::uint64_t image() const { return m_storage.image; }
+    constexpr std::uint64_t image() const
+    {
+        return static_cast<std::uint64_t>(m_storage.low) | static_cast<std::uint64_t>(m_storage.high) << 32;
+    }
 
     constexpr Words words() const
     {
@@ -101,10 +105,14 @@ public:
     }
 
 private:
-    // One 48-bit field in six bytes: on a little-endian machine its bytes lie
-    // in memory exactly in the storage order, exponent first.
+    // Bytes 0..3 and 4..5 of the image, packed into six bytes: on a
+    // little-endian machine they lie in memory exactly in the storage order,
+    // exponent first. (Of the six-byte layouts tried, this one compiles to a
+    // plain register move where a value is passed or returned; a 48-bit
+    // bit-field or a byte array goes through memory in pieces.)
     struct [[gnu::packed]] Storage {
-        std::uint64_t image : 48 = 0;
+        std::uint32_t low = 0;
+        std::uint16_t high = 0;
     };
     Storage m_storage;
 };
