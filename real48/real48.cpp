@@ -105,28 +105,38 @@ std::string to_decimal_string(Real48 x)
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
-    std::string out = x.is_negative() ? "-" : "";
+    // Built by appending only; concatenated temporaries make g++ 12 warn of
+    // overlapping copies that cannot happen.
+    std::string out;
+    if (x.is_negative())
+        out.push_back('-');
     if (exponent10 >= -5 && exponent10 < 17) {
         if (exponent10 < 0) {
-            out += "0." + std::string(static_cast<std::size_t>(-exponent10 - 1), '0') + digits;
+            out.append("0.");
+            out.append(static_cast<std::size_t>(-exponent10 - 1), '0');
+            out.append(digits);
         } else {
             const auto int_digits = static_cast<std::size_t>(exponent10 + 1);
             if (digits.size() <= int_digits) {
-                out += digits + std::string(int_digits - digits.size(), '0');
+                out.append(digits);
+                out.append(int_digits - digits.size(), '0');
             } else {
-                out += digits.substr(0, int_digits) + "." + digits.substr(int_digits);
+                out.append(digits, 0, int_digits);
+                out.push_back('.');
+                out.append(digits, int_digits, std::string::npos);
             }
         }
         return out;
     }
-    out += digits.substr(0, 1);
-    if (digits.size() > 1)
-        out += "." + digits.substr(1);
-    out += exponent10 < 0 ? "e-" : "e+";
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+        out.push_back('.');
+        out.append(digits, 1, std::string::npos);
+    }
+    out.append(exponent10 < 0 ? "e-" : "e+");
     const int magnitude = exponent10 < 0 ? -exponent10 : exponent10;
-    if (magnitude < 10)
-        out += '0';
-    out += std::to_string(magnitude);
+    out.push_back(static_cast<char>('0' + magnitude / 10));
+    out.push_back(static_cast<char>('0' + magnitude % 10));
     return out;
 }
 
