@@ -69,9 +69,15 @@ public:
         static std::atomic<unsigned> counter {0};
         const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_path = folder
-                / ("." + target.filename().string() + ".tmp." + std::to_string(::getpid()) + '.'
-                   + std::to_string(counter++));
+            // Appended piece by piece: g++ 12 mistakes a chain of string
+            // concatenations for overlapping copies at -O3.
+            std::string name = ".";
+            name.append(target.filename().string());
+            name.append(".tmp.");
+            name.append(std::to_string(::getpid()));
+            name.push_back('.');
+            name.append(std::to_string(counter++));
+            m_path = folder / name;
             const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 m_file = ::fdopen(fd, "wb");
