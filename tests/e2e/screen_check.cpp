@@ -22,7 +22,12 @@ std::string hex(std::uint32_t rgb)
 
 std::string at(int x, int y)
 {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text = "(";
+    text.append(std::to_string(x));
+    text.append(", ");
+    text.append(std::to_string(y));
+    text.push_back(')');
+    return text;
 }
 
 }  // namespace
