@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "real48/run_time_error.h"
+#include "sweep/checks.h"
 #include "sweep/constants.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
@@ -215,10 +215,7 @@ private:
 
     std::int16_t coordinate(std::int32_t value, std::source_location where = std::source_location::current()) const
     {
-        if (m_variant.arithmetic_checks &&
-            (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()))
-            run_time_error(RunTimeError::range_check, where);
-        return static_cast<std::int16_t>(value);
+        return Checks(m_variant.arithmetic_checks).coordinate(value, where);
     }
 
     void draw_label(N param)
