@@ -1,0 +1,203 @@
+#pragma once
+
+// The Real48 operations written once for any lane type, without a branch:
+// every lane computes every path and keeps the one its operands take.
+//
+// A lane type L offers, on vectors L::V of L::width 64-bit lanes and lane
+// masks L::M:
+//
+//   splat(c), load(p), store(p, v)
+//   add, sub, bit_and, bit_or, bit_xor                  lane by lane
+//   shift_left<n>(v), shift_right<n>(v)                 logical, by a constant
+//   shift_left(v, count), shift_right(v, count)         by a count per lane; 64 or more gives 0
+//   equal(a, b), greater(a, b)                          masks; greater is signed, so operands
+//                                                       below 2^63 compare as unsigned
+//   select(m, if_set, if_clear)
+//   both(m, n), either(m, n), but_not(m, n)             m & n, m | n, m & ~n
+//   any(m), to_bytes(m, out)                            out[i] = 1 or 0 per lane
+//   product_shifted_31(a, b)    floor(a * b / 2^31) for a, b below 2^40
+//   normalise(r, shift)         for r in [1, 2^48): r shifted left until bit 47
+//                               is set, and the shift (the leading zeros of r
+//                               in 48 bits) in `shift`
+//
+// The last two are where instruction sets differ most (a 52-bit multiplier
+// and a leading-zero count on some, 32-bit multiplies and a binary search on
+// others); the rest is plain integer lane arithmetic.
+//
+// This header is included inside each kernel's target region, after every
+// header it relies on: whatever it defines is compiled for that target, and
+// it must not be the first to include any header with inline functions of
+// its own (they would be compiled for the target and could be picked by the
+// linker for callers that run anywhere).
+
+namespace pd::lanes::algorithm {
+
+// Fields of the 48-bit image, and of the 48-bit working value (the 40-bit
+// significand followed by the guard byte).
+inline constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
+inline constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
+inline constexpr std::uint64_t exponent_field = 0xFF;
+inline constexpr std::uint64_t fraction_field = ((std::uint64_t {1} << 39) - 1) << 8;  // bits 46..8
+inline constexpr std::uint64_t working_top = std::uint64_t {1} << 47;
+inline constexpr std::uint64_t working_half_unit = 0x80;
+inline constexpr std::uint64_t vanishing_shift = 41;  // an addend this far below the other leaves no trace
+inline constexpr std::uint64_t max_exponent = 255;
+
+template <class L>
+struct Outcome {
+    typename L::V value;
+    typename L::M overflow;
+};
+
+template <class L>
+PD_ALWAYS_INLINE typename L::V exponent_of(typename L::V image)
+{
+    return L::bit_and(image, L::splat(exponent_field));
+}
+
+// The magnitude in the working form, m * 2^8; meaningless for a zero.
+template <class L>
+PD_ALWAYS_INLINE typename L::V working_of(typename L::V image)
+{
+    return L::bit_or(L::bit_and(image, L::splat(fraction_field)), L::splat(working_top));
+}
+
+// The one rounding step: half a unit at the top of the guard byte, a carry
+// out of the 48 bits raises the exponent (the fraction field of the carried
+// value is then all zero, as it must be). exponent is a signed lane and may
+// lie outside 1..255 on entry: 0 or less after the carry gives zero, 256 or
+// more is an overflow (value 0, overflow set).
+template <class L>
+PD_ALWAYS_INLINE Outcome<L> round_and_pack(typename L::V sign, typename L::V exponent, typename L::V bits)
+{
+    const auto rounded = L::add(bits, L::splat(working_half_unit));
+    const auto e = L::add(exponent, L::template shift_right<48>(rounded));
+    const auto underflow = L::greater(L::splat(1), e);
+    const auto overflow = L::greater(e, L::splat(max_exponent));
+    const auto packed = L::bit_or(L::bit_or(sign, e), L::bit_and(rounded, L::splat(fraction_field)));
+    return {L::select(L::either(underflow, overflow), L::splat(0), packed), overflow};
+}
+
+// x + y, step for step as add() of real48.h does it.
+template <class L>
+PD_ALWAYS_INLINE Outcome<L> add(typename L::V x_image, typename L::V y_image)
+{
+    const auto x = L::bit_and(x_image, L::splat(image_mask));
+    const auto y = L::bit_and(y_image, L::splat(image_mask));
+    const auto zero = L::splat(0);
+    const auto ex = exponent_of<L>(x);
+    const auto ey = exponent_of<L>(y);
+
+    // With equal exponents the right operand counts as the larger one.
+    const auto x_larger = L::greater(ex, ey);
+    const auto l = L::select(x_larger, x, y);
+    const auto s = L::select(x_larger, y, x);
+    const auto el = L::select(x_larger, ex, ey);
+    const auto shift = L::sub(el, L::select(x_larger, ey, ex));
+    const auto fl = working_of<L>(l);
+    const auto fs = L::shift_right(working_of<L>(s), shift);  // the bits shifted out are discarded
+    const auto sign_l = L::bit_and(l, L::splat(sign_bit));
+    const auto sign_s = L::bit_and(s, L::splat(sign_bit));
+    const auto different_signs = L::equal(L::bit_and(L::bit_xor(l, s), L::splat(sign_bit)), L::splat(sign_bit));
+
+    // Equal signs: the sum, moved down one place if it carried out of 48 bits.
+    const auto sum = L::add(fl, fs);
+    const auto carry = L::template shift_right<48>(sum);
+    const auto sum_bits = L::shift_right(sum, carry);
+    const auto sum_exponent = L::add(el, carry);
+
+    // Different signs: the larger working value less the smaller, with the
+    // sign of the larger; normalised by shifting zeros in at the bottom.
+    const auto l_above = L::greater(fl, fs);
+    const auto difference = L::select(l_above, L::sub(fl, fs), L::sub(fs, fl));
+    const auto difference_sign = L::select(l_above, sign_l, sign_s);
+    const auto cancelled = L::equal(difference, zero);
+    typename L::V leading_zeros;
+    const auto difference_bits = L::normalise(L::select(cancelled, L::splat(working_top), difference), leading_zeros);
+    const auto difference_exponent = L::sub(el, leading_zeros);
+    // Zero when the difference is zero or would need an exponent below 1.
+    const auto vanished = L::both(different_signs, L::either(cancelled, L::greater(L::splat(1), difference_exponent)));
+
+    Outcome<L> r = round_and_pack<L>(L::select(different_signs, difference_sign, sign_l),
+                                     L::select(different_signs, difference_exponent, sum_exponent),
+                                     L::select(different_signs, difference_bits, sum_bits));
+    r.value = L::select(vanished, zero, r.value);
+    r.overflow = L::but_not(r.overflow, vanished);
+
+    // The operands that come back unchanged, all six bytes: l when s is too
+    // small to reach it, x when y is zero, else y when x is zero.
+    const auto far = L::greater(shift, L::splat(vanishing_shift - 1));
+    const auto y_zero = L::equal(ey, zero);
+    const auto x_zero = L::equal(ex, zero);
+    r.value = L::select(far, l, r.value);
+    r.value = L::select(x_zero, y, r.value);
+    r.value = L::select(y_zero, x, r.value);
+    r.overflow = L::but_not(r.overflow, L::either(far, L::either(x_zero, y_zero)));
+    return r;
+}
+
+// x - y is x + y with y's sign bit inverted.
+template <class L>
+PD_ALWAYS_INLINE Outcome<L> subtract(typename L::V x, typename L::V y)
+{
+    return add<L>(x, L::bit_xor(y, L::splat(sign_bit)));
+}
+
+// x * y: the exact product of the significands cut to 48 bits with bit 47
+// set, then rounded once.
+template <class L>
+PD_ALWAYS_INLINE Outcome<L> multiply(typename L::V x, typename L::V y)
+{
+    const auto ex = exponent_of<L>(x);
+    const auto ey = exponent_of<L>(y);
+    const auto zero = L::splat(0);
+    const auto either_zero = L::either(L::equal(ex, zero), L::equal(ey, zero));
+    // mx * my has 79 or 80 bits; shifted down 31 places it has 48 or 49.
+    const auto mx = L::template shift_right<8>(working_of<L>(x));
+    const auto my = L::template shift_right<8>(working_of<L>(y));
+    const auto product = L::product_shifted_31(mx, my);
+    const auto top = L::template shift_right<48>(product);  // 1 when the product has 80 bits
+    const auto bits = L::shift_right(product, top);
+    const auto exponent = L::sub(L::add(L::add(ex, ey), top), L::splat(129));
+    Outcome<L> r = round_and_pack<L>(L::bit_and(L::bit_xor(x, y), L::splat(sign_bit)), exponent, bits);
+    r.value = L::select(either_zero, zero, r.value);
+    r.overflow = L::but_not(r.overflow, either_zero);
+    return r;
+}
+
+// The array form the kernels export: whole vectors, then the rest through a
+// vector's worth of padding.
+template <class L, Outcome<L> (*operation)(typename L::V, typename L::V)>
+bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow,
+           std::size_t n)
+{
+    constexpr std::size_t w = L::width;
+    auto overflowed = L::equal(L::splat(0), L::splat(1));  // no lane
+    std::size_t i = 0;
+    for (; i + w <= n; i += w) {
+        const Outcome<L> r = operation(L::load(x + i), L::load(y + i));
+        L::store(result + i, r.value);
+        L::to_bytes(r.overflow, overflow + i);
+        overflowed = L::either(overflowed, r.overflow);
+    }
+    bool any = L::any(overflowed);
+    if (i < n) {
+        std::uint64_t xs[w] = {}, ys[w] = {}, rs[w];
+        std::uint8_t os[w];
+        for (std::size_t j = 0; i + j < n; ++j) {
+            xs[j] = x[i + j];
+            ys[j] = y[i + j];
+        }
+        const Outcome<L> r = operation(L::load(xs), L::load(ys));
+        L::store(rs, r.value);
+        L::to_bytes(r.overflow, os);
+        for (std::size_t j = 0; i + j < n; ++j) {
+            result[i + j] = rs[j];
+            overflow[i + j] = os[j];
+            any = any || os[j] != 0;
+        }
+    }
+    return any;
+}
+
+}  // namespace pd::lanes::algorithm
