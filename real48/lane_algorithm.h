@@ -16,9 +16,9 @@
 //   both(m, n), either(m, n), but_not(m, n)             m & n, m | n, m & ~n
 //   any(m), to_bytes(m, out)                            out[i] = 1 or 0 per lane
 //   product_shifted_31(a, b)    floor(a * b / 2^31) for a, b below 2^40
-//   normalise(r, shift)         for r in [1, 2^48): r shifted left until bit 47
-//                               is set, and the shift (the leading zeros of r
-//                               in 48 bits) in `shift`
+//   normalise(r, exponent)      for r below 2^48: r shifted left until bit 47
+//                               is set, the shift taken off exponent; for r = 0
+//                               any result will do
 //
 // The last two are where instruction sets differ most (a 52-bit multiplier
 // and a leading-zero count on some, 32-bit multiplies and a binary search on
@@ -78,7 +78,10 @@ PD_ALWAYS_INLINE Outcome<L> round_and_pack(typename L::V sign, typename L::V exp
     return {L::select(L::either(underflow, overflow), L::splat(0), packed), overflow};
 }
 
-// x + y, step for step as add() of real48.h does it.
+// x + y, step for step as add() of real48.h does it. Both signs take one
+// path: the aligned smaller operand is added to the larger one or, for
+// different signs, subtracted from it; a negative difference (equal
+// exponents only) is turned round and takes the smaller operand's sign.
 template <class L>
 PD_ALWAYS_INLINE Outcome<L> add(typename L::V x_image, typename L::V y_image)
 {
@@ -92,48 +95,40 @@ PD_ALWAYS_INLINE Outcome<L> add(typename L::V x_image, typename L::V y_image)
     const auto x_larger = L::greater(ex, ey);
     const auto l = L::select(x_larger, x, y);
     const auto s = L::select(x_larger, y, x);
-    const auto el = L::select(x_larger, ex, ey);
-    const auto shift = L::sub(el, L::select(x_larger, ey, ex));
+    const auto el = exponent_of<L>(l);
+    const auto shift = L::sub(el, exponent_of<L>(s));
     const auto fl = working_of<L>(l);
     const auto fs = L::shift_right(working_of<L>(s), shift);  // the bits shifted out are discarded
-    const auto sign_l = L::bit_and(l, L::splat(sign_bit));
-    const auto sign_s = L::bit_and(s, L::splat(sign_bit));
+
     const auto different_signs = L::equal(L::bit_and(L::bit_xor(l, s), L::splat(sign_bit)), L::splat(sign_bit));
+    auto r = L::add(fl, L::select(different_signs, L::sub(zero, fs), fs));
+    const auto turned = L::greater(zero, r);
+    r = L::select(turned, L::sub(zero, r), r);
+    const auto sign = L::bit_xor(L::bit_and(l, L::splat(sign_bit)), L::select(turned, L::splat(sign_bit), zero));
 
-    // Equal signs: the sum, moved down one place if it carried out of 48 bits.
-    const auto sum = L::add(fl, fs);
-    const auto carry = L::template shift_right<48>(sum);
-    const auto sum_bits = L::shift_right(sum, carry);
-    const auto sum_exponent = L::add(el, carry);
+    // A sum that carried out of 48 bits moves down one place (its lowest bit
+    // dropped); a difference moves up until bit 47 is set, zeros entering.
+    const auto carry = L::template shift_right<48>(r);
+    r = L::shift_right(r, carry);
+    auto exponent = L::add(el, carry);
+    const auto cancelled = L::equal(r, zero);
+    r = L::normalise(r, exponent);
+    // Zero when the difference is zero or needs an exponent below 1.
+    const auto vanished = L::either(cancelled, L::greater(L::splat(1), exponent));
 
-    // Different signs: the larger working value less the smaller, with the
-    // sign of the larger; normalised by shifting zeros in at the bottom.
-    const auto l_above = L::greater(fl, fs);
-    const auto difference = L::select(l_above, L::sub(fl, fs), L::sub(fs, fl));
-    const auto difference_sign = L::select(l_above, sign_l, sign_s);
-    const auto cancelled = L::equal(difference, zero);
-    typename L::V leading_zeros;
-    const auto difference_bits = L::normalise(L::select(cancelled, L::splat(working_top), difference), leading_zeros);
-    const auto difference_exponent = L::sub(el, leading_zeros);
-    // Zero when the difference is zero or would need an exponent below 1.
-    const auto vanished = L::both(different_signs, L::either(cancelled, L::greater(L::splat(1), difference_exponent)));
-
-    Outcome<L> r = round_and_pack<L>(L::select(different_signs, difference_sign, sign_l),
-                                     L::select(different_signs, difference_exponent, sum_exponent),
-                                     L::select(different_signs, difference_bits, sum_bits));
-    r.value = L::select(vanished, zero, r.value);
-    r.overflow = L::but_not(r.overflow, vanished);
+    Outcome<L> result = round_and_pack<L>(sign, exponent, r);
+    result.value = L::select(vanished, zero, result.value);
 
     // The operands that come back unchanged, all six bytes: l when s is too
     // small to reach it, x when y is zero, else y when x is zero.
     const auto far = L::greater(shift, L::splat(vanishing_shift - 1));
     const auto y_zero = L::equal(ey, zero);
     const auto x_zero = L::equal(ex, zero);
-    r.value = L::select(far, l, r.value);
-    r.value = L::select(x_zero, y, r.value);
-    r.value = L::select(y_zero, x, r.value);
-    r.overflow = L::but_not(r.overflow, L::either(far, L::either(x_zero, y_zero)));
-    return r;
+    result.value = L::select(far, l, result.value);
+    result.value = L::select(x_zero, y, result.value);
+    result.value = L::select(y_zero, x, result.value);
+    result.overflow = L::but_not(result.overflow, L::either(far, L::either(x_zero, y_zero)));
+    return result;
 }
 
 // x - y is x + y with y's sign bit inverted.
@@ -160,8 +155,9 @@ PD_ALWAYS_INLINE Outcome<L> multiply(typename L::V x, typename L::V y)
     const auto bits = L::shift_right(product, top);
     const auto exponent = L::sub(L::add(L::add(ex, ey), top), L::splat(129));
     Outcome<L> r = round_and_pack<L>(L::bit_and(L::bit_xor(x, y), L::splat(sign_bit)), exponent, bits);
+    // With an exponent byte of 0 the exponent above is at most 127, so a
+    // zero operand never shows as an overflow.
     r.value = L::select(either_zero, zero, r.value);
-    r.overflow = L::but_not(r.overflow, either_zero);
     return r;
 }
 

@@ -77,21 +77,21 @@ struct Avx2Lanes {
     // Shifts by 32, 16, 8, 4, 2 and 1 places wherever the value is still
     // short of that many leading bits.
     template <int step>
-    PD_ALWAYS_INLINE static void normalise_step(V& r, V& shift)
+    PD_ALWAYS_INLINE static void normalise_step(V& r, V& exponent)
     {
         const M short_of = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << (48 - step)), r);
-        r = select(short_of, _mm256_slli_epi64(r, step), r);
-        shift = _mm256_add_epi64(shift, _mm256_and_si256(short_of, splat(step)));
+        const V amount = _mm256_and_si256(short_of, splat(step));
+        r = _mm256_sllv_epi64(r, amount);
+        exponent = _mm256_sub_epi64(exponent, amount);
     }
-    PD_ALWAYS_INLINE static V normalise(V r, V& shift)
+    PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        shift = _mm256_setzero_si256();
-        normalise_step<32>(r, shift);
-        normalise_step<16>(r, shift);
-        normalise_step<8>(r, shift);
-        normalise_step<4>(r, shift);
-        normalise_step<2>(r, shift);
-        normalise_step<1>(r, shift);
+        normalise_step<32>(r, exponent);
+        normalise_step<16>(r, exponent);
+        normalise_step<8>(r, exponent);
+        normalise_step<4>(r, exponent);
+        normalise_step<2>(r, exponent);
+        normalise_step<1>(r, exponent);
         return r;
     }
 };

@@ -74,9 +74,10 @@ struct Avx512Lanes {
         return _mm512_or_si512(_mm512_slli_epi64(high, 52 - 31), _mm512_srli_epi64(low, 31));
     }
 
-    PD_ALWAYS_INLINE static V normalise(V r, V& shift)
+    PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        shift = _mm512_sub_epi64(_mm512_lzcnt_epi64(r), splat(16));
+        const V shift = _mm512_sub_epi64(_mm512_lzcnt_epi64(r), splat(16));
+        exponent = _mm512_sub_epi64(exponent, shift);
         return _mm512_sllv_epi64(r, shift);
     }
 };

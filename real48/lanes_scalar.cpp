@@ -54,9 +54,10 @@ struct ScalarLanes {
     {
         return static_cast<V>(static_cast<pd::detail::uint128>(a) * b >> 31);
     }
-    PD_ALWAYS_INLINE static V normalise(V r, V& shift)
+    PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        shift = static_cast<V>(std::countl_zero(r) - 16);
+        const int shift = std::countl_zero(r) - 16;  // 48 for r = 0
+        exponent -= static_cast<V>(shift);
         return r << shift;
     }
 };

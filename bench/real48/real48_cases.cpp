@@ -7,6 +7,7 @@
 // The cases register themselves; this file carries no main() and can be
 // linked into any benchmark executable.
 
+#include "real48/lanes.h"
 #include "real48/real48.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pd {
@@ -154,6 +157,42 @@ void round_throughput(benchmark::State& state)
             benchmark::DoNotOptimize(round_to_int32(p.x));
     state.SetItemsProcessed(state.iterations());
 }
+
+// The same independent operations in the lanes of each kernel, over arrays of
+// images: one call computes the whole sample.
+using LaneOperation = bool (*)(const std::uint64_t*, const std::uint64_t*, std::uint64_t*, std::uint8_t*, std::size_t);
+
+void lane_throughput(benchmark::State& state, const lanes::Kernel* kernel, LaneOperation lanes::Kernel::*operation)
+{
+    if (!kernel->supported()) {
+        state.SkipWithError(("this CPU lacks " + std::string(kernel->requires_isa)).c_str());
+        return;
+    }
+    const std::vector<Pair> pairs = operand_pairs();
+    std::vector<std::uint64_t> x, y, result(pairs.size());
+    std::vector<std::uint8_t> overflow(pairs.size());
+    for (const Pair& p : pairs) {
+        x.push_back(p.x.image());
+        y.push_back(p.y.image());
+    }
+    const LaneOperation run = kernel->*operation;
+    while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(pairs.size()))) {
+        benchmark::DoNotOptimize(run(x.data(), y.data(), result.data(), overflow.data(), pairs.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Real48Lanes/<operation>/<kernel>
+[[maybe_unused]] const bool lane_cases_registered = [] {
+    const std::pair<const char*, LaneOperation lanes::Kernel::*> operations[] = {
+        {"add", &lanes::Kernel::add}, {"subtract", &lanes::Kernel::subtract}, {"multiply", &lanes::Kernel::multiply}};
+    for (const auto& [name, operation] : operations)
+        for (const lanes::Kernel* k : lanes::all_kernels())
+            benchmark::RegisterBenchmark(("Real48Lanes/" + std::string(name) + "/" + std::string(k->name)).c_str(),
+                                         lane_throughput, k, operation);
+    return true;
+}();
 
 BENCHMARK(add_chain)->Name("Real48/add/chain");
 BENCHMARK(add_throughput)->Name("Real48/add/throughput");
