@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace pd::lanes {
+
+// Test parameters print as the kernel's name.
+void PrintTo(const Kernel* k, std::ostream* os) { *os << k->name; }
+
+}  // namespace pd::lanes
+
 namespace pd {
 namespace {
 
