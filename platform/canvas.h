@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace pd {
+
+// A picture of any size as one byte per pixel, each a colour index 0..15,
+// row-major with the top row first. Drawing clips quietly, as on the screen.
+//
+// Renderers that fill disjoint columns from several threads write through
+// pixel_row(), which hands out a row's bytes without any bookkeeping; two
+// threads never touch the same byte as long as their columns differ.
+class Canvas {
+public:
+    static constexpr int max_side = 16384;
+
+    // A cleared picture of width x height; each side 1..max_side.
+    Canvas(int width, int height);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    void clear(std::uint8_t colour = 0);
+    // Only the low four bits of a colour are kept (16 colours).
+    void put_pixel(int x, int y, std::uint16_t colour)
+    {
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height)
+            m_pixels[index(x, y)] = static_cast<std::uint8_t>(colour & 0x0F);
+    }
+    // Both corners included, clipped.
+    void fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour);
+    // The built-in 8 x 8 font, top-left corner at (x, y), set pixels only.
+    void draw_text(int x, int y, std::string_view text, std::uint16_t colour);
+
+    std::uint8_t at(int x, int y) const { return m_pixels[index(x, y)]; }
+    std::uint8_t* pixel_row(int y) { return m_pixels.data() + index(0, y); }
+    const std::uint8_t* pixel_row(int y) const { return m_pixels.data() + index(0, y); }
+    std::span<const std::uint8_t> pixels() const { return m_pixels; }
+
+private:
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
+    }
+
+    int m_width;
+    int m_height;
+    std::vector<std::uint8_t> m_pixels;
+};
+
+}  // namespace pd

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "real48/real48.h"
+#include "sweep/real48_arithmetic.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace pd {
+
+// Real48 operations that report an overflow instead of ending the program:
+// the result, or nothing where the operation would raise a run-time error
+// (overflow, division by zero, an integer out of range).
+//
+// An overflow needs a large result exponent, which the operands' exponents
+// bound from above; below those bounds the operation itself runs. Above them
+// the operation is run on operands scaled down by 2^64, which changes
+// nothing but the result's exponent (alignment, product, quotient and
+// rounding only look at exponent differences), and that exponent tells
+// whether the full-size result would fit.
+namespace checked {
+
+namespace detail {
+
+inline constexpr int scale_down = 64;
+
+PD_ALWAYS_INLINE constexpr Real48Bits scaled_down(Real48Bits x)
+{
+    return Real48Bits::from_image(x.image() - scale_down);  // precondition: exponent > scale_down
+}
+
+PD_ALWAYS_INLINE constexpr bool fits_when_scaled_up(Real48Bits scaled_result)
+{
+    return scaled_result.is_zero() || scaled_result.exponent() + scale_down <= 255;
+}
+
+}  // namespace detail
+
+PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> add(Real48Bits x, Real48Bits y)
+{
+    // The sum's exponent is at most one above the larger operand's.
+    const int larger = x.exponent() > y.exponent() ? x.exponent() : y.exponent();
+    if (larger < 255) [[likely]]
+        return pd::add(x, y);
+    const int smaller = x.exponent() < y.exponent() ? x.exponent() : y.exponent();
+    if (larger - smaller > 64)
+        return pd::add(x, y);  // the smaller vanishes: the result is the larger, unchanged
+    const Real48Bits s = pd::add(detail::scaled_down(x), detail::scaled_down(y));
+    if (!detail::fits_when_scaled_up(s))
+        return std::nullopt;
+    return pd::add(x, y);
+}
+
+PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> subtract(Real48Bits x, Real48Bits y) { return checked::add(x, y.negated()); }
+
+PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> multiply(Real48Bits x, Real48Bits y)
+{
+    // The product's exponent is at most e_x + e_y - 127.
+    if (x.exponent() + y.exponent() <= 382) [[likely]]
+        return pd::multiply(x, y);
+    // Both exponents are above 127 here.
+    const Real48Bits p = pd::multiply(detail::scaled_down(x), y);
+    if (!detail::fits_when_scaled_up(p))
+        return std::nullopt;
+    return pd::multiply(x, y);
+}
+
+PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> divide(Real48Bits x, Real48Bits y)
+{
+    if (y.is_zero())
+        return std::nullopt;
+    // The quotient's exponent is at most e_x - e_y + 130.
+    if (x.exponent() - y.exponent() <= 125) [[likely]]
+        return pd::divide(x, y);
+    // e_x is above 125 + e_y >= 126 here.
+    const Real48Bits q = pd::divide(detail::scaled_down(x), y);
+    if (!detail::fits_when_scaled_up(q))
+        return std::nullopt;
+    return pd::divide(x, y);
+}
+
+// round_to_int32 where the nearest integer fits in 32 bits.
+constexpr std::optional<std::int32_t> round_to_int32(Real48Bits x)
+{
+    const int e = x.exponent();
+    if (e > 160)
+        return std::nullopt;
+    if (e <= 128)
+        return pd::round_to_int32(x);
+    const std::uint64_t m = x.significand();
+    const int shift = 168 - e;
+    const std::uint64_t n = (m >> shift) + ((m >> (shift - 1)) & 1);
+    if (n > (x.is_negative() ? std::uint64_t {1} << 31 : std::uint64_t {0x7FFFFFFF}))
+        return std::nullopt;
+    return pd::round_to_int32(x);
+}
+
+}  // namespace checked
+
+// An orbit left the range of Real48 during a view's render.
+struct OrbitOverflow { };
+
+// The sweep's operations on Real48, as Real48Arithmetic has them, except that
+// an overflow throws OrbitOverflow instead of ending the program: a view
+// whose orbits run away without the divergence test stops cleanly and says
+// where. The checks cost one integer comparison per operation.
+struct CheckedReal48Arithmetic : Real48Arithmetic {
+    PD_ALWAYS_INLINE static Number add(Number a, Number b) { return value(checked::add(a, b)); }
+    PD_ALWAYS_INLINE static Number subtract(Number a, Number b) { return value(checked::subtract(a, b)); }
+    PD_ALWAYS_INLINE static Number multiply(Number a, Number b) { return value(checked::multiply(a, b)); }
+
+    // As Real48Arithmetic's, which subtracts only where the exponents are
+    // extreme; a subtraction can overflow only with an exponent of 255.
+    PD_ALWAYS_INLINE static int sign_of_difference(Number a, Number b)
+    {
+        if (a.exponent() == 255 || b.exponent() == 255) [[unlikely]] {
+            const Number d = value(checked::subtract(a, b));
+            return d.is_zero() ? 0 : d.is_negative() ? -1 : 1;
+        }
+        return Real48Arithmetic::sign_of_difference(a, b);
+    }
+
+private:
+    PD_ALWAYS_INLINE static Number value(std::optional<Number> r)
+    {
+        if (!r) [[unlikely]]
+            throw OrbitOverflow {};
+        return *r;
+    }
+};
+
+}  // namespace pd

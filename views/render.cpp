@@ -1,0 +1,119 @@
+#include "views/render.h"
+
+#include "sweep/constants.h"
+#include "sweep/format.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace pd {
+
+namespace detail {
+
+namespace {
+
+// Splits the params into runs that fall into one pixel column. The columns
+// of consecutive params move one way only (the params grow and the mapping
+// keeps their order), so each pixel column is one run. Should a view break
+// that, the whole sweep becomes one run, which one worker draws in order.
+std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
+{
+    std::vector<std::size_t> groups {0};
+    int direction = 0;
+    bool monotone = true;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        if (columns[i] == columns[i - 1])
+            continue;
+        const int d = columns[i] > columns[i - 1] ? 1 : -1;
+        if (direction != 0 && d != direction)
+            monotone = false;
+        direction = d;
+        groups.push_back(i);
+    }
+    if (!monotone)
+        groups.assign(1, 0);
+    groups.push_back(columns.size());
+    return groups;
+}
+
+}  // namespace
+
+RenderJob::RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc)
+    : view(v), grid(g), canvas(c), control(rc), groups(column_groups(g.columns))
+{
+}
+
+void RenderJob::record_failure(std::size_t column_index, std::size_t row_index)
+{
+    const std::uint64_t key = static_cast<std::uint64_t>(column_index) << 32 | static_cast<std::uint64_t>(row_index);
+    std::uint64_t seen = first_failure.load(std::memory_order_relaxed);
+    while (key < seen && !first_failure.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+    }
+}
+
+RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_t, std::size_t)>& range)
+{
+    RenderOutcome outcome;
+    outcome.columns = job.grid.params.size();
+    outcome.rows = job.grid.starts.size();
+    if (job.canvas.width() != job.view.width || job.canvas.height() != job.view.height) {
+        outcome.status = RenderStatus::failed;
+        outcome.error = "the canvas is " + std::to_string(job.canvas.width()) + "x" + std::to_string(job.canvas.height()) +
+                        ", the view " + std::to_string(job.view.width) + "x" + std::to_string(job.view.height);
+        return outcome;
+    }
+
+    tbb::task_group_context own_context;
+    job.context = job.control.context != nullptr ? job.control.context : &own_context;
+    std::optional<tbb::task_arena> own_arena;
+    tbb::task_arena* arena = job.control.arena;
+    if (arena == nullptr) {
+        own_arena.emplace(job.control.threads > 0 ? job.control.threads : tbb::task_arena::automatic);
+        arena = &*own_arena;
+    }
+    outcome.threads = arena->max_concurrency();
+
+    const std::size_t group_count = job.groups.size() - 1;
+    arena->execute([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<std::size_t>(0, group_count),
+            [&](const tbb::blocked_range<std::size_t>& r) { range(r.begin(), r.end()); }, tbb::auto_partitioner(),
+            *job.context);
+    });
+
+    if (job.first_failure.load() != RenderJob::no_failure) {
+        const std::uint64_t key = job.first_failure.load();
+        const auto column = static_cast<std::size_t>(key >> 32);
+        const auto row = static_cast<std::size_t>(key & 0xFFFFFFFF);
+        outcome.overflow = OrbitFailure {column, row, job.grid.params[column], job.grid.starts[row]};
+    }
+    if (job.cancelled()) {
+        outcome.status = RenderStatus::cancelled;
+        return outcome;
+    }
+    if (outcome.overflow) {
+        outcome.status = RenderStatus::failed;
+        outcome.error = orbit_overflow_line(*outcome.overflow);
+        return outcome;
+    }
+    if (job.view.label) {
+        // Each column's label clears the strip and writes its text, so the
+        // strip ends with the last column's label over nothing else.
+        const int top = job.view.height - (label_bottom - label_top + 1);
+        job.canvas.fill_bar(label_left, top, label_right, job.view.height - 1, fill_colour);
+        const LabelText text = format_real48(job.grid.params.back(), label_width);
+        job.canvas.draw_text(label_left, top, text.view(), text_colour);
+    }
+    return outcome;
+}
+
+}  // namespace detail
+
+std::string orbit_overflow_line(const OrbitFailure& failure)
+{
+    return "the orbit overflows Real48 at param " + describe(failure.param) + ", start " + describe(failure.start) +
+           " (column " + std::to_string(failure.column_index) + ", row " + std::to_string(failure.row_index) +
+           " of the sweep)";
+}
+
+}  // namespace pd

@@ -1,0 +1,249 @@
+#pragma once
+
+// The column kernel of render_view and the parallel driver it runs in.
+// Included by views/render.h only.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pd {
+
+namespace detail {
+
+// What all workers of one render share.
+struct RenderJob {
+    const View& view;
+    const ViewGrid& grid;
+    Canvas& canvas;
+    const RenderControl& control;
+    // Param index of each group's first param, and grid.params.size() last.
+    // A group is the params that fall into one pixel column, in order.
+    std::vector<std::size_t> groups;
+    // The first failure in sweep order, as column_index << 32 | row_index.
+    std::atomic<std::uint64_t> first_failure {no_failure};
+    tbb::task_group_context* context = nullptr;
+
+    static constexpr std::uint64_t no_failure = ~std::uint64_t {0};
+
+    RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc);
+
+    void record_failure(std::size_t column_index, std::size_t row_index);
+    std::size_t failed_column() const { return static_cast<std::size_t>(first_failure.load(std::memory_order_relaxed) >> 32); }
+    bool cancelled() const { return context->is_group_execution_cancelled(); }
+};
+
+// Checks the canvas, splits the work over ranges of groups, calls range(g0,
+// g1) for each on the workers, and draws the label of a complete render.
+RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_t, std::size_t)>& range);
+
+// The rows of consecutive columns for one worker: the orbit, the divergence
+// mark and the crossing search of every row, in the order the sweep runs
+// them, with the reuse of the programs' loop (the continuation of a replaced
+// element, the previous row's signs).
+template <class A>
+class ColumnSweeper {
+public:
+    using N = typename A::Number;
+
+    ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas)
+        : m_variant(view.variant),
+          m_iterations(view.variant.iterations),
+          m_starts(starts),
+          m_rows(grid.rows),
+          m_limit(A::from_real48(divergence_limit)),
+          m_one(A::from_real48(one)),
+          m_pixels(canvas.pixel_row(0)),
+          m_width(canvas.width()),
+          m_height(canvas.height())
+    {
+        for (auto& o : m_orbits)
+            o.fill(A::zero());
+        m_continuation.fill(A::zero());
+    }
+
+    std::size_t row_index() const { return m_row; }
+
+    // Makes the last row of param's column the previous orbit, as it is
+    // when that column has just been swept.
+    void seed(N param)
+    {
+        compute_continuation(param);
+        m_row = m_starts.size() - 1;
+        compute_orbit(param, m_starts.back());
+        m_signs_known[m_current] = 0;
+        m_current ^= 1;
+    }
+
+    // Every row of one column; pixel_column outside the picture draws nothing.
+    void sweep(N param, int pixel_column)
+    {
+        const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
+        std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
+        const auto stride = static_cast<std::size_t>(m_width);
+        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        compute_continuation(param);
+        for (m_row = 0; m_row < m_starts.size(); ++m_row) {
+            const N start = m_starts[m_row];
+            const bool diverged = compute_orbit(param, start);
+            const int y = m_rows[m_row];
+            const bool visible = visible_column && y >= 0 && y < m_height;
+            std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
+            if (m_variant.divergence_test && diverged && visible)
+                *pixel = mark;
+            const int k = search_crossing(start);
+            if (k != 0 && visible)
+                *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+            m_current ^= 1;  // the orbit just computed becomes the previous one
+        }
+    }
+
+private:
+    PD_ALWAYS_INLINE N map_step(N x, N param) const
+    {
+        if (m_variant.map_kind == MapKind::logistic) {
+            const N t = A::subtract(m_one, x);
+            const N u = A::multiply(x, param);
+            return A::multiply(u, t);
+        }
+        const N u = A::multiply(x, x);
+        return A::add(u, param);
+    }
+
+    // The orbit that starts at 0.0, with its replacements: an orbit whose
+    // element k was replaced continues as this one from index 0.
+    void compute_continuation(N param)
+    {
+        if (!m_variant.divergence_test)
+            return;
+        m_continuation[0] = A::zero();
+        for (int k = 1; k <= m_iterations; ++k) {
+            N next = map_step(m_continuation[static_cast<std::size_t>(k - 1)], param);
+            if (A::beyond(next, m_limit))
+                next = A::zero();
+            m_continuation[static_cast<std::size_t>(k)] = next;
+        }
+    }
+
+    // Fills the current orbit; returns whether an element was replaced.
+    PD_ALWAYS_INLINE bool compute_orbit(N param, N start)
+    {
+        auto& orbit = m_orbits[m_current];
+        orbit[0] = start;
+        for (int k = 1; k <= m_iterations; ++k) {
+            const N next = map_step(orbit[static_cast<std::size_t>(k - 1)], param);
+            if (m_variant.divergence_test && A::beyond(next, m_limit)) {
+                for (int j = k; j <= m_iterations; ++j)
+                    orbit[static_cast<std::size_t>(j)] = m_continuation[static_cast<std::size_t>(j - k)];
+                return true;
+            }
+            orbit[static_cast<std::size_t>(k)] = next;
+        }
+        return false;
+    }
+
+    // The first index whose side of the start changed against the previous
+    // row, or 0. Signs are computed only as far as the search goes, as the
+    // programs compute them, and kept for the next row.
+    PD_ALWAYS_INLINE int search_crossing(N start)
+    {
+        const auto& orbit = m_orbits[m_current];
+        const auto& previous = m_orbits[m_current ^ 1];
+        auto& signs = m_signs[m_current];
+        const auto& previous_signs = m_signs[m_current ^ 1];
+        const int previous_known = m_signs_known[m_current ^ 1];
+        int known = 0;
+        int found = 0;
+        if (A::is_positive(start)) {
+            for (int k = 1; k < m_iterations; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                const int s_prev = k <= previous_known ? previous_signs[i] : A::sign_of_difference(previous[i], previous[0]);
+                const int s_cur = A::sign_of_difference(orbit[i], orbit[0]);
+                signs[i] = static_cast<std::int8_t>(s_cur);
+                known = k;
+                if (s_cur != s_prev) {
+                    found = k;
+                    break;
+                }
+            }
+        }
+        m_signs_known[m_current] = known;
+        return found;
+    }
+
+    const SweepVariant& m_variant;
+    const int m_iterations;
+    const std::vector<N>& m_starts;
+    const std::vector<std::int16_t>& m_rows;
+    const N m_limit, m_one;
+    std::uint8_t* const m_pixels;
+    const int m_width, m_height;
+
+    std::array<std::array<N, 21>, 2> m_orbits;  // current and previous, by turns
+    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
+    std::array<int, 2> m_signs_known {};
+    std::size_t m_current = 0;
+    std::array<N, 21> m_continuation;
+    std::size_t m_row = 0;
+};
+
+}  // namespace detail
+
+template <class Arithmetic>
+RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control)
+{
+    using N = typename Arithmetic::Number;
+    detail::RenderJob job(view, grid, canvas, control);
+    std::vector<N> starts;
+    starts.reserve(grid.starts.size());
+    for (const Real48 s : grid.starts)
+        starts.push_back(Arithmetic::from_real48(s));
+
+    const auto range = [&](std::size_t first_group, std::size_t end_group) {
+        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas);
+        std::size_t i = job.groups[first_group];
+        if (i > 0) {
+            try {
+                sweeper.seed(Arithmetic::from_real48(grid.params[i - 1]));
+            } catch (const OrbitOverflow&) {
+                job.record_failure(i - 1, sweeper.row_index());
+                return;
+            }
+        }
+        for (std::size_t g = first_group; g < end_group; ++g) {
+            if (job.cancelled())
+                return;
+            for (; i < job.groups[g + 1]; ++i) {
+                if (i > job.failed_column())
+                    return;  // an earlier column failed: nothing later counts
+                try {
+                    sweeper.sweep(Arithmetic::from_real48(grid.params[i]), grid.columns[i]);
+                } catch (const OrbitOverflow&) {
+                    job.record_failure(i, sweeper.row_index());
+                    return;
+                }
+                if (control.columns_done != nullptr)
+                    control.columns_done->fetch_add(1, std::memory_order_relaxed);
+            }
+            const int pixel_column = grid.columns[job.groups[g]];
+            if (control.on_column_done && pixel_column >= 0 && pixel_column < canvas.width())
+                control.on_column_done(pixel_column);
+        }
+    };
+    return detail::run_render_job(job, range);
+}
+
+template <class Arithmetic>
+RenderOutcome render_view(const View& view, Canvas& canvas, const RenderControl& control)
+{
+    const auto grid = plan_view(view);
+    if (!grid.ok()) {
+        RenderOutcome outcome;
+        outcome.status = RenderStatus::failed;
+        outcome.error = grid.error;
+        return outcome;
+    }
+    return render_view<Arithmetic>(view, *grid.value, canvas, control);
+}
+
+}  // namespace pd

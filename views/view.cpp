@@ -1,0 +1,285 @@
+#include "views/view.h"
+
+#include "real48/parse.h"
+#include "sweep/constants.h"
+#include "sweep/format.h"
+#include "views/checked_real48.h"
+
+#include <bit>
+#include <limits>
+
+namespace pd {
+
+namespace {
+
+constexpr bool same_bits(Real48 a, Real48 b) { return a.words() == b.words(); }
+
+// n exactly, for 0 <= n < 2^31.
+Real48 real48_of(int n)
+{
+    if (n == 0)
+        return Real48 {};
+    const auto u = static_cast<std::uint64_t>(n);
+    const int top = std::bit_width(u) - 1;  // 2^top <= n
+    const std::uint64_t m = u << (39 - top);
+    return Real48::from_image((m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(129 + top));
+}
+
+std::string short_decimal(Real48 x)
+{
+    const LabelText t = format_real48(x, 11);
+    std::string s(t.view());
+    return s.substr(s.find_first_not_of(' '));
+}
+
+std::string check_shape(const View& view)
+{
+    const auto side = [](const char* name, int value) {
+        return std::string(name) + " " + std::to_string(value) + " is outside 1.." + std::to_string(max_view_side);
+    };
+    if (view.width < 1 || view.width > max_view_side)
+        return side("width", view.width);
+    if (view.height < 1 || view.height > max_view_side)
+        return side("height", view.height);
+    if (!iterations_in_range(view.variant))
+        return "iterations " + std::to_string(view.variant.iterations) + " is outside " +
+               std::to_string(min_iterations) + ".." + std::to_string(max_iterations);
+    if (view.variant.divergence_test && view.variant.divergence_colour > 15)
+        return "divergence colour " + std::to_string(view.variant.divergence_colour) + " is outside 0..15";
+    return {};
+}
+
+struct Loop {
+    const char* value;  // "param" or "start"
+    const char* unit;   // "columns" or "rows"
+    const char* side;   // "width" or "height"
+    int size;
+    Real48 first, step, end;
+    EndTest test;
+};
+
+bool passes(Real48 value, Real48 bound, EndTest test)
+{
+    const auto order = compare(value, bound);
+    return test == EndTest::greater ? order > 0 : order >= 0;
+}
+
+// The values the loop takes, as the sweep steps it: at least one, and at
+// most size + 2.
+Checked<std::vector<Real48>> walk(const Loop& loop)
+{
+    const std::string name = loop.value;
+    const std::size_t limit = static_cast<std::size_t>(loop.size) + 2;
+    std::vector<Real48> values {loop.first};
+    Real48 v = loop.first;
+    for (;;) {
+        const auto next = checked::add(Real48Bits(v), Real48Bits(loop.step));
+        if (!next)
+            return Checked<std::vector<Real48>>::failure(name + " overflows Real48 after " + std::to_string(values.size()) +
+                                                         " " + loop.unit + " (" + describe(v) + " + " + name + "_step " +
+                                                         describe(loop.step) + ")");
+        if (passes(next->to_real48(), loop.end, loop.test))
+            return {std::move(values), {}};
+        if (compare(next->to_real48(), v) == 0) {
+            std::string line = name + "_step " + describe(loop.step) + " does not advance " + name + " from " + describe(v);
+            if (!v.is_zero() && v.exponent() > 40 && !loop.step.is_zero()) {
+                // Half a unit in the last place of v is the least step that moves it.
+                const Real48 half_unit = Real48::from_image(static_cast<std::uint64_t>(v.exponent() - 40));
+                line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
+                        "; steps below about " + short_decimal(half_unit) + " leave it unchanged";
+                if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
+                    line += ", " + short_decimal(ratio->to_real48()) + " times this step";
+            }
+            return Checked<std::vector<Real48>>::failure(line);
+        }
+        if (values.size() == limit)
+            return Checked<std::vector<Real48>>::failure(
+                "the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit + " (" + loop.side +
+                " " + std::to_string(loop.size) + " + 2): " + name + "_step " + describe(loop.step) + " is too small for " +
+                name + "_first " + describe(loop.first) + " .. " + name + "_end " + describe(loop.end));
+        values.push_back(next->to_real48());
+        v = next->to_real48();
+    }
+}
+
+// round((value - origin) * scale), or round(base - (value - origin) * scale)
+// with a base, each step one checked operation.
+std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base)
+{
+    const auto t = checked::subtract(Real48Bits(value), Real48Bits(origin));
+    if (!t)
+        return std::nullopt;
+    auto u = checked::multiply(*t, Real48Bits(scale));
+    if (!u)
+        return std::nullopt;
+    if (base != nullptr) {
+        u = checked::subtract(Real48Bits(*base), *u);
+        if (!u)
+            return std::nullopt;
+    }
+    const auto n = checked::round_to_int32(*u);
+    if (!n || *n < std::numeric_limits<std::int16_t>::min() || *n > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(*n);
+}
+
+}  // namespace
+
+std::string describe(Real48 x) { return to_decimal_string(x) + " (" + to_words_string(x) + ")"; }
+
+bool same_view(const View& a, const View& b)
+{
+    const SweepVariant& x = a.variant;
+    const SweepVariant& y = b.variant;
+    return a.width == b.width && a.height == b.height && same_bits(a.row_base, b.row_base) && a.label == b.label &&
+           x.map_kind == y.map_kind && x.iterations == y.iterations && same_bits(x.param_first, y.param_first) &&
+           same_bits(x.param_step, y.param_step) && same_bits(x.param_end, y.param_end) &&
+           x.param_end_test == y.param_end_test && same_bits(x.start_first, y.start_first) &&
+           same_bits(x.start_step, y.start_step) && same_bits(x.start_end, y.start_end) &&
+           x.start_end_test == y.start_end_test && same_bits(x.column_origin, y.column_origin) &&
+           same_bits(x.column_scale, y.column_scale) && same_bits(x.row_origin, y.row_origin) &&
+           same_bits(x.row_scale, y.row_scale) && x.divergence_test == y.divergence_test &&
+           (!x.divergence_test || x.divergence_colour == y.divergence_colour) && x.pixel_on_hit == y.pixel_on_hit &&
+           x.arithmetic_checks == y.arithmetic_checks;
+}
+
+View preset_view(const SweepVariant& variant) { return View {variant, 640, 480, row_base, true}; }
+
+std::optional<View> find_preset(std::string_view name)
+{
+    for (const auto& nv : variants::all)
+        if (name == nv.name)
+            return preset_view(*nv.variant);
+    return std::nullopt;
+}
+
+Checked<View> region_view(const Region& r)
+{
+    using Failure = Checked<View>;
+    View view;
+    view.width = r.width;
+    view.height = r.height;
+    view.label = false;
+    SweepVariant& v = view.variant;
+    v.map_kind = r.map;
+    v.iterations = static_cast<std::int16_t>(r.iterations);
+    v.divergence_test = r.divergence_colour.has_value();
+    v.divergence_colour = r.divergence_colour.value_or(0);
+    v.pixel_on_hit = false;
+    v.arithmetic_checks = !v.divergence_test;
+    v.param_end_test = EndTest::greater;
+    v.start_end_test = EndTest::greater;
+    if (r.iterations < min_iterations || r.iterations > max_iterations)
+        return Failure::failure("iterations " + std::to_string(r.iterations) + " is outside " +
+                                std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
+    if (std::string shape = check_shape(view); !shape.empty())
+        return Failure::failure(shape);
+
+    // One axis: first = low, step = (high - low) / n, origin = low, scale = n / (high - low).
+    struct Axis {
+        Real48 step, scale;
+    };
+    const auto axis = [](const char* name, Real48 low, Real48 high, int n) -> Checked<Axis> {
+        const std::string range = std::string(name) + " range " + describe(low) + " .. " + describe(high);
+        if (compare(high, low) <= 0)
+            return Checked<Axis>::failure(range + " is empty: its end must lie above its start");
+        const auto width = checked::subtract(Real48Bits(high), Real48Bits(low));
+        if (!width)
+            return Checked<Axis>::failure(range + ": its width overflows Real48");
+        const Real48Bits count(real48_of(n));
+        const auto step = checked::divide(*width, count);
+        const auto scale = checked::divide(count, *width);
+        if (!step || !scale)
+            return Checked<Axis>::failure(range + ": " + name + " scale " + std::to_string(n) + " / " +
+                                          describe(width->to_real48()) + " overflows Real48");
+        return {Axis {step->to_real48(), scale->to_real48()}, {}};
+    };
+    const auto param = axis("param", r.param_low, r.param_high, r.width);
+    if (!param.ok())
+        return Failure::failure(param.error);
+    const auto start = axis("start", r.start_low, r.start_high, r.height);
+    if (!start.ok())
+        return Failure::failure(start.error);
+
+    v.param_first = r.param_low;
+    v.param_step = param.value->step;
+    v.param_end = r.param_high;
+    v.column_origin = r.param_low;
+    v.column_scale = param.value->scale;
+    v.start_first = r.start_low;
+    v.start_step = start.value->step;
+    v.start_end = r.start_high;
+    v.row_origin = r.start_low;
+    v.row_scale = start.value->scale;
+    view.row_base = real48_of(r.height - 1);
+
+    if (std::string error = validate_view(view); !error.empty())
+        return Failure::failure(error);
+    return {view, {}};
+}
+
+Checked<View> region_view(const RegionText& r)
+{
+    Region region {r.map, {}, {}, {}, {}, r.width, r.height, r.iterations, r.divergence_colour};
+    const struct {
+        const char* name;
+        const std::string& text;
+        Real48& value;
+    } numbers[] = {
+        {"param start", r.param_low, region.param_low},
+        {"param end", r.param_high, region.param_high},
+        {"start start", r.start_low, region.start_low},
+        {"start end", r.start_high, region.start_high},
+    };
+    for (const auto& n : numbers) {
+        const ParsedReal48 parsed = parse_real48(n.text);
+        if (!parsed.ok())
+            return Checked<View>::failure(std::string(n.name) + ": " + parsed.error);
+        n.value = parsed.value;
+    }
+    return region_view(region);
+}
+
+Checked<ViewGrid> plan_view(const View& view)
+{
+    using Failure = Checked<ViewGrid>;
+    if (std::string shape = check_shape(view); !shape.empty())
+        return Failure::failure(shape);
+    const SweepVariant& v = view.variant;
+    auto params = walk({"param", "columns", "width", view.width, v.param_first, v.param_step, v.param_end, v.param_end_test});
+    if (!params.ok())
+        return Failure::failure(params.error);
+    auto starts = walk({"start", "rows", "height", view.height, v.start_first, v.start_step, v.start_end, v.start_end_test});
+    if (!starts.ok())
+        return Failure::failure(starts.error);
+
+    ViewGrid grid;
+    grid.params = std::move(*params.value);
+    grid.starts = std::move(*starts.value);
+    grid.columns.reserve(grid.params.size());
+    for (const Real48 p : grid.params) {
+        const auto column = map_coordinate(p, v.column_origin, v.column_scale, nullptr);
+        if (!column)
+            return Failure::failure("param " + describe(p) + " maps to no column in -32768..32767 (column_origin " +
+                                    describe(v.column_origin) + ", column_scale " + describe(v.column_scale) + ")");
+        grid.columns.push_back(*column);
+    }
+    grid.rows.reserve(grid.starts.size());
+    for (const Real48 s : grid.starts) {
+        const auto row = map_coordinate(s, v.row_origin, v.row_scale, &view.row_base);
+        if (!row)
+            return Failure::failure("start " + describe(s) + " maps to no row in -32768..32767 (row_origin " +
+                                    describe(v.row_origin) + ", row_scale " + describe(v.row_scale) + ", row_base " +
+                                    describe(view.row_base) + ")");
+        grid.rows.push_back(*row);
+    }
+    return {std::move(grid), {}};
+}
+
+std::string validate_view(const View& view)
+{
+    auto grid = plan_view(view);
+    return grid.ok() ? std::string {} : grid.error;
+}
+
+}  // namespace pd
