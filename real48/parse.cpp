@@ -202,22 +202,23 @@ ParsedReal48 parse_real48(std::string_view text)
         q = scaled_quotient(s);
     }
     // q in [2^40, 2^41): value is about (q / 2) * 2^(1 - s), and m * 2^(e - 168) is a Real48.
-    std::uint64_t m = (q >> 1) + (q & 1);
     int e = 169 - s;
+    const std::uint64_t sign = d.negative ? std::uint64_t {1} << 47 : 0;
+    if (e <= 0) {
+        // 2^(e - 129) <= value < 2^(e - 128). Between zero and the smallest
+        // positive Real48, 2^-128, there is no other value: from 2^-129 up
+        // the nearest is the smallest one, below it zero.
+        if (e < 0)
+            return {};
+        return {Real48::from_image(sign | 1), {}};
+    }
+    std::uint64_t m = (q >> 1) + (q & 1);
     if (m == std::uint64_t {1} << 40) {
         m >>= 1;
         ++e;
     }
     if (e > 255)
         return {Real48 {}, out_of_range};
-    const std::uint64_t sign = d.negative ? std::uint64_t {1} << 47 : 0;
-    if (e <= 0) {
-        // Between the smallest positive Real48 (e = 1) and zero there is no
-        // other value: from 2^-129 up the nearest is the smallest one.
-        if (e < 0)
-            return {};
-        return {Real48::from_image(sign | 1), {}};
-    }
     return {Real48::from_image(sign | (m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(e)), {}};
 }
 
