@@ -7,22 +7,20 @@ void ScreenPlatform::start_graphics(std::int16_t& graph_driver, std::int16_t& gr
 {
     // There is no driver file to look for: the path is accepted and unused.
     const bool opened = m_started || open_display();
-    note_start_graphics(opened);
     if (!opened)
         return;  // nothing is written back; drawing will end the process
 
     const std::uint64_t before = m_framebuffer.generation();
     m_framebuffer.clear(0);
     m_started = true;
-    graph_driver = vga_driver;
-    graph_mode = vga_high_mode;
+    graph_driver = screen_adapter;
+    graph_mode = screen_mode;
     after_drawing(before);
 }
 
 void ScreenPlatform::set_fill_style(int pattern, std::uint16_t colour)
 {
     require_graphics();
-    note_set_fill_style(pattern, colour);
     m_fill_pattern = pattern;
     m_fill_colour = colour;
 }
@@ -30,14 +28,12 @@ void ScreenPlatform::set_fill_style(int pattern, std::uint16_t colour)
 void ScreenPlatform::set_colour(std::uint16_t colour)
 {
     require_graphics();
-    note_set_colour(colour);
     m_colour = colour;
 }
 
 void ScreenPlatform::put_pixel(int x, int y, std::uint16_t colour)
 {
     require_graphics();
-    note_put_pixel(x, y, colour);
     const std::uint64_t before = m_framebuffer.generation();
     m_framebuffer.put_pixel(x, y, colour);
     after_drawing(before);
@@ -46,7 +42,6 @@ void ScreenPlatform::put_pixel(int x, int y, std::uint16_t colour)
 void ScreenPlatform::fill_bar(int x1, int y1, int x2, int y2)
 {
     require_graphics();
-    note_fill_bar(x1, y1, x2, y2);
     // Pattern 0 is the empty pattern, which fills with the background colour 0.
     // Every other pattern is drawn solid in the fill colour.
     const std::uint16_t colour = m_fill_pattern == 0 ? 0 : m_fill_colour;
@@ -58,7 +53,6 @@ void ScreenPlatform::fill_bar(int x1, int y1, int x2, int y2)
 void ScreenPlatform::draw_text(int x, int y, std::string_view text)
 {
     require_graphics();
-    note_draw_text(x, y, text);
     const std::uint64_t before = m_framebuffer.generation();
     m_framebuffer.draw_text(x, y, text, m_colour);
     after_drawing(before);
@@ -66,14 +60,12 @@ void ScreenPlatform::draw_text(int x, int y, std::string_view text)
 
 bool ScreenPlatform::key_pressed()
 {
-    note_key_pressed();
     poll_input(m_keys);
     return m_keys.key_waiting();
 }
 
 std::uint8_t ScreenPlatform::read_key()
 {
-    note_read_key();
     poll_input(m_keys);
     while (!m_keys.key_waiting())
         wait_for_input(m_keys);

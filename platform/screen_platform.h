@@ -6,19 +6,24 @@
 
 namespace pd {
 
-// The behaviour both backends share: the framebuffer, the keyboard buffer,
+// The behaviour every backend shares: the framebuffer, the keyboard buffer,
 // the fill style and drawing colour, and the failure paths (graphics used
 // without a successful start; a break request at read_key). A backend supplies
-// the display and the source of keys through the hooks below.
+// the display and the source of keys through the hooks below. Watching the
+// calls is not its business: a ForwardingPlatform in front does that.
 class ScreenPlatform : public Platform {
 public:
     static constexpr std::string_view not_initialised_line =
         "BGI Error: Graphics not initialized (use InitGraph)\n";
     static constexpr std::string_view break_line = "^C\n";
 
-    // The adapter and mode written back by a successful start: VGA, 640 x 480 x 16.
-    static constexpr std::int16_t vga_driver = 9;
-    static constexpr std::int16_t vga_high_mode = 2;
+    // What a successful start writes back as adapter and mode. This platform
+    // has one screen, 640 x 480 in 16 colours, and numbers it adapter 1,
+    // mode 0: numbers of our own, which say only that the screen is open. No
+    // caller reads them; they are written so that a start leaves defined
+    // values behind.
+    static constexpr std::int16_t screen_adapter = 1;
+    static constexpr std::int16_t screen_mode = 0;
 
     void start_graphics(std::int16_t& graph_driver, std::int16_t& graph_mode,
                         std::string_view driver_path) final;
@@ -43,19 +48,6 @@ protected:
     virtual void wait_for_input(KeyBuffer& keys) = 0;
     // Called after each drawing operation has changed the framebuffer.
     virtual void on_draw() {}
-
-    // Backends that record calls hook in here; the defaults do nothing.
-    // The drawing hooks see every call that passed the start check, also one
-    // that draws nothing because it lies off the screen.
-    virtual void note_put_pixel(int /*x*/, int /*y*/, std::uint16_t /*colour*/) {}
-    virtual void note_fill_bar(int, int, int, int) {}
-    virtual void note_draw_text(int, int, std::string_view) {}
-    virtual void note_start_graphics(bool /*opened*/) {}
-    virtual void note_set_fill_style(int /*pattern*/, std::uint16_t /*colour*/) {}
-    virtual void note_set_colour(std::uint16_t) {}
-    // Called on entry to key_pressed, before poll_input, and to read_key.
-    virtual void note_key_pressed() {}
-    virtual void note_read_key() {}
 
     KeyBuffer& keys() { return m_keys; }
 

@@ -67,14 +67,4 @@ PD_ALWAYS_INLINE constexpr Real48Bits subtract(Real48Bits x, Real48Bits y, std::
     return add(x, y.negated(), where);
 }
 
-PD_ALWAYS_INLINE constexpr Real48 add(Real48 x, Real48 y, std::source_location where)
-{
-    return add(Real48Bits(x), Real48Bits(y), where).to_real48();
-}
-
-PD_ALWAYS_INLINE constexpr Real48 subtract(Real48 x, Real48 y, std::source_location where)
-{
-    return subtract(Real48Bits(x), Real48Bits(y), where).to_real48();
-}
-
 }  // namespace pd

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "real48/bits.h"
-#include "real48/real48.h"
+#include "real48/real48_bits.h"
 
 #include <compare>
 #include <cstdint>
@@ -32,11 +32,6 @@ PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48Bits x, Real48Bits y
     const std::uint64_t kx = detail::magnitude_key(x);
     const std::uint64_t ky = detail::magnitude_key(y);
     return x.is_negative() ? ky <=> kx : kx <=> ky;
-}
-
-PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
-{
-    return compare(Real48Bits(x), Real48Bits(y));
 }
 
 }  // namespace pd

@@ -37,9 +37,4 @@ PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::so
     return detail::round_and_pack({(x.image() ^ y.image()) & detail::sign_bit, exponent, quotient << 6}, where);
 }
 
-PD_ALWAYS_INLINE constexpr Real48 divide(Real48 x, Real48 y, std::source_location where)
-{
-    return divide(Real48Bits(x), Real48Bits(y), where).to_real48();
-}
-
 }  // namespace pd

@@ -21,9 +21,4 @@ PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::
     return detail::round_and_pack(w, where);
 }
 
-PD_ALWAYS_INLINE constexpr Real48 multiply(Real48 x, Real48 y, std::source_location where)
-{
-    return multiply(Real48Bits(x), Real48Bits(y), where).to_real48();
-}
-
 }  // namespace pd

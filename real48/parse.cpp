@@ -1,5 +1,7 @@
 #include "real48/parse.h"
 
+#include "real48/real48_bits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -210,7 +212,7 @@ ParsedReal48 parse_real48(std::string_view text)
         // the nearest is the smallest one, below it zero.
         if (e < 0)
             return {};
-        return {Real48::from_image(sign | 1), {}};
+        return {Real48Bits::from_image(sign | 1).to_real48(), {}};
     }
     std::uint64_t m = (q >> 1) + (q & 1);
     if (m == std::uint64_t {1} << 40) {
@@ -219,7 +221,9 @@ ParsedReal48 parse_real48(std::string_view text)
     }
     if (e > 255)
         return {Real48 {}, out_of_range};
-    return {Real48::from_image(sign | (m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(e)), {}};
+    return {Real48Bits::from_image(sign | (m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(e))
+                .to_real48(),
+            {}};
 }
 
 }  // namespace pd

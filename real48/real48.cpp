@@ -1,5 +1,7 @@
 #include "real48/real48.h"
 
+#include "real48/hex_word.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,25 +51,17 @@ private:
     std::vector<std::uint32_t> m_limbs;
 };
 
-char hex_digit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
-
-void append_hex4(std::string& out, std::uint16_t value)
-{
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hex_digit(value >> shift);
-}
-
 }  // namespace
 
 std::string to_words_string(Real48 x)
 {
     const auto w = x.words();
     std::string out;
-    append_hex4(out, w.w0);
+    detail::append_hex_word(out, w.w0);
     out += ' ';
-    append_hex4(out, w.w1);
+    detail::append_hex_word(out, w.w1);
     out += ' ';
-    append_hex4(out, w.w2);
+    detail::append_hex_word(out, w.w2);
     return out;
 }
 

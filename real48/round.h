@@ -30,9 +30,4 @@ PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48Bits x, std::source
     return static_cast<std::int32_t>(n);
 }
 
-PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
-{
-    return round_to_int32(Real48Bits(x), where);
-}
-
 }  // namespace pd

@@ -1,8 +1,9 @@
 #include "real48/run_time_error.h"
 
+#include "console/exit.h"
+#include "real48/hex_word.h"
+
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pd {
 
@@ -10,22 +11,6 @@ namespace {
 
 std::atomic<void (*)(void*, int, std::string_view)> g_handle {nullptr};
 std::atomic<void*> g_context {nullptr};
-
-char hex_digit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
-
-void append_hex4(std::string& out, std::uint16_t value)
-{
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += hex_digit(value >> shift);
-}
-
-[[noreturn]] void default_exit(int code, std::string_view line)
-{
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    std::exit(code);
-}
 
 }  // namespace
 
@@ -36,9 +21,9 @@ std::string run_time_error_line(int code, ErrorLocation location)
     line += static_cast<char>('0' + code / 10 % 10);
     line += static_cast<char>('0' + code % 10);
     line += " at ";
-    append_hex4(line, location.file_digest);
+    detail::append_hex_word(line, location.file_digest);
     line += ':';
-    append_hex4(line, location.line);
+    detail::append_hex_word(line, location.line);
     line += ".\r\n";
     return line;
 }
@@ -51,12 +36,13 @@ RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noex
     return previous;
 }
 
-void run_time_error(int code, std::source_location where)
+void run_time_error(RunTimeError error, std::source_location where)
 {
+    const int code = error_number(error);
     const std::string line = run_time_error_line(code, error_location(where));
     if (auto* handle = g_handle.load())
         handle(g_context.load(), code, line);
-    default_exit(code, line);
+    exit_with_console_line(code, line);
 }
 
 }  // namespace pd

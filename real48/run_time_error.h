@@ -7,14 +7,16 @@
 
 namespace pd {
 
-// The numbers of the run-time errors; each is also the exit code.
-namespace RunTimeError {
-inline constexpr int division_by_zero = 200;
-inline constexpr int range_check = 201;
-inline constexpr int overflow = 205;
-inline constexpr int invalid_conversion = 207;
-inline constexpr int arithmetic_overflow = 215;
-}  // namespace RunTimeError
+// The run-time errors by their numbers; each number is also the exit code.
+enum class RunTimeError : int {
+    division_by_zero = 200,
+    range_check = 201,
+    overflow = 205,
+    invalid_conversion = 207,
+    arithmetic_overflow = 215,
+};
+
+constexpr int error_number(RunTimeError error) { return static_cast<int>(error); }
 
 // Where a run-time error was raised, written as two groups of four hex digits.
 // The first group is a 16-bit digest of the source file's base name, the
@@ -64,8 +66,9 @@ struct RunTimeErrorHandler {
 // Installs handler (an empty one restores the default); returns the previous one.
 RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noexcept;
 
-// Ends the program with run-time error `code` raised at `where`.
-[[noreturn, gnu::cold]] void run_time_error(int code, std::source_location where = std::source_location::current());
+// Ends the program with run-time error `error` raised at `where`.
+[[noreturn, gnu::cold]] void run_time_error(RunTimeError error,
+                                            std::source_location where = std::source_location::current());
 
 // Installs a handler for the lifetime of a scope and restores the previous one.
 class ScopedRunTimeErrorHandler {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "real48/bits.h"
-#include "real48/real48.h"
+#include "real48/real48_bits.h"
 #include "real48/run_time_error.h"
 
 #include <cstdint>
@@ -16,8 +16,6 @@ inline constexpr std::uint64_t working_top = std::uint64_t {1} << 47;    // the 
 inline constexpr std::uint64_t working_carry = std::uint64_t {1} << 48;  // one past the field
 inline constexpr std::uint64_t working_half_unit = 0x80;                 // top bit of the guard byte
 inline constexpr int max_exponent = 255;
-
-inline constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;  // of the 48-bit image
 
 struct Working {
     std::uint64_t sign;  // the sign bit in place: 0 or sign_bit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "real48/real48.h"
+#include "real48/real48_bits.h"
 #include "sweep/format.h"
 #include "sweep/variants.h"
 
@@ -46,8 +47,7 @@ struct Real48Arithmetic {
     PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48Bits {}) > 0; }
     PD_ALWAYS_INLINE static bool passes(Number value, Number bound, EndTest test)
     {
-        const auto order = compare(value, bound);
-        return test == EndTest::greater ? order > 0 : order >= 0;
+        return pd::passes(compare(value, bound), test);
     }
     // |x| > limit, the magnitude being x with its sign bit cleared, for a
     // positive limit. Both then have the sign bit clear, so compare orders

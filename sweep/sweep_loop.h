@@ -17,9 +17,9 @@ namespace pd {
 
 // The whole program for one variant, written once for any number type that
 // offers the operations of Real48Arithmetic. It makes exactly the platform
-// calls, in exactly the order, that the row-by-row definition in sweep.cpp
-// makes (the tests hold the two against each other), but it does not repeat
-// work whose result it already has:
+// calls, in exactly the order, that the row-by-row reference makes
+// (reference_sweep.cpp; the tests hold the two against each other), but it
+// does not repeat work whose result it already has:
 //
 // - Every column walks the same start values, so a row's pixel row is mapped
 //   once, the first time a column needs it, and reused; a column's pixel

@@ -2,6 +2,7 @@
 
 #include "real48/real48.h"
 
+#include <compare>
 #include <cstdint>
 
 namespace pd {
@@ -17,6 +18,13 @@ enum class EndTest : std::uint8_t {
     greater,           // ends once the value compares greater than the bound
     greater_or_equal,  // ends once it compares greater than or equal to it
 };
+
+// Whether a value that stands in `order` to its loop's bound ends the loop.
+// Every number type the sweep runs on answers through this one test.
+constexpr bool passes(std::partial_ordering order, EndTest test)
+{
+    return test == EndTest::greater ? order > 0 : order >= 0;
+}
 
 // The constants of one program. The six programs run the same sweep and
 // differ only in one of these.
@@ -50,30 +58,34 @@ constexpr bool iterations_in_range(const SweepVariant& v)
     return v.iterations >= min_iterations && v.iterations <= max_iterations;
 }
 
+// What the sweep needs of any variant it runs: no orbit index outside the
+// orbit, no colour outside the palette, and loops that start below their
+// bounds and step upwards.
+constexpr bool well_formed(const SweepVariant& v)
+{
+    return iterations_in_range(v) && v.divergence_colour <= 15
+        && compare(v.param_first, v.param_end) < 0 && compare(v.start_first, v.start_end) < 0
+        && compare(v.param_step, Real48 {}) > 0 && compare(v.start_step, Real48 {}) > 0;
+}
+
 namespace variants {
-
-namespace detail {
-constexpr Real48 w(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2) { return Real48::from_words(w0, w1, w2); }
-}  // namespace detail
-
-using detail::w;
 
 // The logistic map over a wide window: param -5 .. 7.8, start -1 .. 2.
 inline constexpr SweepVariant logwide {
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = w(0x0083, 0x0000, 0xA000),    // -5.0
-    .param_step = w(0x717B, 0x0A3D, 0x23D7),     // 0.02
-    .param_end = w(0x9A83, 0x9999, 0x7999),      // 7.8
+    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),    // -5.0
+    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),     // 0.02
+    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),      // 7.8
     .param_end_test = EndTest::greater,
-    .start_first = w(0x0081, 0x0000, 0x8000),    // -1.0
-    .start_step = w(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .start_end = w(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0x0081, 0x0000, 0x8000),    // -1.0
+    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
     .start_end_test = EndTest::greater,
-    .column_origin = w(0x0083, 0x0000, 0xA000),  // -5.0
-    .column_scale = w(0x0086, 0x0000, 0x4800),   // 50.0
-    .row_origin = w(0x0081, 0x0000, 0x8000),     // -1.0
-    .row_scale = w(0x0087, 0x0000, 0x4800),      // 100.0
+    .column_origin = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
+    .column_scale = Real48::from_words(0x0086, 0x0000, 0x4800),   // 50.0
+    .row_origin = Real48::from_words(0x0081, 0x0000, 0x8000),     // -1.0
+    .row_scale = Real48::from_words(0x0087, 0x0000, 0x4800),      // 100.0
     .divergence_test = true,
     .divergence_colour = 14,
     .pixel_on_hit = false,
@@ -84,18 +96,18 @@ inline constexpr SweepVariant logwide {
 inline constexpr SweepVariant logzoom {
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = w(0x0082, 0x0000, 0x4000),    // 3.0
-    .param_step = w(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .param_end = w(0x6683, 0x6666, 0x4666),      // 6.2
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x4000),    // 3.0
+    .param_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
+    .param_end = Real48::from_words(0x6683, 0x6666, 0x4666),      // 6.2
     .param_end_test = EndTest::greater,
-    .start_first = w(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
-    .start_step = w(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .start_end = w(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
+    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
     .start_end_test = EndTest::greater,
-    .column_origin = w(0x0082, 0x0000, 0x4000),  // 3.0
-    .column_scale = w(0x0088, 0x0000, 0x4800),   // 200.0
-    .row_origin = w(0x0000, 0x0000, 0x0000),     // 0.0
-    .row_scale = w(0x0088, 0x0000, 0x4800),      // 200.0
+    .column_origin = Real48::from_words(0x0082, 0x0000, 0x4000),  // 3.0
+    .column_scale = Real48::from_words(0x0088, 0x0000, 0x4800),   // 200.0
+    .row_origin = Real48::from_words(0x0000, 0x0000, 0x0000),     // 0.0
+    .row_scale = Real48::from_words(0x0088, 0x0000, 0x4800),      // 200.0
     .divergence_test = true,
     .divergence_colour = 15,
     .pixel_on_hit = false,
@@ -106,18 +118,18 @@ inline constexpr SweepVariant logzoom {
 inline constexpr SweepVariant quadwide {
     .map_kind = MapKind::quadratic,
     .iterations = 8,
-    .param_first = w(0x0083, 0x0000, 0xA000),    // -5.0
-    .param_step = w(0x717B, 0x0A3D, 0x23D7),     // 0.02
-    .param_end = w(0x9A83, 0x9999, 0x7999),      // 7.8
+    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),    // -5.0
+    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),     // 0.02
+    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),      // 7.8
     .param_end_test = EndTest::greater,
-    .start_first = w(0xCD81, 0xCCCC, 0xCCCC),    // -1.6
-    .start_step = w(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .start_end = w(0x0082, 0x0000, 0x4000),      // 3.0
+    .start_first = Real48::from_words(0xCD81, 0xCCCC, 0xCCCC),    // -1.6
+    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x4000),      // 3.0
     .start_end_test = EndTest::greater,
-    .column_origin = w(0x0083, 0x0000, 0xA000),  // -5.0
-    .column_scale = w(0x0086, 0x0000, 0x4800),   // 50.0
-    .row_origin = w(0x0081, 0x0000, 0x8000),     // -1.0
-    .row_scale = w(0x0087, 0x0000, 0x4800),      // 100.0
+    .column_origin = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
+    .column_scale = Real48::from_words(0x0086, 0x0000, 0x4800),   // 50.0
+    .row_origin = Real48::from_words(0x0081, 0x0000, 0x8000),     // -1.0
+    .row_scale = Real48::from_words(0x0087, 0x0000, 0x4800),      // 100.0
     .divergence_test = true,
     .divergence_colour = 14,
     .pixel_on_hit = false,
@@ -128,18 +140,18 @@ inline constexpr SweepVariant quadwide {
 inline constexpr SweepVariant quadzoom {
     .map_kind = MapKind::quadratic,
     .iterations = 8,
-    .param_first = w(0x0082, 0x0000, 0xE000),    // -3.5
-    .param_step = w(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .param_end = w(0x9A82, 0x9999, 0x3999),      // 2.9
+    .param_first = Real48::from_words(0x0082, 0x0000, 0xE000),    // -3.5
+    .param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
+    .param_end = Real48::from_words(0x9A82, 0x9999, 0x3999),      // 2.9
     .param_end_test = EndTest::greater,
-    .start_first = w(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
-    .start_step = w(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .start_end = w(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
+    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
     .start_end_test = EndTest::greater,
-    .column_origin = w(0x0082, 0x0000, 0xE000),  // -3.5
-    .column_scale = w(0x0087, 0x0000, 0x4800),   // 100.0
-    .row_origin = w(0x0000, 0x0000, 0x0000),     // 0.0
-    .row_scale = w(0x0088, 0x0000, 0x4800),      // 200.0
+    .column_origin = Real48::from_words(0x0082, 0x0000, 0xE000),  // -3.5
+    .column_scale = Real48::from_words(0x0087, 0x0000, 0x4800),   // 100.0
+    .row_origin = Real48::from_words(0x0000, 0x0000, 0x0000),     // 0.0
+    .row_scale = Real48::from_words(0x0088, 0x0000, 0x4800),      // 200.0
     .divergence_test = true,
     .divergence_colour = 14,
     .pixel_on_hit = false,
@@ -150,18 +162,18 @@ inline constexpr SweepVariant quadzoom {
 inline constexpr SweepVariant logfine8 {
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = w(0x0082, 0x0000, 0x7000),    // 3.75
-    .param_step = w(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .param_end = w(0xCD83, 0xCCCC, 0x04CC),      // 4.15
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),    // 3.75
+    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
+    .param_end = Real48::from_words(0xCD83, 0xCCCC, 0x04CC),      // 4.15
     .param_end_test = EndTest::greater_or_equal,
-    .start_first = w(0x0080, 0x0000, 0x0000),    // 0.5
-    .start_step = w(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .start_end = w(0x0080, 0x0000, 0x4000),      // 0.75
+    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),    // 0.5
+    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
+    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),      // 0.75
     .start_end_test = EndTest::greater_or_equal,
-    .column_origin = w(0x0082, 0x0000, 0x7000),  // 3.75
-    .column_scale = w(0x008B, 0x0000, 0x4800),   // 1600.0
-    .row_origin = w(0x0080, 0x0000, 0x0000),     // 0.5
-    .row_scale = w(0x008B, 0x0000, 0x4800),      // 1600.0
+    .column_origin = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
+    .column_scale = Real48::from_words(0x008B, 0x0000, 0x4800),   // 1600.0
+    .row_origin = Real48::from_words(0x0080, 0x0000, 0x0000),     // 0.5
+    .row_scale = Real48::from_words(0x008B, 0x0000, 0x4800),      // 1600.0
     .divergence_test = false,
     .divergence_colour = 0,
     .pixel_on_hit = true,
@@ -172,18 +184,18 @@ inline constexpr SweepVariant logfine8 {
 inline constexpr SweepVariant logfine16 {
     .map_kind = MapKind::logistic,
     .iterations = 16,
-    .param_first = w(0x0082, 0x0000, 0x7000),    // 3.75
-    .param_step = w(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .param_end = w(0x0083, 0x0000, 0x0000),      // 4.0
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),    // 3.75
+    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
+    .param_end = Real48::from_words(0x0083, 0x0000, 0x0000),      // 4.0
     .param_end_test = EndTest::greater_or_equal,
-    .start_first = w(0x0080, 0x0000, 0x0000),    // 0.5
-    .start_step = w(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .start_end = w(0x0080, 0x0000, 0x4000),      // 0.75
+    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),    // 0.5
+    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
+    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),      // 0.75
     .start_end_test = EndTest::greater_or_equal,
-    .column_origin = w(0x0082, 0x0000, 0x7000),  // 3.75
-    .column_scale = w(0x008B, 0x0000, 0x4800),   // 1600.0
-    .row_origin = w(0x0080, 0x0000, 0x0000),     // 0.5
-    .row_scale = w(0x008B, 0x0000, 0x4800),      // 1600.0
+    .column_origin = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
+    .column_scale = Real48::from_words(0x008B, 0x0000, 0x4800),   // 1600.0
+    .row_origin = Real48::from_words(0x0080, 0x0000, 0x0000),     // 0.5
+    .row_scale = Real48::from_words(0x008B, 0x0000, 0x4800),      // 1600.0
     .divergence_test = false,
     .divergence_colour = 0,
     .pixel_on_hit = true,
@@ -201,27 +213,21 @@ inline constexpr NamedVariant all[] = {
     {"quadzoom", &quadzoom}, {"logfine8", &logfine8}, {"logfine16", &logfine16},
 };
 
-// Each program's constants, checked where they are defined.
-constexpr bool well_formed(const SweepVariant& v)
+// What the six programs share beyond a well-formed variant, checked where
+// they are defined: the unchecked builds test for divergence and map every
+// row, the checked builds map only their hits; column 0 is the first column.
+constexpr bool one_of_the_programs(const SweepVariant& v)
 {
-    return iterations_in_range(v)
-        // The unchecked builds test for divergence and map every row; the
-        // checked builds map only their hits.
-        && v.pixel_on_hit == !v.divergence_test && v.arithmetic_checks == !v.divergence_test
-        && v.divergence_colour <= 15
-        // A loop that starts past its bound would still run once; none does.
-        && compare(v.param_first, v.param_end) < 0 && compare(v.start_first, v.start_end) < 0
-        && compare(v.param_step, Real48 {}) > 0 && compare(v.start_step, Real48 {}) > 0
-        // Column 0 is the first column.
+    return well_formed(v) && v.pixel_on_hit == !v.divergence_test && v.arithmetic_checks == !v.divergence_test
         && compare(v.column_origin, v.param_first) == 0;
 }
 
-static_assert(well_formed(logwide));
-static_assert(well_formed(logzoom));
-static_assert(well_formed(quadwide));
-static_assert(well_formed(quadzoom));
-static_assert(well_formed(logfine8));
-static_assert(well_formed(logfine16));
+static_assert(one_of_the_programs(logwide));
+static_assert(one_of_the_programs(logzoom));
+static_assert(one_of_the_programs(quadwide));
+static_assert(one_of_the_programs(quadzoom));
+static_assert(one_of_the_programs(logfine8));
+static_assert(one_of_the_programs(logfine16));
 
 }  // namespace variants
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "real48/real48.h"
+#include "real48/real48_bits.h"
 #include "sweep/real48_arithmetic.h"
 
 #include <cstdint>

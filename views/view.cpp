@@ -1,6 +1,7 @@
 #include "views/view.h"
 
 #include "real48/parse.h"
+#include "real48/real48_bits.h"
 #include "sweep/constants.h"
 #include "sweep/format.h"
 #include "views/checked_real48.h"
@@ -22,7 +23,8 @@ Real48 real48_of(int n)
     const auto u = static_cast<std::uint64_t>(n);
     const int top = std::bit_width(u) - 1;  // 2^top <= n
     const std::uint64_t m = u << (39 - top);
-    return Real48::from_image((m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(129 + top));
+    return Real48Bits::from_image((m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(129 + top))
+        .to_real48();
 }
 
 std::string short_decimal(Real48 x)
@@ -84,7 +86,7 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
             std::string line = name + "_step " + describe(loop.step) + " does not advance " + name + " from " + describe(v);
             if (!v.is_zero() && v.exponent() > 40 && !loop.step.is_zero()) {
                 // Half a unit in the last place of v is the least step that moves it.
-                const Real48 half_unit = Real48::from_image(static_cast<std::uint64_t>(v.exponent() - 40));
+                const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
                 line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
                         "; steps below about " + short_decimal(half_unit) + " leave it unchanged";
                 if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))

@@ -9,6 +9,7 @@
 
 #include "real48/lanes.h"
 #include "real48/real48.h"
+#include "real48/real48_bits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,8 +173,8 @@ void lane_throughput(benchmark::State& state, const lanes::Kernel* kernel, LaneO
     std::vector<std::uint64_t> x, y, result(pairs.size());
     std::vector<std::uint8_t> overflow(pairs.size());
     for (const Pair& p : pairs) {
-        x.push_back(p.x.image());
-        y.push_back(p.y.image());
+        x.push_back(Real48Bits(p.x).image());
+        y.push_back(Real48Bits(p.y).image());
     }
     const LaneOperation run = kernel->*operation;
     while (state.KeepRunningBatch(static_cast<benchmark::IterationCount>(pairs.size()))) {

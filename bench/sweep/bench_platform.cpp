@@ -12,7 +12,8 @@ constexpr std::size_t reserved_calls = 1 << 20;
 
 }  // namespace
 
-BenchPlatform::BenchPlatform(Record record) : m_record(record)
+// The base only keeps a reference to the screen, constructed next.
+BenchPlatform::BenchPlatform(Record record) : ForwardingPlatform(m_screen), m_record(record)
 {
     if (m_record == Record::calls)
         m_calls.reserve(reserved_calls);
@@ -23,13 +24,19 @@ void BenchPlatform::exit_process(int code, std::string_view /*console_line*/)
     throw BenchExit {code};
 }
 
-void BenchPlatform::wait_for_input(KeyBuffer& keys)
+void BenchPlatform::Screen::exit_process(int code, std::string_view /*console_line*/)
+{
+    throw BenchExit {code};
+}
+
+void BenchPlatform::Screen::wait_for_input(KeyBuffer& keys)
 {
     keys.push_char(13);  // a key is always at hand
 }
 
-void BenchPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
+void BenchPlatform::put_pixel(int x, int y, std::uint16_t colour)
 {
+    ForwardingPlatform::put_pixel(x, y, colour);
     const PackedPixel p = pack_pixel(x, y, colour);
     ++m_put_pixel_calls;
     m_hash = (m_hash ^ p) * fnv_prime;
@@ -37,8 +44,9 @@ void BenchPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
         m_calls.push_back(p);
 }
 
-void BenchPlatform::note_draw_text(int /*x*/, int /*y*/, std::string_view text)
+void BenchPlatform::draw_text(int x, int y, std::string_view text)
 {
+    ForwardingPlatform::draw_text(x, y, text);
     if (m_record == Record::calls)
         m_texts.emplace_back(text);
 }

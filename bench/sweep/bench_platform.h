@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forwarding_platform.h"
 #include "platform/screen_platform.h"
 
 #include <cstdint>
@@ -23,12 +24,12 @@ constexpr PackedPixel pack_pixel(int x, int y, std::uint16_t colour)
            static_cast<std::uint64_t>(static_cast<std::uint16_t>(y)) << 16 | colour;
 }
 
-// A display-less backend as light as a run can have: the framebuffer of
-// ScreenPlatform, a count and a running hash of the put_pixel calls and,
-// when asked for, the calls themselves. It never waits: no key arrives
-// during the sweep, and the final read_key gets one at once. exit_process
-// throws BenchExit, so one process can run many sweeps.
-class BenchPlatform final : public ScreenPlatform {
+// A display-less backend as light as a run can have: a counter in front of
+// a ScreenPlatform with no display, keeping a count and a running hash of
+// the put_pixel calls and, when asked for, the calls themselves. It never
+// waits: no key arrives during the sweep, and the final read_key gets one at
+// once. exit_process throws BenchExit, so one process can run many sweeps.
+class BenchPlatform final : public ForwardingPlatform {
 public:
     enum class Record : std::uint8_t {
         count_only,  // count and hash: what the timed runs use
@@ -49,16 +50,35 @@ public:
     std::uint64_t polls() const { return m_polls; }
     std::uint64_t reads() const { return m_reads; }
 
+    const Framebuffer& framebuffer() const { return m_screen.framebuffer(); }
+
+    void put_pixel(int x, int y, std::uint16_t colour) override;
+    void draw_text(int x, int y, std::string_view text) override;
+    bool key_pressed() override
+    {
+        ++m_polls;
+        return ForwardingPlatform::key_pressed();
+    }
+    std::uint8_t read_key() override
+    {
+        ++m_reads;
+        return ForwardingPlatform::read_key();
+    }
     [[noreturn]] void exit_process(int code, std::string_view console_line = {}) override;
 
 private:
-    bool open_display() override { return true; }
-    void poll_input(KeyBuffer&) override {}
-    void wait_for_input(KeyBuffer& keys) override;
-    void note_put_pixel(int x, int y, std::uint16_t colour) override;
-    void note_draw_text(int x, int y, std::string_view text) override;
-    void note_key_pressed() override { ++m_polls; }
-    void note_read_key() override { ++m_reads; }
+    // Always opens, and always has a key when read_key waits.
+    class Screen final : public ScreenPlatform {
+    public:
+        [[noreturn]] void exit_process(int code, std::string_view console_line = {}) override;
+
+    private:
+        bool open_display() override { return true; }
+        void poll_input(KeyBuffer&) override { }
+        void wait_for_input(KeyBuffer& keys) override;
+    };
+
+    Screen m_screen;
 
     static constexpr std::uint64_t fnv_offset = 14695981039346656037u;
     static constexpr std::uint64_t fnv_prime = 1099511628211u;

@@ -53,8 +53,7 @@ struct Boost40Arithmetic {
     PD_ALWAYS_INLINE static bool is_positive(const Number& x) { return x.sign() > 0; }
     PD_ALWAYS_INLINE static bool passes(const Number& value, const Number& bound, EndTest test)
     {
-        const int order = value.compare(bound);
-        return test == EndTest::greater ? order > 0 : order >= 0;
+        return pd::passes(value.compare(bound) <=> 0, test);
     }
     PD_ALWAYS_INLINE static bool beyond(const Number& x, const Number& limit) { return abs(x) > limit; }
     // The exponent range is far beyond the sweep's values, so a - b is zero

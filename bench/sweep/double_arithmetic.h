@@ -35,7 +35,7 @@ struct DoubleArithmetic {
     PD_ALWAYS_INLINE static bool is_positive(Number x) { return x > 0.0; }
     PD_ALWAYS_INLINE static bool passes(Number value, Number bound, EndTest test)
     {
-        return test == EndTest::greater ? value > bound : value >= bound;
+        return pd::passes(value <=> bound, test);
     }
     PD_ALWAYS_INLINE static bool beyond(Number x, Number limit) { return std::fabs(x) > limit; }
     // With gradual underflow a - b is zero only when a equals b, and its sign

@@ -95,8 +95,7 @@ struct Mpfr40Arithmetic {
     PD_ALWAYS_INLINE static bool is_positive(const Number& x) { return mpfr_sgn(x.get()) > 0; }
     PD_ALWAYS_INLINE static bool passes(const Number& value, const Number& bound, EndTest test)
     {
-        const int order = mpfr_cmp(value.get(), bound.get());
-        return test == EndTest::greater ? order > 0 : order >= 0;
+        return pd::passes(mpfr_cmp(value.get(), bound.get()) <=> 0, test);
     }
     PD_ALWAYS_INLINE static bool beyond(const Number& x, const Number& limit) { return mpfr_cmpabs(x.get(), limit.get()) > 0; }
     // With no underflow in reach, a - b is zero only when a equals b, and its

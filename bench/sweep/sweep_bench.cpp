@@ -43,17 +43,12 @@ namespace {
 
 using SweepEntry = void (*)(Platform&, const SweepVariant&);
 
-void exit_through_platform(void* context, int code, std::string_view console_line)
-{
-    static_cast<Platform*>(context)->exit_process(code, console_line);
-}
-
 // A peer's run, with run-time errors routed to the platform as run_sweep
 // routes them (the six programs raise none).
 template <class Arithmetic>
 [[noreturn]] void run_peer_sweep(Platform& platform, const SweepVariant& variant)
 {
-    const ScopedRunTimeErrorHandler route_errors({&exit_through_platform, &platform});
+    const ScopedRunTimeErrorHandler route_errors(exit_through(platform));
     run_sweep_loop<Arithmetic>(platform, variant);
 }
 

@@ -1,11 +1,19 @@
 #include "platform/recording/recording_platform.h"
 
+#include "console/exit.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 namespace pd {
+
+// The base only keeps a reference to the screen, which is constructed next;
+// nothing is called through it before the constructor has finished.
+RecordingPlatform::RecordingPlatform(ExitMode mode) : ForwardingPlatform(m_screen), m_screen(*this), m_exit_mode(mode) { }
+
+void RecordingPlatform::Screen::exit_process(int code, std::string_view console_line)
+{
+    m_recorder.exit_process(code, console_line);
+}
 
 void RecordingPlatform::add_key_at_poll(std::uint64_t poll, ScriptedKey key)
 {
@@ -28,14 +36,8 @@ void RecordingPlatform::exit_process(int code, std::string_view console_line)
 {
     if (m_log_enabled)
         log_line("exit " + std::to_string(code));
-    if (m_exit_mode == ExitMode::terminate) {
-        std::cout.flush();
-        std::fflush(stdout);
-        if (!console_line.empty())
-            std::fwrite(console_line.data(), 1, console_line.size(), stderr);
-        std::fflush(stderr);
-        std::exit(code);
-    }
+    if (m_exit_mode == ExitMode::terminate)
+        exit_with_console_line(code, console_line);
     m_exited = true;
     m_exit_code = code;
     m_console_line = std::string(console_line);
@@ -66,8 +68,9 @@ void RecordingPlatform::deliver(KeyBuffer& keys, ScriptedKey key)
     }
 }
 
-void RecordingPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
+void RecordingPlatform::put_pixel(int x, int y, std::uint16_t colour)
 {
+    ForwardingPlatform::put_pixel(x, y, colour);
     if (m_put_pixel_calls == 0) {
         m_bounds = {x, y, x, y};
     } else {
@@ -88,53 +91,61 @@ void RecordingPlatform::note_put_pixel(int x, int y, std::uint16_t colour)
         log_line("put_pixel " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(colour));
 }
 
-void RecordingPlatform::note_fill_bar(int x1, int y1, int x2, int y2)
+void RecordingPlatform::fill_bar(int x1, int y1, int x2, int y2)
 {
+    ForwardingPlatform::fill_bar(x1, y1, x2, y2);
     ++m_fill_bar_calls;
     if (m_log_enabled)
         log_line("fill_bar " + std::to_string(x1) + ' ' + std::to_string(y1) + ' ' + std::to_string(x2) + ' '
                  + std::to_string(y2));
 }
 
-void RecordingPlatform::note_draw_text(int x, int y, std::string_view text)
+void RecordingPlatform::draw_text(int x, int y, std::string_view text)
 {
+    ForwardingPlatform::draw_text(x, y, text);
     m_labels.emplace_back(text);
     if (m_log_enabled)
         log_line("draw_text " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::string(text));
 }
 
-void RecordingPlatform::note_start_graphics(bool opened)
+void RecordingPlatform::start_graphics(std::int16_t& graph_driver, std::int16_t& graph_mode,
+                                       std::string_view driver_path)
 {
+    ForwardingPlatform::start_graphics(graph_driver, graph_mode, driver_path);
     if (m_log_enabled)
-        log_line(opened ? "start_graphics" : "start_graphics failed");
+        log_line(graphics_started() ? "start_graphics" : "start_graphics failed");
 }
 
-void RecordingPlatform::note_set_fill_style(int pattern, std::uint16_t colour)
+void RecordingPlatform::set_fill_style(int pattern, std::uint16_t colour)
 {
+    ForwardingPlatform::set_fill_style(pattern, colour);
     if (m_log_enabled)
         log_line("set_fill_style " + std::to_string(pattern) + ' ' + std::to_string(colour));
 }
 
-void RecordingPlatform::note_set_colour(std::uint16_t colour)
+void RecordingPlatform::set_colour(std::uint16_t colour)
 {
+    ForwardingPlatform::set_colour(colour);
     if (m_log_enabled)
         log_line("set_colour " + std::to_string(colour));
 }
 
-void RecordingPlatform::note_key_pressed()
+bool RecordingPlatform::key_pressed()
 {
     ++m_polls;
     while (m_next_entry < m_script.size() && m_script[m_next_entry].poll <= m_polls)
-        deliver(keys(), m_script[m_next_entry++].key);
+        deliver(m_screen.keys(), m_script[m_next_entry++].key);
     if (m_log_enabled)
         log_line("key_pressed");
+    return ForwardingPlatform::key_pressed();
 }
 
-void RecordingPlatform::note_read_key()
+std::uint8_t RecordingPlatform::read_key()
 {
     ++m_reads;
     if (m_log_enabled)
         log_line("read_key");
+    return ForwardingPlatform::read_key();
 }
 
 void RecordingPlatform::log_line(std::string line)

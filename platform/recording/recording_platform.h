@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forwarding_platform.h"
 #include "platform/screen_platform.h"
 
 namespace pd {
@@ -37,15 +38,19 @@ enum class ExitMode {
 };
 
 // A backend without a display, for tests and for rendering pictures to
-// files. Keys come from a script, every call is counted (and, on request,
-// logged), and the picture is the framebuffer of ScreenPlatform.
+// files: a recorder in front of a screen of its own. The screen is a
+// ScreenPlatform with no display and keys from a script; the recorder counts
+// every call that reaches it (and, on request, logs it) and passes it on.
+// A call counts once the screen has taken it: one that ends the process
+// because graphics were never started is not counted, one that draws
+// nothing because it lies off the screen is.
 //
 // The script: add_key_at_poll(n, key) makes key waiting just before the n-th
 // call of key_pressed (counted from 1), so that poll is the first to see it.
 // When read_key has to wait, it is given the script's remaining entries one
 // by one, in order (entries for polls that never came), and after them the
 // final key, so a program that waits at its end always gets its key.
-class RecordingPlatform final : public ScreenPlatform {
+class RecordingPlatform final : public ForwardingPlatform {
 public:
     // Columns 0..640: the screen's columns and the first one right of it.
     static constexpr int counted_columns = Framebuffer::width + 1;
@@ -54,7 +59,7 @@ public:
         int min_x, min_y, max_x, max_y;  // inclusive; meaningful once a put_pixel was made
     };
 
-    explicit RecordingPlatform(ExitMode mode = ExitMode::throw_exit) : m_exit_mode(mode) {}
+    explicit RecordingPlatform(ExitMode mode = ExitMode::throw_exit);
 
     // Set-up.
     void add_key_at_poll(std::uint64_t poll, ScriptedKey key);
@@ -84,11 +89,23 @@ public:
     // "key_pressed", "read_key", "exit 1".
     const std::vector<std::string>& log() const { return m_log; }
 
+    // The screen as the calls left it.
+    const Framebuffer& framebuffer() const { return m_screen.framebuffer(); }
+    bool graphics_started() const { return m_screen.graphics_started(); }
+
     // The last exit_process call, in throw_exit mode.
     bool exited() const { return m_exited; }
     int exit_code() const { return m_exit_code; }
     const std::string& console_line() const { return m_console_line; }
 
+    void start_graphics(std::int16_t& graph_driver, std::int16_t& graph_mode, std::string_view driver_path) override;
+    void set_fill_style(int pattern, std::uint16_t colour) override;
+    void set_colour(std::uint16_t colour) override;
+    void put_pixel(int x, int y, std::uint16_t colour) override;
+    void fill_bar(int x1, int y1, int x2, int y2) override;
+    void draw_text(int x, int y, std::string_view text) override;
+    bool key_pressed() override;
+    std::uint8_t read_key() override;
     [[noreturn]] void exit_process(int code, std::string_view console_line = {}) override;
 
 private:
@@ -97,22 +114,29 @@ private:
         ScriptedKey key;
     };
 
-    bool open_display() override { return !m_fail_start; }
-    void poll_input(KeyBuffer&) override {}
-    void wait_for_input(KeyBuffer& keys) override;
+    // The screen behind the recorder. It has no display to open (unless told
+    // to fail), gathers no keys while polled, and when read_key has to wait
+    // it takes the next key of the recorder's script. Its exits, also those
+    // of its own failure paths, go through the recorder's exit_process.
+    class Screen final : public ScreenPlatform {
+    public:
+        explicit Screen(RecordingPlatform& recorder) : m_recorder(recorder) { }
+        [[noreturn]] void exit_process(int code, std::string_view console_line = {}) override;
+        using ScreenPlatform::keys;
 
-    void note_put_pixel(int x, int y, std::uint16_t colour) override;
-    void note_fill_bar(int x1, int y1, int x2, int y2) override;
-    void note_draw_text(int x, int y, std::string_view text) override;
-    void note_start_graphics(bool opened) override;
-    void note_set_fill_style(int pattern, std::uint16_t colour) override;
-    void note_set_colour(std::uint16_t colour) override;
-    void note_key_pressed() override;
-    void note_read_key() override;
+    private:
+        bool open_display() override { return !m_recorder.m_fail_start; }
+        void poll_input(KeyBuffer&) override { }
+        void wait_for_input(KeyBuffer& keys) override { m_recorder.wait_for_input(keys); }
 
+        RecordingPlatform& m_recorder;
+    };
+
+    void wait_for_input(KeyBuffer& keys);
     void log_line(std::string line);
     static void deliver(KeyBuffer& keys, ScriptedKey key);
 
+    Screen m_screen;
     ExitMode m_exit_mode;
     bool m_fail_start = false;
     bool m_log_enabled = false;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/exit.h"
 #include "platform/palette.h"
 #include "platform/sdl/keyboard.h"
 
@@ -341,13 +342,9 @@ void SdlPlatform::exit_process(int code, std::string_view console_line)
     // window's final picture is the program's.
     if (m_window != nullptr && framebuffer().generation() != m_shown_generation)
         present();
-    if (!console_line.empty())
-        std::fwrite(console_line.data(), 1, console_line.size(), stderr);
-    std::fflush(stderr);
-    std::fflush(stdout);
     // SDL is left open: the window goes with the process, and whatever SDL
     // and the libraries below it hold stays reachable for a leak check.
-    std::exit(code);
+    exit_with_console_line(code, console_line);
 }
 
 }  // namespace pd

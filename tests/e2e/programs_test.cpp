@@ -12,6 +12,7 @@
 
 #include "e2e_test.h"
 #include "platform/framebuffer.h"
+#include "sweep/constants.h"
 #include "sweep/sweep.h"
 
 namespace pd::e2e {

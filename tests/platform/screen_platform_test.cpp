@@ -48,11 +48,6 @@ private:
         keys_at_wait.erase(keys_at_wait.begin());
     }
     void on_draw() override { ++draws; }
-    void note_put_pixel(int x, int y, std::uint16_t colour) override
-    {
-        events.push_back("note_put_pixel " + std::to_string(x) + ' ' + std::to_string(y) + ' '
-                         + std::to_string(colour));
-    }
 };
 
 void start(Platform& platform)
@@ -62,15 +57,16 @@ void start(Platform& platform)
     platform.start_graphics(driver, mode, " ");
 }
 
-TEST(ScreenPlatformTest, ASuccessfulStartReportsVgaAndClearsTheScreen)
+TEST(ScreenPlatformTest, ASuccessfulStartReportsTheOneScreenAndClearsIt)
 {
     auto p = std::make_unique<RecordingPlatform>();
     std::int16_t driver = 0;
     std::int16_t mode = -1;
     p->start_graphics(driver, mode, " ");
     EXPECT_TRUE(p->graphics_started());
-    EXPECT_EQ(driver, 9);
-    EXPECT_EQ(mode, 2);
+    // Adapter 1, mode 0: this platform's own numbers for its only screen.
+    EXPECT_EQ(driver, 1);
+    EXPECT_EQ(mode, 0);
 
     p->put_pixel(5, 5, 12);
     ASSERT_EQ(p->framebuffer().at(5, 5), 12);
@@ -305,7 +301,7 @@ TEST(ScreenPlatformTest, ReadKeyPollsFirstAndWaitsOnlyWhenNothingIsThere)
     EXPECT_EQ(p.events, (std::vector<std::string> {"poll_input"}));
 }
 
-TEST(ScreenPlatformTest, DrawingHooksSeeEveryCallAndTheDisplayOnlyChanges)
+TEST(ScreenPlatformTest, OnlyDrawingThatChangesTheScreenRefreshesTheDisplay)
 {
     HookRecorder p;
     start(p);
@@ -314,14 +310,13 @@ TEST(ScreenPlatformTest, DrawingHooksSeeEveryCallAndTheDisplayOnlyChanges)
     EXPECT_EQ(draws_after_start, 1);
     p.events.clear();
 
-    p.put_pixel(640, 10, 3);  // off the screen: noted, nothing to show
+    p.put_pixel(640, 10, 3);  // off the screen: nothing to show
     EXPECT_EQ(p.draws, draws_after_start);
     p.put_pixel(639, 10, 0x23);
     EXPECT_EQ(p.draws, draws_after_start + 1);
     p.put_pixel(639, 10, 3);  // same colour on the screen
     EXPECT_EQ(p.draws, draws_after_start + 1);
-    EXPECT_EQ(p.events, (std::vector<std::string> {"note_put_pixel 640 10 3", "note_put_pixel 639 10 35",
-                                                   "note_put_pixel 639 10 3"}));
+    EXPECT_TRUE(p.events.empty()) << "drawing opens nothing and polls nothing";
     p.fill_bar(0, 0, 1, 1);  // fill style not set yet: empty pattern, colour 0, no change
     EXPECT_EQ(p.draws, draws_after_start + 1);
     p.draw_text(0, 0, "#");

@@ -7,6 +7,7 @@
 
 #include "real48/lanes.h"
 #include "real48/real48.h"
+#include "real48/real48_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ Expected scalar(Operation op, std::uint64_t x, std::uint64_t y)
         default: break;
         }
     } catch (const differential::RunTimeErrorRaised& e) {
-        if (e.code == RunTimeError::overflow)
+        if (e.code == error_number(RunTimeError::overflow))
             return {true, 0};
         ADD_FAILURE() << "unexpected run-time error " << e.code;
     }
@@ -66,9 +67,9 @@ LaneOperation lane_operation(const lanes::Kernel& k, Operation op)
     }
 }
 
-std::uint64_t image_of(const reference::Bytes& b) { return Real48::from_bytes(b).image(); }
+std::uint64_t image_of(const reference::Bytes& b) { return Real48Bits(Real48::from_bytes(b)).image(); }
 
-std::string words(std::uint64_t image) { return to_words_string(Real48::from_image(image)); }
+std::string words(std::uint64_t image) { return to_words_string(Real48Bits::from_image(image).to_real48()); }
 
 std::string skip_reason(const lanes::Kernel& k)
 {

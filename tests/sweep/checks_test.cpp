@@ -1,7 +1,8 @@
 // The range and overflow checks of the builds that have them, driven by
 // variants made for the purpose: an orbit index, a loop counter and a pixel
 // coordinate out of range end a checked build with run-time error 201 or 215,
-// and leave an unchecked one running.
+// and leave an unchecked one running. Variants whose iterations leave 2..20
+// run on the row-by-row reference only; run_sweep refuses them.
 
 #include "run_support.h"
 
@@ -14,6 +15,7 @@ namespace pd {
 namespace {
 
 using testing_support::run_recorded;
+using testing_support::run_reference_recorded;
 using testing_support::words;
 
 // "Runtime error NNN at XXXX:XXXX." and CR LF, with upper-case hex digits.
@@ -46,7 +48,7 @@ TEST(ArithmeticChecks, OrbitIndexBeyondTheOrbitIs201)
 {
     SweepVariant v = variants::logfine8;
     v.iterations = 21;
-    const auto p = run_recorded(v);
+    const auto p = run_reference_recorded(v);
     EXPECT_EQ(p->exit_code(), 201);
     EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
     EXPECT_EQ(p->put_pixel_calls(), 0u);
@@ -61,7 +63,7 @@ TEST(ArithmeticChecks, SearchCounterOverflowIs215)
     SweepVariant v = variants::logwide;
     v.iterations = 1;
     v.arithmetic_checks = true;
-    const auto p = run_recorded(v);
+    const auto p = run_reference_recorded(v);
     EXPECT_EQ(p->exit_code(), 215);
     EXPECT_TRUE(is_error_line(p->console_line(), 215)) << p->console_line();
     EXPECT_EQ(p->polls(), 0u);
@@ -69,10 +71,12 @@ TEST(ArithmeticChecks, SearchCounterOverflowIs215)
 
 TEST(ArithmeticChecks, PixelCoordinateOutsideSixteenBitsIs201WhenChecked)
 {
-    const auto p = run_recorded(shifted_columns(true));
-    EXPECT_EQ(p->exit_code(), 201);
-    EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
-    EXPECT_EQ(p->put_pixel_calls(), 0u);
+    for (const auto run : {testing_support::SweepRun {&run_sweep}, testing_support::SweepRun {&run_reference_sweep}}) {
+        const auto p = run_recorded(shifted_columns(true), {}, run);
+        EXPECT_EQ(p->exit_code(), 201);
+        EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
+        EXPECT_EQ(p->put_pixel_calls(), 0u);
+    }
 }
 
 TEST(ArithmeticChecks, PixelCoordinateWrapsToSixteenBitsWhenUnchecked)
@@ -109,7 +113,33 @@ TEST(ArithmeticChecksDeathTest, UncheckedVariantWithTooManyIterationsIsRefused)
     // variant is refused before anything runs.
     SweepVariant v = variants::logwide;
     v.iterations = 21;
-    EXPECT_DEATH(run_recorded(v), "iterations outside 2\\.\\.20");
+    EXPECT_DEATH(run_reference_recorded(v), "iterations outside 2\\.\\.20");
+}
+
+struct IllFormed {
+    const char* name;
+    void (*change)(SweepVariant&);
+};
+
+const IllFormed ill_formed[] = {
+    {"iterations_21_with_checks", [](SweepVariant& v) { v.iterations = 21; }},
+    {"iterations_1", [](SweepVariant& v) { v.iterations = 1; }},
+    {"colour_16", [](SweepVariant& v) { v.divergence_colour = 16; }},
+    {"param_step_zero", [](SweepVariant& v) { v.param_step = Real48 {}; }},
+    {"start_step_negative", [](SweepVariant& v) { v.start_step = v.start_step.negated(); }},
+    {"param_starts_at_its_bound", [](SweepVariant& v) { v.param_first = v.param_end; }},
+    {"start_starts_past_its_bound", [](SweepVariant& v) { v.start_first = add(v.start_end, v.start_step); }},
+};
+
+TEST(ArithmeticChecksDeathTest, RunSweepRefusesAVariantThatIsNotWellFormed)
+{
+    for (const IllFormed& c : ill_formed) {
+        SCOPED_TRACE(c.name);
+        SweepVariant v = variants::logfine8;
+        c.change(v);
+        ASSERT_FALSE(well_formed(v));
+        EXPECT_DEATH(run_recorded(v), "run_sweep: the variant is not well-formed");
+    }
 }
 
 }  // namespace

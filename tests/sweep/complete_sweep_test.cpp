@@ -4,7 +4,7 @@
 
 #include "real48_printers.h"
 #include "run_support.h"
-#include "tools/sweep-render/render.h"
+#include "render/render.h"
 
 #include <gtest/gtest.h>
 

@@ -83,8 +83,8 @@ TEST(SignOfDifference, AgreesWithTheSignOfTheSubtraction)
     std::mt19937_64 random(7);
     const auto random_real = [&](int exponent) {
         const std::uint64_t bits = random();
-        return Real48::from_image((bits & ~std::uint64_t {0xFF} & ((std::uint64_t {1} << 48) - 1)) |
-                                  static_cast<std::uint64_t>(exponent));
+        return Real48Bits::from_image((bits & ~std::uint64_t {0xFF}) | static_cast<std::uint64_t>(exponent))
+            .to_real48();
     };
     const ScopedRunTimeErrorHandler throw_errors(
         {[](void*, int code, std::string_view) { throw code; }, nullptr});
@@ -95,7 +95,7 @@ TEST(SignOfDifference, AgreesWithTheSignOfTheSubtraction)
                 const Real48 a = random_real(ea);
                 Real48 b = random_real(eb);
                 if (i == 3 && ea == eb)
-                    b = Real48::from_image(a.image() ^ (random() & 0x3FF00));  // close to a
+                    b = Real48Bits::from_image(Real48Bits(a).image() ^ (random() & 0x3FF00)).to_real48();  // close to a
                 int expected = 0;
                 try {
                     const Real48 d = subtract(a, b);

@@ -2,7 +2,7 @@
 // the sweep left, and bad requests get one line and exit status 2.
 
 #include "platform/png_file.h"
-#include "tools/sweep-render/render.h"
+#include "render/render.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 #include "real48_printers.h"
 #include "run_support.h"
 #include "sweep/printers.h"
-#include "sweep/sweep.h"
+#include "sweep/reference_sweep.h"
 #include "views/render.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // a PNG file, optionally with the figures of the run as JSON.
 
 #include "platform/png_file.h"
-#include "tools/sweep-render/render.h"
+#include "render/render.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,50 +1,35 @@
-#include "tools/sweep-render/render.h"
+#include "render/render.h"
 
+#include "platform/forwarding_platform.h"
 #include "sweep/sweep.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 namespace pd {
 
 namespace {
 
-// Passes every call on to the recorder and counts the rows of each column:
-// the sweep polls the keyboard once per row and labels once per column.
-class ColumnCounter final : public Platform {
+// Counts the rows of each column on the way to the recorder: the sweep polls
+// the keyboard once per row and labels once per column.
+class ColumnCounter final : public ForwardingPlatform {
 public:
-    explicit ColumnCounter(RenderResult& result) : m_result(result), m_inner(result.platform) { }
+    explicit ColumnCounter(RenderResult& result) : ForwardingPlatform(result.platform), m_result(result) { }
 
-    void start_graphics(std::int16_t& d, std::int16_t& m, std::string_view path) override
-    {
-        m_inner.start_graphics(d, m, path);
-    }
-    void set_fill_style(int pattern, std::uint16_t colour) override { m_inner.set_fill_style(pattern, colour); }
-    void set_colour(std::uint16_t colour) override { m_inner.set_colour(colour); }
-    void put_pixel(int x, int y, std::uint16_t colour) override { m_inner.put_pixel(x, y, colour); }
-    void fill_bar(int x1, int y1, int x2, int y2) override { m_inner.fill_bar(x1, y1, x2, y2); }
     void draw_text(int x, int y, std::string_view text) override
     {
         m_result.rows_per_column.push_back(m_rows);
         m_rows = 0;
-        m_inner.draw_text(x, y, text);
+        ForwardingPlatform::draw_text(x, y, text);
     }
     bool key_pressed() override
     {
         ++m_rows;
-        return m_inner.key_pressed();
-    }
-    std::uint8_t read_key() override { return m_inner.read_key(); }
-    [[noreturn]] void exit_process(int code, std::string_view line) override
-    {
-        m_inner.exit_process(code, line);
-        std::abort();  // the recorder's exit_process does not return
+        return ForwardingPlatform::key_pressed();
     }
 
 private:
     RenderResult& m_result;
-    Platform& m_inner;
     std::uint32_t m_rows = 0;
 };
 
