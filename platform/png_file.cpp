@@ -1,9 +1,10 @@
 #include "platform/png_file.h"
 
+#include "platform/output_file.h"
+
 #include <png.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pd {
 
@@ -52,84 +51,14 @@ bool run_guarded(png_structp png, Steps&& steps)
 
 PngError error_for(const std::filesystem::path& path, std::string_view action, std::string_view problem)
 {
-    return PngError("cannot " + std::string(action) + " PNG file " + path.string() + ": " + std::string(problem));
+    return PngError("cannot " + std::string(action) + " PNG file " + printable_excerpt(path.string()) + ": "
+                    + std::string(problem));
 }
 
 std::string system_error_text(int error)
 {
     return std::strerror(error);
 }
-
-// A file under a temporary name next to the target. Removed again unless
-// committed, which renames it to the target.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& target) : m_target(target)
-    {
-        static std::atomic<unsigned> counter {0};
-        const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            // Appended piece by piece: g++ 12 mistakes a chain of string
-            // concatenations for overlapping copies at -O3.
-            std::string name = ".";
-            name.append(target.filename().string());
-            name.append(".tmp.");
-            name.append(std::to_string(::getpid()));
-            name.push_back('.');
-            name.append(std::to_string(counter++));
-            m_path = folder / name;
-            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                m_file = ::fdopen(fd, "wb");
-                if (m_file == nullptr) {
-                    const int error = errno;
-                    ::close(fd);
-                    ::unlink(m_path.c_str());
-                    throw error_for(target, "write", system_error_text(error));
-                }
-                return;
-            }
-            if (errno != EEXIST)
-                throw error_for(target, "write", "cannot create " + m_path.string() + ": " + system_error_text(errno));
-        }
-        throw error_for(target, "write", "no free temporary name in " + folder.string());
-    }
-
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    ~TemporaryFile()
-    {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-
-    std::FILE* file() const { return m_file; }
-
-    // Flushes the data to the disk, closes the file and gives it its name.
-    void commit()
-    {
-        const bool flushed = std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
-        int error = errno;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
-        if (flushed && !closed)
-            error = errno;
-        if (!flushed || !closed)
-            throw error_for(m_target, "write", system_error_text(error));
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-            throw error_for(m_target, "write", "cannot rename " + m_path.string() + ": " + system_error_text(errno));
-        m_committed = true;
-    }
-
-private:
-    std::filesystem::path m_target;
-    std::filesystem::path m_path;
-    std::FILE* m_file = nullptr;
-    bool m_committed = false;
-};
 
 struct WriteStruct {
     png_structp png = nullptr;
@@ -147,6 +76,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// libpng's output function: the encoded bytes gather in a vector. No
+// exception may pass through libpng's C frames, so a failed allocation
+// becomes a libpng error.
+void append_to_vector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* encoded = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    try {
+        encoded->insert(encoded->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
 // Two pixels per byte, the left one in the high half.
 void pack_row(const Framebuffer& framebuffer, int y, std::vector<png_byte>& row)
 {
@@ -163,26 +105,26 @@ constexpr std::uint64_t max_pixels = std::uint64_t {1} << 26;
 
 }  // namespace
 
-void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer)
+std::vector<std::uint8_t> encode_png(const Framebuffer& framebuffer)
 {
     static_assert(Framebuffer::width % 2 == 0, "rows are packed two pixels to a byte");
 
-    TemporaryFile temporary(path);
     LibpngErrors errors;
     WriteStruct write;
     write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_libpng_error, on_libpng_warning);
     if (write.png != nullptr)
         write.info = png_create_info_struct(write.png);
     if (write.png == nullptr || write.info == nullptr)
-        throw error_for(path, "write", "out of memory");
+        throw PngError("cannot encode PNG picture: out of memory");
 
     std::array<png_color, standard_palette.size()> palette {};
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = png_color {standard_palette[i].r, standard_palette[i].g, standard_palette[i].b};
     std::vector<png_byte> row(Framebuffer::width / 2);
+    std::vector<std::uint8_t> encoded;
 
     const bool written = run_guarded(write.png, [&] {
-        png_init_io(write.png, temporary.file());
+        png_set_write_fn(write.png, &encoded, append_to_vector, nullptr);
         png_set_IHDR(write.png, write.info, Framebuffer::width, Framebuffer::height, 4, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_PLTE(write.png, write.info, palette.data(), static_cast<int>(palette.size()));
@@ -194,8 +136,18 @@ void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer
         png_write_end(write.png, write.info);
     });
     if (!written)
-        throw error_for(path, "write", errors.message);
-    temporary.commit();
+        throw PngError(std::string("cannot encode PNG picture: ") + errors.message);
+    return encoded;
+}
+
+void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer)
+{
+    const std::vector<std::uint8_t> encoded = encode_png(framebuffer);
+    try {
+        write_output_file(path, encoded);
+    } catch (const OutputFileError& error) {
+        throw error_for(path, "write", error.what());
+    }
 }
 
 IndexedImage read_png(const std::filesystem::path& path)

@@ -38,10 +38,15 @@ private:
     }
 };
 
-// Writes the framebuffer as a 640 x 480 palette PNG (4 bits per pixel, the
-// 16 colours of standard_palette). The file appears complete or not at all:
-// it is written under a temporary name in the same folder and then renamed.
+// The framebuffer as a 640 x 480 palette PNG (4 bits per pixel, the 16
+// colours of standard_palette), byte for byte as write_png writes it.
 // Throws PngError.
+std::vector<std::uint8_t> encode_png(const Framebuffer& framebuffer);
+
+// Writes the framebuffer as encode_png encodes it to what `path` names, the
+// way write_output_file does: a file appears complete or not at all, links
+// are followed, devices and FIFOs are written into and never replaced. Throws
+// PngError, whose message names the file.
 void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer);
 
 // Reads any PNG file libpng understands. Grey and RGB pictures are expanded

@@ -1,20 +1,36 @@
 // sweep-render: draws a program's picture without a display and writes it to
 // a PNG file, optionally with the figures of the run as JSON.
 
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "render/render.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int usage_error = 2;
+namespace fs = std::filesystem;
+
+constexpr int usage_error = 2;  // also a file that cannot be written
+constexpr std::string_view standard_output_name = "-";
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::cerr << "sweep-render: " << message << '\n';
+    std::exit(usage_error);
+}
 
 const pd::SweepVariant* find_variant(const std::string& name)
 {
@@ -32,84 +48,179 @@ std::string program_names()
     return names;
 }
 
-[[noreturn]] void fail(const std::string& message)
+// What the command line asks for.
+struct Request {
+    std::string program;                      // empty with --all
+    std::optional<std::string> output;        // -o; "-" is standard output
+    std::optional<std::string> all_dir;       // --all
+    std::optional<std::uint64_t> key_at_poll;
+    bool stats = false;
+};
+
+// A whole number from 1 to the largest 64-bit one, in decimal digits only.
+std::optional<std::uint64_t> parse_poll_number(std::string_view text)
 {
-    std::cerr << "sweep-render: " << message << '\n';
-    std::exit(usage_error);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc {}
+        || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
 }
 
-// Renders one program; returns the exit code of its run.
-int render_one(const std::string& name, const std::filesystem::path& output, const pd::RenderOptions& options,
+Request parse_command_line(int argc, char** argv)
+{
+    CLI::App app {"Draws a period diagram without a display and writes the final screen to a PNG file."};
+    Request request;
+    std::string output;
+    std::string all_dir;
+    std::string key_at_poll;
+    app.add_option("program", request.program, "one of " + program_names());
+    auto* output_option =
+        app.add_option("-o,--output", output, "the PNG file to write (default: PROGRAM.png); - for standard output");
+    auto* poll_option = app.add_option("--key-at-poll", key_at_poll,
+                                       "a key becomes waiting just before keyboard poll N (N >= 1)");
+    app.add_flag("--stats", request.stats, "print the figures of the run as one JSON object");
+    auto* all_option = app.add_option("--all", all_dir,
+                                      "render all six programs into DIR/PROGRAM.png (DIR is created if missing)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        std::exit(app.exit(e));
+    } catch (const CLI::ParseError& e) {
+        fail(pd::printable_excerpt(e.what(), 240));
+    }
+
+    if (output_option->count() > 0)
+        request.output = output;
+    if (all_option->count() > 0)
+        request.all_dir = all_dir;
+    if (poll_option->count() > 0) {
+        request.key_at_poll = parse_poll_number(key_at_poll);
+        if (!request.key_at_poll)
+            fail("--key-at-poll takes a whole number from 1 to " + std::to_string(UINT64_MAX) + ", not '"
+                 + pd::printable_excerpt(key_at_poll, 40) + "'");
+    }
+
+    if (request.all_dir) {
+        if (!request.program.empty() || request.output)
+            fail("--all renders every program; give no PROGRAM or -o with it");
+        if (request.all_dir->empty())
+            fail("--all needs the name of a directory");
+        return request;
+    }
+    if (request.program.empty())
+        fail("name a program (" + program_names() + ") or give --all DIR");
+    if (find_variant(request.program) == nullptr)
+        fail("unknown program '" + pd::printable_excerpt(request.program, 40) + "' (one of " + program_names() + ")");
+    if (request.output && request.output->empty())
+        fail("-o needs a file name (or - for standard output)");
+    if (request.output == standard_output_name && request.stats)
+        fail("-o - and --stats would both write to standard output; give -o FILE with --stats");
+    return request;
+}
+
+void check_png_file(const fs::path& path)
+{
+    try {
+        pd::check_output_file(path);
+    } catch (const pd::OutputFileError& error) {
+        fail("cannot write PNG file " + pd::printable_excerpt(path.string()) + ": " + error.what());
+    }
+}
+
+// Makes DIR a directory this process can write into, creating it and its
+// parents where they are missing.
+void prepare_directory(const fs::path& dir)
+{
+    const std::string shown = pd::printable_excerpt(dir.string());
+    std::error_code error;
+    if (!fs::exists(dir, error) && !error)
+        fs::create_directories(dir, error);
+    if (error)
+        fail("cannot create directory " + shown + ": " + error.message());
+    if (!fs::is_directory(dir, error))
+        fail("cannot write into " + shown + ": it is not a directory");
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        fail("cannot write into directory " + shown + ": " + std::generic_category().message(errno));
+}
+
+void write_to_standard_output(std::string_view what, std::string_view text)
+{
+    try {
+        pd::write_all(STDOUT_FILENO, text);
+    } catch (const pd::OutputFileError& error) {
+        fail("cannot write " + std::string(what) + " to standard output: " + error.what());
+    }
+}
+
+// Renders one program and writes its picture; returns the exit code of its
+// run, which is also the tool's when it is not 0.
+int render_one(const std::string& name, const std::string& output, const pd::RenderOptions& options,
                nlohmann::ordered_json* stats)
 {
-    const pd::SweepVariant* variant = find_variant(name);
-    if (variant == nullptr)
-        fail("unknown program '" + name + "' (one of " + program_names() + ")");
-    const auto result = pd::render(*variant, options);
+    const pd::SweepVariant& variant = *find_variant(name);
+    const auto result = pd::render(variant, options);
     const int code = result->platform.exit_code();
     if (code != 0) {
         std::cerr << result->platform.console_line();
         return code;
     }
     try {
-        pd::write_png(output, result->platform.framebuffer());
+        if (output == standard_output_name) {
+            const auto encoded = pd::encode_png(result->platform.framebuffer());
+            write_to_standard_output("the PNG picture",
+                                     std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+        } else {
+            pd::write_png(output, result->platform.framebuffer());
+        }
     } catch (const pd::PngError& error) {
         fail(error.what());
     }
     if (stats != nullptr)
-        *stats = pd::stats_json(name, *variant, *result);
+        *stats = pd::stats_json(name, variant, *result);
     return 0;
+}
+
+int render_all(const fs::path& dir, const pd::RenderOptions& options, bool with_stats)
+{
+    prepare_directory(dir);
+    for (const auto& nv : pd::variants::all)
+        check_png_file(dir / (std::string(nv.name) + ".png"));
+
+    nlohmann::ordered_json all = nlohmann::ordered_json::object();
+    for (const auto& nv : pd::variants::all) {
+        nlohmann::ordered_json one;
+        const int code = render_one(nv.name, dir / (std::string(nv.name) + ".png"), options,
+                                    with_stats ? &one : nullptr);
+        if (code != 0)
+            return code;
+        if (with_stats)
+            all[nv.name] = std::move(one);
+    }
+    if (with_stats)
+        write_to_standard_output("the figures", all.dump(2) + '\n');
+    return 0;
+}
+
+int render_program(const Request& request, const pd::RenderOptions& options)
+{
+    const std::string output = request.output.value_or(request.program + ".png");
+    if (output != standard_output_name)
+        check_png_file(output);
+    nlohmann::ordered_json one;
+    const int code = render_one(request.program, output, options, request.stats ? &one : nullptr);
+    if (code == 0 && request.stats)
+        write_to_standard_output("the figures", one.dump(2) + '\n');
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app {"Draws a period diagram without a display and writes the final screen to a PNG file."};
-    std::string program;
-    std::string output;
-    std::string all_dir;
-    std::optional<std::uint64_t> key_at_poll;
-    bool stats = false;
-    app.add_option("program", program, "one of " + program_names());
-    app.add_option("-o,--output", output, "the PNG file to write (default: PROGRAM.png)");
-    app.add_option("--key-at-poll", key_at_poll, "a key becomes waiting just before keyboard poll N (N >= 1)")
-        ->check(CLI::PositiveNumber);
-    app.add_flag("--stats", stats, "print the figures of the run as one JSON object");
-    app.add_option("--all", all_dir, "render all six programs into DIR/PROGRAM.png");
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        fail(e.what());
-    }
-
-    const pd::RenderOptions options {key_at_poll};
-    if (!all_dir.empty()) {
-        if (!program.empty() || !output.empty())
-            fail("--all renders every program; give no PROGRAM or -o with it");
-        nlohmann::ordered_json all = nlohmann::ordered_json::object();
-        for (const auto& nv : pd::variants::all) {
-            nlohmann::ordered_json one;
-            const int code = render_one(nv.name, std::filesystem::path(all_dir) / (std::string(nv.name) + ".png"),
-                                        options, stats ? &one : nullptr);
-            if (code != 0)
-                return code;
-            if (stats)
-                all[nv.name] = std::move(one);
-        }
-        if (stats)
-            std::cout << all.dump(2) << '\n';
-        return 0;
-    }
-
-    if (program.empty())
-        fail("name a program (" + program_names() + ") or give --all DIR");
-    nlohmann::ordered_json one;
-    const int code = render_one(program, output.empty() ? program + ".png" : output, options, stats ? &one : nullptr);
-    if (code == 0 && stats)
-        std::cout << one.dump(2) << '\n';
-    return code;
+    pd::occupy_standard_descriptors();
+    const Request request = parse_command_line(argc, argv);
+    const pd::RenderOptions options {request.key_at_poll};
+    return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
 }
