@@ -1,0 +1,26 @@
+// Runs one program of the test page natively, without a display, and ends
+// as that program ends: its console line on standard error, its exit code.
+// The browser tests hold the page's ending against this one.
+#include <cstdio>
+#include <string_view>
+
+#include "platform/recording/recording_platform.h"
+#include "sweep/sweep.h"
+#include "web/programs.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: web-native-run PROGRAM\n", stderr);
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    for (const auto& program : pd::web::programs()) {
+        if (name == program.name) {
+            pd::RecordingPlatform platform(pd::ExitMode::terminate);
+            pd::run_sweep(platform, *program.variant);
+        }
+    }
+    std::fprintf(stderr, "web-native-run: unknown program '%s'\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,200 @@
+// The page around the programs: starts one run of the module per program
+// start, hands it the canvas and the keys, and shows how it ended.
+//
+// For automation, window.periodDiagrams tells what the page is doing:
+//   program   the name of the program of the current run
+//   state     "running", "waiting" (for a key, after a complete sweep) or "ended"
+//   exitCode  the exit code once ended, otherwise null
+//   console   the console text the program wrote (empty for a normal end)
+"use strict";
+
+(() => {
+  const screenWidth = 640;
+  const screenHeight = 480;
+  // Keys gathered while the program is busy; it takes them at its next poll,
+  // and its own keyboard buffer holds fewer than this.
+  const maxQueuedKeys = 64;
+
+  const canvas = document.getElementById("screen");
+  const stage = document.getElementById("stage");
+  const chooser = document.getElementById("program");
+  const restartButton = document.getElementById("restart");
+  const fullscreenButton = document.getElementById("fullscreen");
+  const statusLine = document.getElementById("status");
+  const consoleArea = document.getElementById("console");
+  const context = canvas.getContext("2d", { alpha: false });
+
+  const state = { program: null, state: "running", exitCode: null, console: "" };
+  window.periodDiagrams = state;
+
+  /*------------------------------------------------------------------------
+  | Handing the thread back to the page: a message to ourselves is a task
+  | of its own, so the page draws and takes its events before it runs, and
+  | unlike a timer it is not held back by a minimum delay.
+  *------------------------------------------------------------------------*/
+  const turns = new MessageChannel();
+  const waitingTurns = [];
+  turns.port1.onmessage = () => waitingTurns.shift()();
+  function nextTurn() {
+    return new Promise((resolve) => {
+      waitingTurns.push(resolve);
+      turns.port2.postMessage(null);
+    });
+  }
+
+  /*------------------------------------------------------------------------
+  | One run: one fresh instance of the module. Starting another abandons
+  | it where it sleeps; it is never woken again and goes with its memory.
+  *------------------------------------------------------------------------*/
+  let current = null;
+
+  function showStatus() {
+    const name = state.program;
+    switch (state.state) {
+    case "running":
+      statusLine.textContent = `${name} is drawing; a key stops it after the current row.`;
+      break;
+    case "waiting":
+      statusLine.textContent = `${name} is complete and waits for a key.`;
+      break;
+    case "ended":
+      statusLine.textContent = `${name} ended with exit code ${state.exitCode}.`;
+      break;
+    }
+  }
+
+  function start(name) {
+    if (current)
+      current.abandoned = true;
+    const run = { abandoned: false, keys: [], wake: null };
+    current = run;
+
+    state.program = name;
+    state.state = "running";
+    state.exitCode = null;
+    state.console = "";
+    consoleArea.value = "";
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, screenWidth, screenHeight);
+    showStatus();
+    canvas.focus();
+
+    const writeConsole = (text) => {
+      if (run.abandoned)
+        return;
+      state.console += text;
+      consoleArea.value = state.console;
+    };
+    const hooks = {
+      openCanvas: () => !run.abandoned && context !== null,
+      show: (rgba) => {
+        if (run.abandoned)
+          return;
+        const image = context.createImageData(screenWidth, screenHeight);
+        image.data.set(rgba);
+        context.putImageData(image, 0, 0);
+      },
+      nextKey: () => (run.abandoned ? null : run.keys.shift() ?? null),
+      yieldToPage: async () => {
+        await nextTurn();
+        if (run.abandoned)
+          await new Promise(() => {});  // never again
+      },
+      waitForKey: () => new Promise((resolve) => {
+        if (run.keys.length > 0)
+          resolve();
+        else
+          run.wake = resolve;
+      }),
+      setState: (s) => {
+        if (run.abandoned)
+          return;
+        state.state = s;
+        showStatus();
+      },
+      end: (code, text) => {
+        if (run.abandoned)
+          return;
+        writeConsole(text);
+        state.exitCode = code;
+        state.state = "ended";
+        showStatus();
+      },
+    };
+    createPeriodDiagrams({
+      arguments: [name],
+      pdWeb: hooks,
+      print: (line) => writeConsole(line + "\n"),
+      printErr: (line) => writeConsole(line + "\n"),
+      // A fault of the page's own making, not an end of the program.
+      onAbort: () => hooks.setState("ended"),
+    });
+  }
+
+  /*------------------------------------------------------------------------
+  | Keys typed on the canvas go to the running program. While it runs, the
+  | browser keeps none of them for itself (Tab, F5, Ctrl+C and the like),
+  | except the ones with the system's own modifier (Cmd, the Windows key).
+  *------------------------------------------------------------------------*/
+  canvas.addEventListener("keydown", (event) => {
+    const run = current;
+    if (!run || state.state === "ended" || event.metaKey)
+      return;
+    event.preventDefault();
+    if (run.keys.length < maxQueuedKeys) {
+      run.keys.push({ key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
+                      alt: event.altKey });
+    }
+    if (run.wake) {
+      const wake = run.wake;
+      run.wake = null;
+      wake();
+    }
+  });
+  canvas.addEventListener("pointerdown", () => canvas.focus());
+
+  /*------------------------------------------------------------------------
+  | The canvas at the largest whole number of device pixels per screen pixel
+  | that fits its stage (at least one).
+  *------------------------------------------------------------------------*/
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / screenWidth,
+                                                  stage.clientHeight * ratio / screenHeight)));
+    canvas.style.width = `${screenWidth * scale / ratio}px`;
+    canvas.style.height = `${screenHeight * scale / ratio}px`;
+  }
+  new ResizeObserver(fit).observe(stage);
+  window.addEventListener("resize", fit);
+  fit();
+
+  /*------------------------------------------------------------------------
+  | The controls.
+  *------------------------------------------------------------------------*/
+  function choose(name) {
+    try {
+      const url = new URL(window.location.href);
+      url.searchParams.set("program", name);
+      window.history.replaceState(null, "", url);
+    } catch {
+      // Some hosts (and file: pages in some browsers) refuse a changed
+      // address; the run does not depend on it.
+    }
+    start(name);
+  }
+  chooser.addEventListener("change", () => choose(chooser.value));
+  restartButton.addEventListener("click", () => start(state.program));
+  fullscreenButton.addEventListener("click", () => {
+    if (document.fullscreenElement)
+      document.exitFullscreen();
+    else
+      stage.requestFullscreen().then(() => canvas.focus(), () => {});
+  });
+  document.addEventListener("fullscreenchange", fit);
+
+  const requested = new URLSearchParams(window.location.search).get("program");
+  const name = requested ?? chooser.options[0].value;
+  if ([...chooser.options].some((option) => option.value === name))
+    chooser.value = name;
+  start(name);
+})();
