@@ -41,7 +41,7 @@ function puppeteer() {
   const modules = process.env.PD_NODE_MODULES;
   if (!modules)
     throw new Error("PD_NODE_MODULES names no folder with puppeteer-core");
-  return createRequire(path.join(modules, "resolve.cjs"))("puppeteer-core");
+  return createRequire(path.join(path.resolve(modules), "resolve.cjs"))("puppeteer-core");
 }
 
 // A browser with a fresh profile of its own, removed again by close().
