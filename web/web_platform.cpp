@@ -2,8 +2,7 @@
 
 #include <emscripten.h>
 
-#include <cstdlib>
-
+#include "console/exit.h"
 #include "platform/palette.h"
 #include "web/keyboard.h"
 
@@ -36,13 +35,6 @@ EM_ASYNC_JS(void, pd_web_wait_for_key, (), { await Module.pdWeb.waitForKey(); })
 
 // "running" or "waiting".
 EM_JS(void, pd_web_set_waiting, (int waiting), { Module.pdWeb.setState(waiting ? "waiting" : "running"); });
-
-// Tells the page the program has ended, with its console text, and sleeps for
-// good: the page drops this instance of the module when it starts the next run.
-EM_ASYNC_JS(void, pd_web_end, (int code, const char* text, int length), {
-    Module.pdWeb.end(code, UTF8ToString(text, length));
-    await new Promise(() => {});
-});
 
 namespace pd {
 namespace {
@@ -135,8 +127,7 @@ void WebPlatform::present()
 void WebPlatform::exit_process(int code, std::string_view console_line)
 {
     present();  // the canvas keeps the program's last picture
-    pd_web_end(code, console_line.data(), static_cast<int>(console_line.size()));
-    std::abort();  // not reached: the end never returns
+    exit_with_console_line(code, console_line);
 }
 
 }  // namespace pd

@@ -325,8 +325,8 @@ for (const c of breakCases) {
 // Run-time errors of the test page's variants: the page ends as the native
 // build of the same variant does, line for line.
 const errorCases = [
-  { program: "checked-far-columns", code: 201 },  // after hundreds of columns
-  { program: "checked-one-step", code: 215 },     // in the first row
+  { program: "checked-far-columns", code: 201 },   // after hundreds of columns
+  { program: "checked-first-column", code: 201 },  // at the first pixel
 ];
 for (const c of errorCases) {
   define(`run_time_error/${c.program}`, async ({ browser, testSite }) => {

@@ -1,6 +1,6 @@
 // The programs of the test page: the six, and variants that end in a
-// run-time error, one at its start and one after hundreds of columns, so that
-// the page's error line can be held against the native build's.
+// run-time error, one at its first pixel and one after hundreds of columns,
+// so that the page's error line can be held against the native build's.
 #include "web/programs.h"
 
 #include <array>
@@ -20,14 +20,18 @@ constexpr SweepVariant far_columns = [] {
     return v;
 }();
 
-// One map step per orbit: with a negative start the search touches no orbit
-// element and counts on until its 16-bit counter overflows (error 215).
-constexpr SweepVariant one_step = [] {
+// logwide over param -5 .. -4 with the checks and its columns 700 to the
+// right: the very first pixel's column, 34750, is beyond 16 bits (error 201
+// before the first keyboard poll).
+constexpr SweepVariant columns_beyond_at_start = [] {
     SweepVariant v = variants::logwide;
-    v.iterations = 1;
+    v.param_end = w(0x0083, 0x0000, 0x8000);      // -4.0
+    v.column_origin = w(0x008A, 0x0000, 0xAF00);  // -700.0
     v.arithmetic_checks = true;
     return v;
 }();
+
+static_assert(well_formed(far_columns) && well_formed(columns_beyond_at_start));
 
 constexpr auto with_test_variants = [] {
     std::array<variants::NamedVariant, std::size(variants::all) + 2> table {};
@@ -35,7 +39,7 @@ constexpr auto with_test_variants = [] {
     for (const auto& program : variants::all)
         table[i++] = program;
     table[i++] = {"checked-far-columns", &far_columns};
-    table[i++] = {"checked-one-step", &one_step};
+    table[i++] = {"checked-first-column", &columns_beyond_at_start};
     return table;
 }();
 
