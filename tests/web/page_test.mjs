@@ -14,7 +14,7 @@
 // web/tools/chromium.mjs.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -146,12 +146,14 @@ function rowsPerColumn(program) {
 | The page.
 *----------------------------------------------------------------------------*/
 
+// Opens url in a new tab; resolves once the page's script has run, which
+// starts the program and gives the canvas the keyboard.
 async function openPage(browser, url) {
   const page = await browser.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.problems = problems;
-  await page.goto(url, { waitUntil: "load" });
+  await page.goto(url, { waitUntil: "domcontentloaded" });
   return page;
 }
 
@@ -242,10 +244,11 @@ define("file_url/logwide", async ({ browser }) =>
   wholeRun(browser, `${pathToFileURL(setting("PD_PAGE")).href}?program=logwide`, "logwide", ["KeyQ"]));
 
 // Runs the program and presses a key at once; returns the last picture, or
-// null when the sweep was complete before the key came.
+// null when the sweep was complete before the key came. A key pressed while
+// the program is still starting waits for it, as a PC's keyboard buffer
+// keeps keys typed before a program starts.
 async function stoppedEarly(browser, url, full, chord, exitCode, consoleText) {
   const page = await openPage(browser, url);
-  await waitForState(page, ["running", "waiting"], pictureLimit);
   await press(page, chord);
   await expectEnd(page, exitCode, consoleText);
   const shown = await canvasPicture(page);
@@ -253,9 +256,9 @@ async function stoppedEarly(browser, url, full, chord, exitCode, consoleText) {
   return firstUnfinishedColumn(full, shown) === width ? null : shown;
 }
 
-// The key goes in a few milliseconds into a sweep that takes a few hundred
-// of them; on a fast machine it can come too late, after the last column.
-// Then the run is repeated, a bounded number of times.
+// The key goes in a few milliseconds into a sweep that takes well over a
+// hundred of them; on a busy machine it can come too late, after the last
+// column. Then the run is repeated, a bounded number of times.
 const attempts = 5;
 
 async function stopEarly(browser, url, full, chord, exitCode, consoleText) {
@@ -405,6 +408,7 @@ define("whole_pixel_scale", async ({ browser, site }) => {
 
 async function runCase(name) {
   workDir = path.join(process.env.PD_WORK_DIR ?? tmpdir(), name.replaceAll("/", "_"));
+  rmSync(workDir, { recursive: true, force: true });
   mkdirSync(workDir, { recursive: true });
   const { browser, close } = await launchBrowser();
   const site = await serveFolder(path.dirname(setting("PD_PAGE")));
