@@ -402,6 +402,27 @@ define("whole_pixel_scale", async ({ browser, site }) => {
   }
 });
 
+// The full-screen button gives the stage the whole screen, and the canvas the
+// larger whole scale that fits there; the keys still go to the program.
+define("fullscreen_button", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}?program=logwide`);
+  await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+  const canvasWidth = (wanted) => page.waitForFunction(
+    (w) => document.getElementById("screen").getBoundingClientRect().width === w, { timeout: exitLimit, polling: 10 },
+    wanted);
+  await canvasWidth(640);  // the controls and the console take room: 1x
+  await page.click("#fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement?.id === "stage", { timeout: exitLimit });
+  await canvasWidth(1280);  // the whole 1400 x 1000: 2x
+  assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "keys go to the canvas");
+  await waitForState(page, ["waiting"], pictureLimit);
+  assert.equal(difference(rendered("logwide"), await canvasPicture(page)), "");
+  await press(page, ["KeyQ"]);
+  await expectEnd(page, 0, "");
+  await page.evaluate(() => document.exitFullscreen());
+  await canvasWidth(640);
+});
+
 /*----------------------------------------------------------------------------
 | Running one case.
 *----------------------------------------------------------------------------*/
