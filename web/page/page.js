@@ -58,7 +58,9 @@
       statusLine.textContent = `${name} is complete and waits for a key.`;
       break;
     case "ended":
-      statusLine.textContent = `${name} ended with exit code ${state.exitCode}.`;
+      statusLine.textContent = state.exitCode === null
+        ? `${name} stopped: the page failed (see the console).`
+        : `${name} ended with exit code ${state.exitCode}.`;
       break;
     }
   }
