@@ -1,43 +1,33 @@
 // real48-calc run as a user runs it: a batch file with every operation and
 // several kinds of malformed line, single requests, and the exit statuses.
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
+#include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct CalcRun {
-    std::string out;
-    int status;
-};
+using pd::testing_support::ChildOptions;
+using pd::testing_support::ChildOutcome;
 
-// Runs the tool with `arguments` through the shell, standard input from
-// `input` written to a temporary file.
-CalcRun run_calc(const std::string& arguments, const std::string& input = "")
+// Runs the tool with `arguments`, standard input read from a file that
+// holds `input`.
+ChildOutcome run_calc(std::vector<std::string> arguments, const std::string& input = "", ChildOptions options = {})
 {
-    char path[] = "/tmp/real48_calc_test_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path, std::ios::binary) << input;
-    const std::string command = std::string("'") + REAL48_CALC + "' " + arguments + " < " + path + " 2>/dev/null";
-    CalcRun run {"", -1};
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.out.append(buffer, got);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::remove(path);
-    return run;
+    arguments.insert(arguments.begin(), REAL48_CALC);
+    options.input = input;
+    return pd::testing_support::run_child(arguments, options);
 }
 
 TEST(Real48Calc, BatchAnswersEveryOperationLineByLine)
@@ -59,7 +49,7 @@ TEST(Real48Calc, BatchAnswersEveryOperationLineByLine)
         "\n"
         "# a comment\n"
         "add cd7d cccc cccc 0 0 0";  // no final line feed
-    const CalcRun run = run_calc("--batch", input);
+    const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "0082 0000 0000\n"
               "0080 0000 7F80\n"
@@ -89,33 +79,43 @@ TEST(Real48Calc, MalformedLinesAreReportedInPlaceAndTheRunGoesOn)
         "mul 0081 0000 00000 0081 0000 0000\n"
         "mul 0081 0000 00G0 0081 0000 0000\n"
         "add 1 2 3 4 5 6 7 8 9\n"
+        "add 0081 0000 0000 0081 0000 0000 0\n"
+        "round 1 2 3 4\n"
         "ADD 0081 0000 0000 0081 0000 0000\n"
         "round\n"
         "add 0081 0000 0000 0081 0000 0000\n";
-    const CalcRun run = run_calc("--batch", input);
+    const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)\n"
               "bad input: add takes 6 words, got 3\n"
               "bad input: round takes 3 words, got 6\n"
               "bad input: word '00000' is not 1 to 4 hexadecimal digits\n"
               "bad input: word '00G0' is not 1 to 4 hexadecimal digits\n"
-              "bad input: too many fields\n"
+              "bad input: add takes 6 words, got 9\n"
+              "bad input: add takes 6 words, got 7\n"
+              "bad input: round takes 3 words, got 4\n"
               "bad input: unknown operation 'ADD' (add, sub, mul, div, cmp, round)\n"
               "bad input: round takes 3 words, got 0\n"
               "0082 0000 0000\n");
     EXPECT_EQ(run.status, 1);
 }
 
-TEST(Real48Calc, BinaryJunkDoesNotStopTheRun)
+TEST(Real48Calc, BinaryJunkIsQuotedAsPlainTextAndDoesNotStopTheRun)
 {
     std::string input = "add 0081 0000 0000 0081 0000 0000\n";
     input += "mul \x01\x02\xFF\x7F 0 0 0 0 0\n";
+    input += "mul 0081 \xC3\xA9t\xC3\xA9 0 0 0 0\n";  // UTF-8 text is quoted byte by byte too
+    input += std::string("div 0081\r0000 0 0 0 0 0\n");
+    input += std::string("sub 0 0 0 0 0 0\0\n", 17);
     input += std::string(100000, 'x') + "\n";
     input += "round 0081 0000 0000\n";
-    const CalcRun run = run_calc("--batch", input);
+    const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "0082 0000 0000\n"
-              "bad input: word '??\xFF?' is not 1 to 4 hexadecimal digits\n"
+              "bad input: word '\\x01\\x02\\xFF\\x7F' is not 1 to 4 hexadecimal digits\n"
+              "bad input: word '\\xC3\\xA9t\\xC3\\xA9' is not 1 to 4 hexadecimal digits\n"
+              "bad input: word '0081\\x0D0000' is not 1 to 4 hexadecimal digits\n"
+              "bad input: word '0\\x00' is not 1 to 4 hexadecimal digits\n"
               "bad input: unknown operation 'xxxxxxxxxxxxxxxxxxxxxxxx...' (add, sub, mul, div, cmp, round)\n"
               "1\n");
     EXPECT_EQ(run.status, 1);
@@ -130,36 +130,47 @@ TEST(Real48Calc, LongBatchKeepsOneAnswerPerLine)
         input += i % 2 == 0 ? "sub 0081 0000 0000 0081 0000 0000\n" : "mul 0082 0000 0000 0083 0000 A000\n";
         expected += i % 2 == 0 ? "0000 0000 0000\n" : "0084 0000 A000\n";
     }
-    const CalcRun run = run_calc("--batch", input);
+    const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_TRUE(run.out == expected) << "output differs; sizes " << run.out.size() << " and " << expected.size();
     EXPECT_EQ(run.status, 0);
 }
 
 struct SingleCase {
     const char* name;
-    const char* arguments;
+    std::vector<std::string> arguments;
     const char* out;
+    const char* err;
     int status;
 };
 
-void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.arguments; }
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string ops = " (add, sub, mul, div, cmp, round)";
 
 const SingleCase single_cases[] = {
-    {"multiply", "mul 0083 0000 A000 717B 0A3D 23D7", "CD7D CCCC CCCC (-0.10000000000002274)\n", 0},
-    {"add", "add 0083 0000 A000 717B 0A3D 23D7", "C383 28F5 9F5C (-4.9800000000032014)\n", 0},
-    {"subtract_to_zero", "sub 0081 0000 0000 0081 0000 0000", "0000 0000 0000 (0)\n", 0},
-    {"divide", "div 0084 0000 7000 0084 0000 2000", "0081 0000 4000 (1.5)\n", 0},
-    {"compare", "cmp 0082 0000 8000 0081 0000 8000", "less\n", 0},
-    {"round", "round 0082 0000 2000", "3\n", 0},
-    {"overflow", "mul 00C1 0000 0000 00C0 0000 0000", "error 205\n", 205},
-    {"division_by_zero", "div 0081 0000 0000 0000 0000 0000", "error 200\n", 200},
-    {"round_out_of_range", "round 00A1 0000 0000", "error 207\n", 207},
-    {"unknown_operation", "pow 0081 0000 0000", "", 1},
-    {"missing_words", "add 0081 0000 0000", "", 1},
-    {"bad_word", "add 0081 0000 0000 0081 0000 xyz", "", 1},
-    {"nothing", "", "", 1},
-    {"batch_with_request", "--batch add 0081 0000 0000 0081 0000 0000", "", 1},
-    {"unknown_option", "--frobnicate", "", 1},
+    {"multiply", {"mul", "0083", "0000", "A000", "717B", "0A3D", "23D7"}, "CD7D CCCC CCCC (-0.10000000000002274)\n", "", 0},
+    {"add", {"add", "0083", "0000", "A000", "717B", "0A3D", "23D7"}, "C383 28F5 9F5C (-4.9800000000032014)\n", "", 0},
+    {"subtract_to_zero", {"sub", "0081", "0000", "0000", "0081", "0000", "0000"}, "0000 0000 0000 (0)\n", "", 0},
+    {"divide", {"div", "0084", "0000", "7000", "0084", "0000", "2000"}, "0081 0000 4000 (1.5)\n", "", 0},
+    {"compare", {"cmp", "0082", "0000", "8000", "0081", "0000", "8000"}, "less\n", "", 0},
+    {"round", {"round", "0082", "0000", "2000"}, "3\n", "", 0},
+    {"overflow", {"mul", "00C1", "0000", "0000", "00C0", "0000", "0000"}, "error 205\n", "", 205},
+    {"division_by_zero", {"div", "0081", "0000", "0000", "0000", "0000", "0000"}, "error 200\n", "", 200},
+    {"round_out_of_range", {"round", "00A1", "0000", "0000"}, "error 207\n", "", 207},
+    {"unknown_operation", {"pow", "0081", "0000", "0000"}, "",
+     "real48-calc: bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)\n", 1},
+    {"missing_words", {"add", "0081", "0000", "0000"}, "", "real48-calc: bad input: add takes 6 words, got 3\n", 1},
+    {"one_word_too_many", {"add", "0081", "0000", "0000", "0081", "0000", "0000", "0"}, "",
+     "real48-calc: bad input: add takes 6 words, got 7\n", 1},
+    {"bad_word", {"add", "0081", "0000", "0000", "0081", "0000", "xyz"}, "",
+     "real48-calc: bad input: word 'xyz' is not 1 to 4 hexadecimal digits\n", 1},
+    {"bad_byte_in_a_word", {"round", "0081", "0\xE2\x80\xA8", "0"}, "",
+     "real48-calc: bad input: word '0\\xE2\\x80\\xA8' is not 1 to 4 hexadecimal digits\n", 1},
+    {"nothing", {}, "", "real48-calc: bad input: no operation given (see --help)\n", 1},
+    {"batch_with_request", {"--batch", "add", "0081", "0000", "0000", "0081", "0000", "0000"}, "",
+     "real48-calc: --batch reads its requests from standard input, not the command line\n", 1},
+    {"unknown_option", {"--frob\x1b[2J"}, "",
+     "real48-calc: The following argument was not expected: --frob\\x1B[2J (see --help)\n", 1},
 };
 
 class Real48CalcSingle : public testing::TestWithParam<SingleCase> {};
@@ -167,17 +178,176 @@ class Real48CalcSingle : public testing::TestWithParam<SingleCase> {};
 TEST_P(Real48CalcSingle, PrintsResultAndExitStatus)
 {
     const auto& c = GetParam();
-    const CalcRun run = run_calc(c.arguments);
+    const ChildOutcome run = run_calc(c.arguments);
     EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Real48, Real48CalcSingle, testing::ValuesIn(single_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/*----------------------------------------------------------------------------
+| An answer that cannot be written is a failure with its reason, in both
+| modes, whatever the answer was.
+*----------------------------------------------------------------------------*/
+struct LostAnswer {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    ChildOptions output;
+    const char* err;
+};
+
+void PrintTo(const LostAnswer& c, std::ostream* os) { *os << c.name; }
+
+const ChildOptions full_output {.input = "", .output_path = "/dev/full", .close_output = false};
+const ChildOptions closed_output {.input = "", .output_path = "", .close_output = true};
+const std::string one_line = "add 0081 0000 0000 0081 0000 0000\n";
+
+const LostAnswer lost_answers[] = {
+    {"result_to_a_full_disk", {"add", "0081", "0000", "0000", "0081", "0000", "0000"}, "", full_output,
+     "real48-calc: cannot write standard output: No space left on device\n"},
+    {"run_time_error_to_a_full_disk", {"div", "0081", "0000", "0000", "0000", "0000", "0000"}, "", full_output,
+     "real48-calc: cannot write standard output: No space left on device\n"},
+    {"result_to_a_closed_output", {"round", "0081", "0000", "0000"}, "", closed_output,
+     "real48-calc: cannot write standard output: Bad file descriptor\n"},
+    {"batch_to_a_full_disk", {"--batch"}, one_line, full_output,
+     "real48-calc: cannot write standard output: No space left on device\n"},
+    {"batch_to_a_closed_output", {"--batch"}, one_line, closed_output,
+     "real48-calc: cannot write standard output: Bad file descriptor\n"},
+};
+
+class Real48CalcLostAnswer : public testing::TestWithParam<LostAnswer> {};
+
+TEST_P(Real48CalcLostAnswer, SaysWhyAndExits1)
+{
+    const auto& c = GetParam();
+    const ChildOutcome run = run_calc(c.arguments, c.input, c.output);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Real48, Real48CalcLostAnswer, testing::ValuesIn(lost_answers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+/*----------------------------------------------------------------------------
+| --batch driven as a coprocess: one line sent, its answer awaited, and so on.
+| The wait has a generous limit only so that a tool holding its answers back
+| fails the test instead of hanging it.
+*----------------------------------------------------------------------------*/
+class Coprocess {
+public:
+    Coprocess()
+    {
+        int to_child[2], from_child[2];
+        if (::pipe(to_child) != 0 || ::pipe(from_child) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(to_child[0], 0);
+            ::dup2(from_child[1], 1);
+            for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+                ::close(fd);
+            ::execl(REAL48_CALC, REAL48_CALC, "--batch", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        m_to = to_child[1];
+        m_from = from_child[0];
+    }
+    ~Coprocess()
+    {
+        close_input();
+        if (m_from >= 0)
+            ::close(m_from);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool send(const std::string& text) { return ::write(m_to, text.data(), text.size()) == ssize_t(text.size()); }
+
+    // The next line of output without its line feed; nothing at the end of
+    // the output or when none comes within the limit.
+    std::optional<std::string> next_line(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (const auto newline = m_buffer.find('\n'); newline != std::string::npos) {
+                std::string line = m_buffer.substr(0, newline);
+                m_buffer.erase(0, newline + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
+                                                                                    - std::chrono::steady_clock::now());
+            pollfd p {m_from, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char chunk[4096];
+            const ssize_t got = ::read(m_from, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    void close_input()
+    {
+        if (m_to >= 0)
+            ::close(m_to);
+        m_to = -1;
+    }
+
+    // The exit status once the tool has ended.
+    int status()
+    {
+        int status = 0;
+        const pid_t pid = std::exchange(m_pid, -1);
+        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_to = -1;
+    int m_from = -1;
+    std::string m_buffer;
+};
+
+struct Exchange {
+    std::string sent;  // possibly several lines, or part of one
+    std::vector<std::string> answers;
+};
+
+TEST(Real48Calc, BatchAnswersEachLineBeforeTheNextIsSent)
+{
+    const Exchange exchanges[] = {
+        {"add 0081 0000 0000 0081 0000 0000\n", {"0082 0000 0000"}},
+        {"div 0081 0000 0000 0000 0000 0000\n", {"error 200"}},
+        {"# a comment\n", {""}},
+        {"mul 0083 0000 A000 717B 0A3D 23D7\ncmp 0081 0000 0000 0082 0000 0000\n", {"CD7D CCCC CCCC", "less"}},
+        {"round 0082 00", {}},  // half a line: no answer yet
+        {"00 A000\n", {"-3"}},
+        {"pow 1 2 3\n", {"bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)"}},
+    };
+    Coprocess calc;
+    for (const auto& exchange : exchanges) {
+        ASSERT_TRUE(calc.send(exchange.sent)) << exchange.sent;
+        for (const auto& answer : exchange.answers)
+            ASSERT_EQ(calc.next_line(), answer) << "answer to " << exchange.sent;
+    }
+    calc.close_input();
+    EXPECT_EQ(calc.next_line(), std::nullopt);
+    EXPECT_EQ(calc.status(), 1);  // the malformed line
+}
+
 TEST(Real48Calc, HelpDescribesBatchModeAndExitStatus)
 {
-    const CalcRun run = run_calc("--help");
+    const ChildOutcome run = run_calc({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("--batch"), std::string::npos);
     EXPECT_NE(run.out.find("error NNN"), std::string::npos);

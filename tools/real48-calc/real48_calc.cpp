@@ -1,6 +1,7 @@
 // real48-calc: evaluates Real48 operations given as words, one on the
 // command line or a stream of them on standard input.
 
+#include "real48/hex_word.h"
 #include "real48/real48.h"
 #include "real48/run_time_error.h"
 
@@ -9,11 +10,15 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace pd {
 namespace {
@@ -39,11 +44,13 @@ integer out of range) and the exit status is NNN, as for the programs.
 constexpr const char* batch_help = R"(Read lines "OP X0 X1 X2 [Y0 Y1 Y2]" from standard input and write one line for
 each: the result's three words ("0082 0000 0000"), less/equal/greater, the
 integer, or "error NNN" for a run-time error. A malformed line gives
-"bad input: <what is wrong>" on its line and the run goes on; the exit status
-is then 1, otherwise 0. Blank lines, and lines whose first non-blank
-character is '#', give an empty output line, so output line n always
-answers input line n. Words and fields are separated by spaces or tabs; a
-line may end in CR LF.)";
+"bad input: <what is wrong>" on its line (bytes other than printable ASCII
+quoted as \xNN) and the run goes on; the exit status is then 1, otherwise 0.
+Blank lines, and lines whose first non-blank character is '#', give an empty
+output line, so output line n always answers input line n. Words and fields
+are separated by spaces or tabs; a line may end in CR LF. Answers are written
+whenever no further input is waiting, so a program can send one line and
+read its answer, and gathered into large writes while input keeps coming.)";
 
 enum class Op { add, subtract, multiply, divide, compare, round };
 
@@ -98,15 +105,30 @@ std::optional<std::uint16_t> parse_word(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
+// Appends at most `longest` bytes of `text`, then "..." if there is more.
+// Bytes outside printable ASCII are written as \xNN, so that a message is
+// always plain text, whatever the input held.
+void append_printable(std::string& out, std::string_view text, std::size_t longest)
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            const char escape[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+            out.append(escape, 4);
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > longest)
+        out += "...";
+}
+
 // A field quoted in a message, cut short if it is long.
 void append_quoted(std::string& out, std::string_view field)
 {
-    constexpr std::size_t longest = 24;
     out += '\'';
-    for (const char c : field.substr(0, longest))
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    if (field.size() > longest)
-        out += "...";
+    append_printable(out, field, 24);
     out += '\'';
 }
 
@@ -146,21 +168,14 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
     return true;
 }
 
-void append_hex4(std::string& out, std::uint16_t value)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    const char text[4] = {digits[value >> 12], digits[value >> 8 & 0xF], digits[value >> 4 & 0xF], digits[value & 0xF]};
-    out.append(text, 4);
-}
-
 void append_words(std::string& out, Real48 x)
 {
     const auto w = x.words();
-    append_hex4(out, w.w0);
+    detail::append_hex_word(out, w.w0);
     out += ' ';
-    append_hex4(out, w.w1);
+    detail::append_hex_word(out, w.w1);
     out += ' ';
-    append_hex4(out, w.w2);
+    detail::append_hex_word(out, w.w2);
 }
 
 // Appends the result of the request; a run-time error comes back as its
@@ -195,25 +210,26 @@ std::optional<int> evaluate(const Request& request, bool with_decimal, std::stri
     }
 }
 
-constexpr std::size_t most_fields = 8;  // one more than any request has
+constexpr std::size_t most_words = 7;  // an operation and six operand words
 
-// Splits a line into at most most_fields fields; returns how many it found,
-// most_fields meaning "too many".
-std::size_t split_fields(std::string_view line, std::array<std::string_view, most_fields>& fields)
+// Splits a line into fields and returns how many there are; the first
+// most_words of them are stored in `fields`, the rest only counted.
+std::size_t split_fields(std::string_view line, std::array<std::string_view, most_words>& fields)
 {
     std::size_t count = 0;
     std::size_t i = 0;
-    while (count < most_fields) {
+    for (;;) {
         while (i < line.size() && is_blank(line[i]))
             ++i;
         if (i == line.size())
-            break;
+            return count;
         const std::size_t start = i;
         while (i < line.size() && !is_blank(line[i]))
             ++i;
-        fields[count++] = line.substr(start, i - start);
+        if (count < most_words)
+            fields[count] = line.substr(start, i - start);
+        ++count;
     }
-    return count;
 }
 
 // Answers one input line (without its line feed) on one output line.
@@ -222,39 +238,61 @@ bool answer_line(std::string_view line, std::string& out)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::array<std::string_view, most_fields> fields;
+    std::array<std::string_view, most_words> fields;
     const std::size_t count = split_fields(line, fields);
     if (count == 0 || fields[0].front() == '#') {
         out += '\n';
         return true;
     }
     bool good = true;
-    if (count == most_fields) {
-        out += "bad input: too many fields";
-        good = false;
-    } else {
-        Request request;
-        const std::size_t mark = out.size();
-        out += "bad input: ";
-        if (parse_request(fields.data(), count, request, out)) {
-            out.resize(mark);
-            if (const auto code = evaluate(request, false, out)) {
-                out += "error ";
-                out += static_cast<char>('0' + *code / 100 % 10);
-                out += static_cast<char>('0' + *code / 10 % 10);
-                out += static_cast<char>('0' + *code % 10);
-            }
-        } else {
-            good = false;
+    Request request;
+    const std::size_t mark = out.size();
+    out += "bad input: ";
+    if (parse_request(fields.data(), count, request, out)) {
+        out.resize(mark);
+        if (const auto code = evaluate(request, false, out)) {
+            out += "error ";
+            out += static_cast<char>('0' + *code / 100 % 10);
+            out += static_cast<char>('0' + *code / 10 % 10);
+            out += static_cast<char>('0' + *code % 10);
         }
+    } else {
+        good = false;
     }
     out += '\n';
     return good;
 }
 
-bool write_all(const std::string& text)
+// Writes all of `text` to `fd`; returns 0 or the errno of the failure.
+int write_all(int fd, std::string_view text)
 {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// Whether a read of standard input would return at once (with data, at the
+// end of the input or with an error) instead of waiting.
+bool input_waiting()
+{
+    pollfd input {STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) != 0;
+}
+
+void report(std::string_view what, int error)
+{
+    std::string line = "real48-calc: ";
+    line += what;
+    line += ": ";
+    line += std::strerror(error);
+    line += '\n';
+    (void) write_all(STDERR_FILENO, line);
 }
 
 int run_batch()
@@ -263,20 +301,30 @@ int run_batch()
     std::vector<char> input(block);
     std::string out;
     out.reserve(block + 4096);
-    std::string pending;  // a line cut by the end of a block
+    std::string pending;  // a line cut by the end of a read
     bool all_good = true;
-    bool write_failed = false;
-    auto flush_if_full = [&] {
-        if (out.size() >= block) {
-            write_failed |= !write_all(out);
-            out.clear();
-        }
+    int read_error = 0;
+    int write_error = 0;
+    const auto flush = [&] {
+        if (write_error == 0 && !out.empty())
+            write_error = write_all(STDOUT_FILENO, out);
+        out.clear();
     };
-    for (;;) {
-        const std::size_t got = std::fread(input.data(), 1, input.size(), stdin);
-        if (got == 0)
+    while (write_error == 0) {
+        // The answers gathered so far go out before a read that would wait
+        // for more input, so that a caller who sends a line and waits for
+        // its answer gets it; while input keeps coming they gather into
+        // large writes.
+        if (!out.empty() && !input_waiting())
+            flush();
+        const ssize_t got = ::read(STDIN_FILENO, input.data(), input.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            read_error = errno;
+        if (got <= 0)
             break;
-        std::string_view chunk(input.data(), got);
+        std::string_view chunk(input.data(), static_cast<std::size_t>(got));
         while (!chunk.empty()) {
             const std::size_t newline = chunk.find('\n');
             if (newline == std::string_view::npos) {
@@ -292,22 +340,18 @@ int run_batch()
             } else {
                 all_good &= answer_line(line, out);
             }
-            flush_if_full();
+            if (out.size() >= block)
+                flush();
         }
-    }
-    if (std::ferror(stdin)) {
-        std::fputs("real48-calc: error reading standard input\n", stderr);
-        all_good = false;
     }
     if (!pending.empty())  // a last line without a line feed
         all_good &= answer_line(pending, out);
-    write_failed |= !write_all(out);
-    write_failed |= std::fflush(stdout) != 0;
-    if (write_failed) {
-        std::fputs("real48-calc: error writing standard output\n", stderr);
-        return 1;
-    }
-    return all_good ? 0 : 1;
+    flush();
+    if (read_error != 0)
+        report("cannot read standard input", read_error);
+    if (write_error != 0)
+        report("cannot write standard output", write_error);
+    return all_good && read_error == 0 && write_error == 0 ? 0 : 1;
 }
 
 int run_single(const std::vector<std::string>& arguments)
@@ -317,18 +361,22 @@ int run_single(const std::vector<std::string>& arguments)
     std::string why = "bad input: ";
     if (fields.empty()) {
         why += "no operation given (see --help)";
-    } else if (fields.size() >= most_fields) {
-        why += "too many fields";
     } else if (parse_request(fields.data(), fields.size(), request, why)) {
         std::string out;
-        if (const auto code = evaluate(request, true, out)) {
-            std::printf("error %03d\n", *code);
-            return *code;
+        const auto code = evaluate(request, true, out);
+        if (code) {
+            out = "error ";
+            out += std::to_string(*code);
         }
         out += '\n';
-        return write_all(out) && std::fflush(stdout) == 0 ? 0 : 1;
+        if (const int error = write_all(STDOUT_FILENO, out)) {
+            report("cannot write standard output", error);
+            return 1;
+        }
+        return code.value_or(0);
     }
-    std::fprintf(stderr, "real48-calc: %s\n", why.c_str());
+    why = "real48-calc: " + why + '\n';
+    (void) write_all(STDERR_FILENO, why);
     return 1;
 }
 
@@ -342,18 +390,25 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     app.add_flag("--batch", batch, pd::batch_help);
     app.add_option("request", arguments, "OP X0 X1 X2 [Y0 Y1 Y2]");
-    app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed);\n"
-               "in single mode a run-time error of the operation is the exit status itself.");
+    app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
+               "or when the answers cannot be written; in single mode a run-time error of the\n"
+               "operation is the exit status itself.");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : 1;
+        std::string line = "real48-calc: ";
+        pd::append_printable(line, e.what(), 200);
+        line += " (see --help)\n";
+        (void) pd::write_all(STDERR_FILENO, line);
+        return 1;
     }
     const pd::ScopedRunTimeErrorHandler survive_errors({&pd::throw_error_code, nullptr});
     if (batch) {
         if (!arguments.empty()) {
-            std::fputs("real48-calc: --batch reads its requests from standard input, not the command line\n", stderr);
+            (void) pd::write_all(STDERR_FILENO,
+                                 "real48-calc: --batch reads its requests from standard input, not the command line\n");
             return 1;
         }
         return pd::run_batch();
