@@ -159,19 +159,32 @@ bool read_decimal(std::string_view text, DecimalText& out)
     return true;
 }
 
+// "'TEXT' ..." built by appending: g++ 12 at -O3 mistakes a chain of string
+// concatenations for overlapping copies.
+std::string quoted(std::string_view text, std::string_view rest)
+{
+    std::string line;
+    line.reserve(text.size() + rest.size() + 2);
+    line.push_back('\'');
+    line.append(text);
+    line.push_back('\'');
+    line.append(rest);
+    return line;
+}
+
 }  // namespace
 
 ParsedReal48 parse_real48(std::string_view text)
 {
     DecimalText d;
     if (!read_decimal(text, d))
-        return {Real48 {}, "'" + std::string(text) + "' is not a decimal number"};
+        return {Real48 {}, quoted(text, " is not a decimal number")};
     if (d.digits.empty())
         return {};  // zero, whatever its sign
 
     // The decimal order of magnitude: 10^(magnitude - 1) <= value < 10^magnitude.
     const std::int64_t magnitude = static_cast<std::int64_t>(d.digits.size()) + d.exponent;
-    const std::string out_of_range = "'" + std::string(text) + "' is beyond the largest Real48 (about 1.7E+38)";
+    const std::string out_of_range = quoted(text, " is beyond the largest Real48 (about 1.7E+38)");
     if (magnitude > 39)
         return {Real48 {}, out_of_range};
     if (magnitude < -39)

@@ -102,32 +102,66 @@ constexpr std::optional<std::int32_t> round_to_int32(Real48Bits x)
 struct OrbitOverflow { };
 
 // The sweep's operations on Real48, as Real48Arithmetic has them, except that
-// an overflow throws OrbitOverflow instead of ending the program: a view
-// whose orbits run away without the divergence test stops cleanly and says
-// where. The checks cost one integer comparison per operation.
+// an overflow does not end the program: the operation gives zero and raises
+// a flag of the calling thread, which take_overflow() reads and clears. The
+// renderer looks at it after each row's orbit and search, so a view whose
+// orbits run away without the divergence test stops cleanly and says where.
+//
+// The operations run unchanged wherever the operands' exponents rule out an
+// overflow, which costs one integer comparison; only the rare operands with
+// huge exponents take the checked path.
 struct CheckedReal48Arithmetic : Real48Arithmetic {
-    PD_ALWAYS_INLINE static Number add(Number a, Number b) { return value(checked::add(a, b)); }
-    PD_ALWAYS_INLINE static Number subtract(Number a, Number b) { return value(checked::subtract(a, b)); }
-    PD_ALWAYS_INLINE static Number multiply(Number a, Number b) { return value(checked::multiply(a, b)); }
+    PD_ALWAYS_INLINE static Number add(Number a, Number b)
+    {
+        if ((a.exponent() | b.exponent()) == 255) [[unlikely]]
+            return slow_add(a, b);
+        return pd::add(a, b);
+    }
+    PD_ALWAYS_INLINE static Number subtract(Number a, Number b) { return add(a, b.negated()); }
+    PD_ALWAYS_INLINE static Number multiply(Number a, Number b)
+    {
+        if (a.exponent() + b.exponent() > 382) [[unlikely]]
+            return slow_multiply(a, b);
+        return pd::multiply(a, b);
+    }
 
     // As Real48Arithmetic's, which subtracts only where the exponents are
     // extreme; a subtraction can overflow only with an exponent of 255.
     PD_ALWAYS_INLINE static int sign_of_difference(Number a, Number b)
     {
-        if (a.exponent() == 255 || b.exponent() == 255) [[unlikely]] {
-            const Number d = value(checked::subtract(a, b));
-            return d.is_zero() ? 0 : d.is_negative() ? -1 : 1;
-        }
+        if ((a.exponent() | b.exponent()) == 255) [[unlikely]]
+            return slow_sign_of_difference(a, b);
         return Real48Arithmetic::sign_of_difference(a, b);
     }
 
-private:
-    PD_ALWAYS_INLINE static Number value(std::optional<Number> r)
+    // Whether an operation of this thread overflowed since the last call.
+    static bool take_overflow()
     {
-        if (!r) [[unlikely]]
-            throw OrbitOverflow {};
+        const bool o = overflowed;
+        overflowed = false;
+        return o;
+    }
+
+private:
+    // An exponent of 255 has every bit set, so (e_a | e_b) == 255 whenever
+    // either is 255 (and sometimes otherwise, which only costs the slow path).
+    [[gnu::noinline, gnu::cold]] static Number slow_add(Number a, Number b) { return value(checked::add(a, b)); }
+    [[gnu::noinline, gnu::cold]] static Number slow_multiply(Number a, Number b) { return value(checked::multiply(a, b)); }
+    [[gnu::noinline, gnu::cold]] static int slow_sign_of_difference(Number a, Number b)
+    {
+        const Number d = value(checked::subtract(a, b));
+        return d.is_zero() ? 0 : d.is_negative() ? -1 : 1;
+    }
+    static Number value(std::optional<Number> r)
+    {
+        if (!r) {
+            overflowed = true;
+            return Number {};
+        }
         return *r;
     }
+
+    static inline thread_local bool overflowed = false;
 };
 
 }  // namespace pd

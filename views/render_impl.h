@@ -11,6 +11,19 @@ namespace pd {
 
 namespace detail {
 
+// Whether the policy's last operations on this thread overflowed (clearing
+// the flag); a policy without the flag never overflows.
+template <class A>
+PD_ALWAYS_INLINE bool overflowed()
+{
+    if constexpr (requires { A::take_overflow(); })
+        return A::take_overflow();
+    else
+        return false;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void raise_orbit_overflow() { throw OrbitOverflow {}; }
+
 // What all workers of one render share.
 struct RenderJob {
     const View& view;
@@ -70,7 +83,10 @@ public:
     {
         compute_continuation(param);
         m_row = m_starts.size() - 1;
+        (void)overflowed<A>();  // no flag of earlier work counts
         compute_orbit(param, m_starts.back());
+        if (overflowed<A>()) [[unlikely]]
+            raise_orbit_overflow();
         m_signs_known[m_current] = 0;
         m_current ^= 1;
     }
@@ -83,15 +99,20 @@ public:
         const auto stride = static_cast<std::size_t>(m_width);
         const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
         compute_continuation(param);
+        (void)overflowed<A>();  // no flag of earlier work counts
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
             const N start = m_starts[m_row];
             const bool diverged = compute_orbit(param, start);
+            if (overflowed<A>()) [[unlikely]]
+                raise_orbit_overflow();
             const int y = m_rows[m_row];
             const bool visible = visible_column && y >= 0 && y < m_height;
             std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
             if (m_variant.divergence_test && diverged && visible)
                 *pixel = mark;
             const int k = search_crossing(start);
+            if (overflowed<A>()) [[unlikely]]
+                raise_orbit_overflow();
             if (k != 0 && visible)
                 *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
             m_current ^= 1;  // the orbit just computed becomes the previous one
@@ -111,7 +132,9 @@ private:
     }
 
     // The orbit that starts at 0.0, with its replacements: an orbit whose
-    // element k was replaced continues as this one from index 0.
+    // element k was replaced continues as this one from index 0. It cannot
+    // overflow: a logistic one stays 0.0, and a quadratic one squares only
+    // elements of magnitude 1000 or less before adding param.
     void compute_continuation(N param)
     {
         if (!m_variant.divergence_test)

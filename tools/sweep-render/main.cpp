@@ -4,6 +4,7 @@
 #include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "render/render.h"
+#include "tools/sweep-render/view_command.h"
 
 #include <CLI/CLI.hpp>
 
@@ -220,6 +221,8 @@ int render_program(const Request& request, const pd::RenderOptions& options)
 int main(int argc, char** argv)
 {
     pd::occupy_standard_descriptors();
+    if (pd::is_view_command(argc, argv))
+        return pd::run_view_command(argc, argv);
     const Request request = parse_command_line(argc, argv);
     const pd::RenderOptions options {request.key_at_poll};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);

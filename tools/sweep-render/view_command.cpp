@@ -1,0 +1,316 @@
+#include "tools/sweep-render/view_command.h"
+
+#include "platform/png_encode.h"
+#include "views/render.h"
+#include "views/view_file.h"
+
+#include <CLI/CLI.hpp>
+#include <tbb/info.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pd {
+
+namespace {
+
+constexpr int failure_code = 2;
+
+struct Failure {
+    std::string line;
+};
+
+[[noreturn]] void fail(std::string line) { throw Failure {std::move(line)}; }
+
+// "A:B" into its two texts; either may start with a minus sign.
+std::pair<std::string, std::string> split_range(const std::string& option, const std::string& text)
+{
+    // The separator is the first ':' that is not the first character.
+    const auto colon = text.find(':', 1);
+    if (colon == std::string::npos || colon + 1 == text.size())
+        fail("--" + option + " " + text + ": expected LOW:HIGH, like -5:7.8");
+    return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+std::pair<int, int> parse_size(const std::string& text)
+{
+    const auto x = text.find('x');
+    const auto number = [&](const std::string& part) {
+        if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos)
+            fail("--size " + text + ": expected WIDTHxHEIGHT, like 1920x1080");
+        return std::stoi(part);
+    };
+    if (x == std::string::npos)
+        fail("--size " + text + ": expected WIDTHxHEIGHT, like 1920x1080");
+    return {number(text.substr(0, x)), number(text.substr(x + 1))};
+}
+
+std::optional<std::uint8_t> parse_divergence(const std::string& text)
+{
+    if (text == "off")
+        return std::nullopt;
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 15)
+        fail("--divergence " + text + ": expected a colour 0..15 or off");
+    return static_cast<std::uint8_t>(std::stoi(text));
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    const std::filesystem::path temporary = path.string() + ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            fail("cannot write " + path.string());
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        fail("cannot write " + path.string());
+    }
+}
+
+// A bar on standard error while a render takes longer than half a second,
+// when standard error is a terminal; gone again when the render ends.
+class ProgressBar {
+public:
+    ProgressBar(const std::atomic<std::uint64_t>& done, std::uint64_t total) : m_done(done), m_total(total)
+    {
+        if (::isatty(STDERR_FILENO) == 1 && total > 0)
+            m_thread = std::thread([this] { show(); });
+    }
+    ~ProgressBar()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void show()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_finished; }))
+            return;
+        constexpr int width = 40;
+        while (!m_finished) {
+            const auto done = std::min(m_done.load(std::memory_order_relaxed), m_total);
+            const int filled = static_cast<int>(done * width / m_total);
+            std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                         std::string(static_cast<std::size_t>(width - filled), ' ').c_str(),
+                         static_cast<int>(done * 100 / m_total));
+            std::fflush(stderr);
+            m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_finished; });
+        }
+        std::fprintf(stderr, "\r%*s\r", width + 8, "");
+        std::fflush(stderr);
+    }
+
+    const std::atomic<std::uint64_t>& m_done;
+    const std::uint64_t m_total;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// --param -5:7.8 would read as an unknown option -5:7.8; glued to its
+// option it is a value.
+std::vector<std::string> glue_negative_values(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> glued;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--param" || args[i] == "--start") && i + 1 < args.size() && args[i + 1].starts_with('-')) {
+            glued.push_back(args[i] + "=" + args[i + 1]);
+            ++i;
+        } else {
+            glued.push_back(args[i]);
+        }
+    }
+    return glued;
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point began)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+int run(int argc, char** argv)
+{
+    CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
+    std::string view_file, region_map, preset, param, start, size, divergence = "14", save_view, output;
+    int iterations = 8;
+    int threads = 0;
+    bool stats = false;
+    auto* view_option = app.add_option("--view", view_file, "a view file (JSON) to draw");
+    auto* region_option = app.add_option("--region", region_map, "logistic or quadratic: draw a region of that map")
+                              ->check(CLI::IsMember({"logistic", "quadratic"}));
+    auto* preset_option = app.add_option("--preset", preset, "a program's picture as a view");
+    auto* param_option = app.add_option("--param", param, "the region's param range A:B");
+    auto* start_option = app.add_option("--start", start, "the region's start range C:D");
+    auto* size_option = app.add_option("--size", size, "the picture's WIDTHxHEIGHT, each 1..16384");
+    auto* iterations_option = app.add_option("--iterations", iterations, "map steps per orbit, 2..20 (default 8)");
+    auto* divergence_option =
+        app.add_option("--divergence", divergence, "colour of the divergence marks 0..15, or off (default 14)");
+    app.add_option("--save-view", save_view, "write the view as a view file");
+    app.add_option("-o,--output", output, "the PNG file to write");
+    app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
+    app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
+    view_option->excludes(region_option, preset_option);
+    region_option->excludes(preset_option);
+    for (auto* o : {param_option, start_option, size_option, iterations_option, divergence_option})
+        o->needs(region_option);
+
+    std::vector<std::string> args = glue_negative_values(argc, argv);
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+    try {
+        app.parse(args);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        fail(e.what());
+    }
+
+    /*------------------------------------------------------------------------
+    | The view.
+    *------------------------------------------------------------------------*/
+    View view;
+    std::optional<ViewReading> reading;
+    std::string name;
+    if (!view_file.empty()) {
+        auto v = read_view_file(view_file);
+        if (!v.ok())
+            fail(v.error);
+        view = *v.value;
+        name = view_file;
+    } else if (!preset.empty()) {
+        const auto v = find_preset(preset);
+        if (!v)
+            fail("unknown preset '" + preset + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
+        view = *v;
+        name = preset;
+    } else {
+        if (param.empty() || start.empty() || size.empty())
+            fail("--region needs --param A:B, --start C:D and --size WxH");
+        const auto [a, b] = split_range("param", param);
+        const auto [c, d] = split_range("start", start);
+        const auto [w, h] = parse_size(size);
+        RegionText r {region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d, w, h, iterations,
+                      parse_divergence(divergence)};
+        auto v = region_view(r);
+        if (!v.ok())
+            fail(v.error);
+        view = *v.value;
+        reading = ViewReading {{a, b}, {c, d}};
+        name = region_map;
+    }
+    if (!save_view.empty()) {
+        if (const std::string error = write_view_file(save_view, view, reading.value_or(reading_of(view))); !error.empty())
+            fail(error);
+    }
+    if (output.empty()) {
+        if (save_view.empty())
+            fail("give -o FILE.png to draw the view" + std::string(view_file.empty() ? " or --save-view FILE.json" : ""));
+        return 0;
+    }
+
+    /*------------------------------------------------------------------------
+    | The render and the picture.
+    *------------------------------------------------------------------------*/
+    const auto grid = plan_view(view);
+    if (!grid.ok())
+        fail(grid.error);
+    const auto began = std::chrono::steady_clock::now();
+    Canvas canvas(view.width, view.height);
+    std::atomic<std::uint64_t> done {0};
+    RenderControl control;
+    control.threads = threads;
+    control.columns_done = &done;
+    RenderOutcome outcome;
+    {
+        ProgressBar bar(done, grid.value->params.size());
+        outcome = render_view(view, *grid.value, canvas, control);
+    }
+    const double render_ms = milliseconds_since(began);
+    if (!outcome.ok())
+        fail(outcome.error);
+
+    const auto encoding_began = std::chrono::steady_clock::now();
+    PngEncoding encoding;
+    encoding.threads = threads;
+    const std::vector<std::uint8_t> png = encode_png(canvas, encoding);
+    write_bytes(output, png);
+    const double png_ms = milliseconds_since(encoding_began);
+
+    if (stats) {
+        std::array<std::uint64_t, 16> by_colour {};
+        for (const std::uint8_t p : canvas.pixels())
+            ++by_colour[p & 0x0F];
+        nlohmann::ordered_json j;
+        j["view"] = name;
+        j["width"] = view.width;
+        j["height"] = view.height;
+        j["columns"] = outcome.columns;
+        j["rows"] = outcome.rows;
+        j["threads"] = outcome.threads;
+        j["kernel"] = "real48 scalar";
+        nlohmann::ordered_json colours = nlohmann::ordered_json::object();
+        for (std::size_t c = 0; c < by_colour.size(); ++c)
+            if (by_colour[c] != 0)
+                colours[std::to_string(c)] = by_colour[c];
+        j["pixels_by_colour"] = colours;
+        j["render_ms"] = render_ms;
+        j["png_ms"] = png_ms;
+        j["png_bytes"] = png.size();
+        std::cout << j.dump(2) << '\n';
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool is_view_command(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        for (const std::string_view option : {"--view", "--region", "--preset"})
+            if (a == option || (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '='))
+                return true;
+    }
+    return false;
+}
+
+int run_view_command(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const Failure& f) {
+        std::cerr << "sweep-render: " << f.line << '\n';
+        return failure_code;
+    } catch (const std::exception& e) {
+        std::cerr << "sweep-render: " << e.what() << '\n';
+        return failure_code;
+    }
+}
+
+}  // namespace pd

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace pd {
+
+// Whether the command line asks for a view (--view, --region or --preset).
+bool is_view_command(int argc, char** argv);
+
+// sweep-render's view commands:
+//   --view FILE.json -o FILE.png [--threads N] [--stats]
+//   --region logistic|quadratic --param A:B --start C:D --size WxH
+//            [--iterations N] [--divergence COLOUR|off] [--save-view FILE.json]
+//            [-o FILE.png] [--threads N] [--stats]
+//   --preset NAME [--save-view FILE.json] [-o FILE.png] [--threads N] [--stats]
+// Returns the exit code: 0, or 2 after one line on standard error for a bad
+// command line, a bad view, an orbit that overflows or a file not written.
+int run_view_command(int argc, char** argv);
+
+}  // namespace pd

@@ -1,0 +1,278 @@
+#include "views/view_file.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace pd {
+
+namespace {
+
+constexpr const char* words_fields[] = {"param_first", "param_step",   "param_end",  "start_first",
+                                        "start_step",  "start_end",    "column_origin", "column_scale",
+                                        "row_origin",  "row_scale",    "row_base"};
+
+struct Fields {
+    Real48* values[std::size(words_fields)];
+};
+
+Fields fields_of(View& view)
+{
+    SweepVariant& v = view.variant;
+    return {{&v.param_first, &v.param_step, &v.param_end, &v.start_first, &v.start_step, &v.start_end,
+             &v.column_origin, &v.column_scale, &v.row_origin, &v.row_scale, &view.row_base}};
+}
+
+const char* map_name(MapKind m) { return m == MapKind::logistic ? "logistic" : "quadratic"; }
+const char* test_name(EndTest t) { return t == EndTest::greater ? "greater" : "greater_or_equal"; }
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "0083 0000 A000": three groups of four hex digits, one blank apart.
+std::optional<Real48> parse_words(const std::string& text)
+{
+    if (text.size() != 14 || text[4] != ' ' || text[9] != ' ')
+        return std::nullopt;
+    std::uint16_t w[3] {};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            const int h = hex_value(text[static_cast<std::size_t>(5 * i + j)]);
+            if (h < 0)
+                return std::nullopt;
+            w[i] = static_cast<std::uint16_t>(w[i] << 4 | h);
+        }
+    }
+    return Real48::from_words(w[0], w[1], w[2]);
+}
+
+class Reader {
+public:
+    explicit Reader(const nlohmann::json& json) : m_json(json) { }
+
+    const nlohmann::json* field(const char* name)
+    {
+        const auto it = m_json.find(name);
+        if (it == m_json.end()) {
+            fail(std::string("missing field '") + name + "'");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    void text_choice(const char* name, const char* a, const char* b, bool& is_a)
+    {
+        const auto* f = field(name);
+        if (f == nullptr)
+            return;
+        if (f->is_string() && f->get<std::string>() == a)
+            is_a = true;
+        else if (f->is_string() && f->get<std::string>() == b)
+            is_a = false;
+        else
+            fail(std::string("field '") + name + "': expected \"" + a + "\" or \"" + b + "\", not " + f->dump());
+    }
+
+    void integer(const char* name, int low, int high, int& out)
+    {
+        const auto* f = field(name);
+        if (f == nullptr)
+            return;
+        if (!f->is_number_integer() || f->get<std::int64_t>() < low || f->get<std::int64_t>() > high) {
+            fail(std::string("field '") + name + "': expected an integer in " + std::to_string(low) + ".." +
+                 std::to_string(high) + ", not " + f->dump());
+            return;
+        }
+        out = static_cast<int>(f->get<std::int64_t>());
+    }
+
+    void boolean(const char* name, bool& out)
+    {
+        const auto* f = field(name);
+        if (f == nullptr)
+            return;
+        if (!f->is_boolean()) {
+            fail(std::string("field '") + name + "': expected true or false, not " + f->dump());
+            return;
+        }
+        out = f->get<bool>();
+    }
+
+    void words(const char* name, Real48& out)
+    {
+        const auto* f = field(name);
+        if (f == nullptr)
+            return;
+        const auto value = f->is_string() ? parse_words(f->get<std::string>()) : std::nullopt;
+        if (!value) {
+            fail(std::string("field '") + name + "': " + f->dump() +
+                 " is not three hex words, low word first (like \"0083 0000 A000\")");
+            return;
+        }
+        out = *value;
+    }
+
+    void fail(std::string line)
+    {
+        if (m_error.empty())
+            m_error = std::move(line);
+    }
+    const std::string& error() const { return m_error; }
+
+private:
+    const nlohmann::json& m_json;
+    std::string m_error;
+};
+
+bool valid_reading(const nlohmann::json& r)
+{
+    if (!r.is_object())
+        return false;
+    for (const auto& [key, value] : r.items()) {
+        if (key != "param" && key != "start")
+            return false;
+        if (!value.is_array() || value.size() != 2 || !value[0].is_string() || !value[1].is_string())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ViewReading reading_of(const View& view)
+{
+    const SweepVariant& v = view.variant;
+    return {{to_decimal_string(v.param_first), to_decimal_string(v.param_end)},
+            {to_decimal_string(v.start_first), to_decimal_string(v.start_end)}};
+}
+
+nlohmann::ordered_json view_to_json(const View& view, const ViewReading& reading)
+{
+    View copy = view;
+    const Fields fields = fields_of(copy);
+    const SweepVariant& v = view.variant;
+    nlohmann::ordered_json j;
+    j["map"] = map_name(v.map_kind);
+    j["iterations"] = v.iterations;
+    j["width"] = view.width;
+    j["height"] = view.height;
+    for (std::size_t i = 0; i < std::size(words_fields); ++i) {
+        const std::string name = words_fields[i];
+        j[name] = to_words_string(*fields.values[i]);
+        if (name == "param_end")
+            j["param_end_test"] = test_name(v.param_end_test);
+        if (name == "start_end")
+            j["start_end_test"] = test_name(v.start_end_test);
+    }
+    if (v.divergence_test)
+        j["divergence_colour"] = v.divergence_colour;
+    else
+        j["divergence_colour"] = nullptr;
+    j["pixel_on_hit"] = v.pixel_on_hit;
+    j["label"] = view.label;
+    j["reading"] = {{"param", reading.param}, {"start", reading.start}};
+    return j;
+}
+
+Checked<View> view_from_json(const nlohmann::json& json)
+{
+    if (!json.is_object())
+        return Checked<View>::failure("a view is a JSON object, not " + std::string(json.type_name()));
+    static const std::vector<std::string> known = [] {
+        std::vector<std::string> k(std::begin(words_fields), std::end(words_fields));
+        for (const char* name : {"map", "iterations", "width", "height", "param_end_test", "start_end_test",
+                                 "divergence_colour", "pixel_on_hit", "label", "reading"})
+            k.emplace_back(name);
+        return k;
+    }();
+    for (const auto& [key, value] : json.items())
+        if (std::find(known.begin(), known.end(), key) == known.end())
+            return Checked<View>::failure("unknown field '" + key + "'");
+
+    View view;
+    SweepVariant& v = view.variant;
+    Reader r(json);
+    bool logistic = true;
+    r.text_choice("map", "logistic", "quadratic", logistic);
+    v.map_kind = logistic ? MapKind::logistic : MapKind::quadratic;
+    int iterations = 0;
+    r.integer("iterations", min_iterations, max_iterations, iterations);
+    v.iterations = static_cast<std::int16_t>(iterations);
+    r.integer("width", 1, max_view_side, view.width);
+    r.integer("height", 1, max_view_side, view.height);
+    const Fields fields = fields_of(view);
+    for (std::size_t i = 0; i < std::size(words_fields); ++i)
+        r.words(words_fields[i], *fields.values[i]);
+    bool greater = true;
+    r.text_choice("param_end_test", "greater", "greater_or_equal", greater);
+    v.param_end_test = greater ? EndTest::greater : EndTest::greater_or_equal;
+    r.text_choice("start_end_test", "greater", "greater_or_equal", greater);
+    v.start_end_test = greater ? EndTest::greater : EndTest::greater_or_equal;
+    if (const auto* colour = r.field("divergence_colour")) {
+        if (colour->is_null()) {
+            v.divergence_test = false;
+            v.divergence_colour = 0;
+        } else {
+            int c = 0;
+            r.integer("divergence_colour", 0, 15, c);
+            v.divergence_test = true;
+            v.divergence_colour = static_cast<std::uint8_t>(c);
+        }
+    }
+    r.boolean("pixel_on_hit", v.pixel_on_hit);
+    r.boolean("label", view.label);
+    // Checks of 16-bit pixel numbers and orbit indices, as the programs without the divergence test have them.
+    v.arithmetic_checks = !v.divergence_test;
+    if (const auto it = json.find("reading"); it != json.end() && !valid_reading(*it))
+        r.fail("field 'reading': expected {\"param\": [TEXT, TEXT], \"start\": [TEXT, TEXT]}");
+    if (!r.error().empty())
+        return Checked<View>::failure(r.error());
+    if (std::string error = validate_view(view); !error.empty())
+        return Checked<View>::failure(error);
+    return {view, {}};
+}
+
+Checked<View> read_view_file(const std::filesystem::path& path)
+{
+    const std::string name = path.string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Checked<View>::failure(name + ": cannot open the view file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return Checked<View>::failure(name + ": cannot read the view file");
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        return Checked<View>::failure(name + ": not JSON (byte " + std::to_string(e.byte) + ")");
+    }
+    auto view = view_from_json(json);
+    if (!view.ok())
+        view.error = name + ": " + view.error;
+    return view;
+}
+
+std::string write_view_file(const std::filesystem::path& path, const View& view, const ViewReading& reading)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return path.string() + ": cannot create the view file";
+    out << view_to_json(view, reading).dump(2) << '\n';
+    out.close();
+    if (!out)
+        return path.string() + ": cannot write the view file";
+    return {};
+}
+
+}  // namespace pd
