@@ -15,24 +15,24 @@ namespace pd {
 //
 // An overflow needs a large result exponent, which the operands' exponents
 // bound from above; below those bounds the operation itself runs. Above them
-// the operation is run on operands scaled down by 2^64, which changes
-// nothing but the result's exponent (alignment, product, quotient and
-// rounding only look at exponent differences), and that exponent tells
-// whether the full-size result would fit.
+// the operation is first run on operands scaled by powers of two, which
+// changes nothing but the result's exponent (alignment, product, quotient
+// and rounding only look at exponent differences), and that exponent tells
+// whether the full-size result fits. The scales keep every scaled operand
+// and result inside the range.
 namespace checked {
 
 namespace detail {
 
-inline constexpr int scale_down = 64;
-
-PD_ALWAYS_INLINE constexpr Real48Bits scaled_down(Real48Bits x)
+// x * 2^-k (k > 0) or x * 2^k (k < 0) for a non-zero x whose exponent stays in 1..255.
+PD_ALWAYS_INLINE constexpr Real48Bits scaled(Real48Bits x, int down)
 {
-    return Real48Bits::from_image(x.image() - scale_down);  // precondition: exponent > scale_down
+    return Real48Bits::from_image(x.image() - static_cast<std::uint64_t>(static_cast<std::int64_t>(down)));
 }
 
-PD_ALWAYS_INLINE constexpr bool fits_when_scaled_up(Real48Bits scaled_result)
+PD_ALWAYS_INLINE constexpr bool fits_when_scaled_back(Real48Bits scaled_result, int scale)
 {
-    return scaled_result.is_zero() || scaled_result.exponent() + scale_down <= 255;
+    return scaled_result.is_zero() || scaled_result.exponent() + scale <= 255;
 }
 
 }  // namespace detail
@@ -46,22 +46,27 @@ PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> add(Real48Bits x, Real48Bit
     const int smaller = x.exponent() < y.exponent() ? x.exponent() : y.exponent();
     if (larger - smaller > 64)
         return pd::add(x, y);  // the smaller vanishes: the result is the larger, unchanged
-    const Real48Bits s = pd::add(detail::scaled_down(x), detail::scaled_down(y));
-    if (!detail::fits_when_scaled_up(s))
+    // Both exponents are above 190: scaled by 2^-64 they stay above 126.
+    const Real48Bits s = pd::add(detail::scaled(x, 64), detail::scaled(y, 64));
+    if (!detail::fits_when_scaled_back(s, 64))
         return std::nullopt;
     return pd::add(x, y);
 }
 
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> subtract(Real48Bits x, Real48Bits y) { return checked::add(x, y.negated()); }
+PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> subtract(Real48Bits x, Real48Bits y)
+{
+    return checked::add(x, y.negated());
+}
 
 PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> multiply(Real48Bits x, Real48Bits y)
 {
     // The product's exponent is at most e_x + e_y - 127.
     if (x.exponent() + y.exponent() <= 382) [[likely]]
         return pd::multiply(x, y);
-    // Both exponents are above 127 here.
-    const Real48Bits p = pd::multiply(detail::scaled_down(x), y);
-    if (!detail::fits_when_scaled_up(p))
+    // Both exponents are above 127; each scaled by 2^-64, the product's
+    // exponent lies in 126..255.
+    const Real48Bits p = pd::multiply(detail::scaled(x, 64), detail::scaled(y, 64));
+    if (!detail::fits_when_scaled_back(p, 128))
         return std::nullopt;
     return pd::multiply(x, y);
 }
@@ -70,12 +75,15 @@ PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> divide(Real48Bits x, Real48
 {
     if (y.is_zero())
         return std::nullopt;
+    if (x.is_zero())
+        return Real48Bits {};
     // The quotient's exponent is at most e_x - e_y + 130.
     if (x.exponent() - y.exponent() <= 125) [[likely]]
         return pd::divide(x, y);
-    // e_x is above 125 + e_y >= 126 here.
-    const Real48Bits q = pd::divide(detail::scaled_down(x), y);
-    if (!detail::fits_when_scaled_up(q))
+    // e_x is above 126 and e_y below 130 here: x scaled by 2^-64 and y by
+    // 2^66 stay in range, and so does their quotient (exponent 124..254).
+    const Real48Bits q = pd::divide(detail::scaled(x, 64), detail::scaled(y, -66));
+    if (!detail::fits_when_scaled_back(q, 130))
         return std::nullopt;
     return pd::divide(x, y);
 }

@@ -13,7 +13,10 @@
 
 #include <tbb/info.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +152,125 @@ TEST_P(RegionView, MatchesTheRowByRowSweepWithAnyNumberOfThreads)
 
 INSTANTIATE_TEST_SUITE_P(Regions, RegionView, ::testing::ValuesIn(region_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where two params fall into one pixel column, the later one's pixels stay,
+// as in the one-thread order, however the columns are split among threads.
+TEST(RenderView, TheLaterParamWinsInASharedPixelColumn)
+{
+    auto view = region_view(RegionText {MapKind::logistic, "2.5", "4", "0.01", "0.99", 640, 480, 8, 14});
+    ASSERT_TRUE(view.ok()) << view.error;
+    // Half the scale: params 2k and 2k + 1 share a pixel column.
+    view.value->variant.column_scale = multiply(view.value->variant.column_scale, Real48::from_words(0x0080, 0, 0));
+    const auto reference = reference_sweep(*view.value);
+    for (const int threads : thread_counts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        EXPECT_EQ(first_difference(reference->framebuffer(), rendered(*view.value, threads)), std::nullopt);
+    }
+}
+
+// Without the divergence test, logistic orbits with param above 4 run away;
+// the first (param, start) in sweep order whose orbit leaves the range of
+// Real48 is where the programs would stop with run-time error 205.
+TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
+{
+    SweepVariant v = variants::logfine16;
+    v.iterations = 20;
+    v.param_first = v.column_origin = Real48::from_words(0x9A82, 0x9999, 0x7999);  // 3.9
+    v.param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                      // 0.01
+    v.param_end = Real48::from_words(0x3383, 0x3333, 0x1333);                       // 4.6
+    v.start_first = Real48::from_words(0xCD7D, 0xCCCC, 0x4CCC);                     // 0.1
+    v.start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                      // 0.01
+    v.start_end = Real48::from_words(0x6680, 0x6666, 0x6666);                       // 0.9
+    v.column_scale = v.row_scale = Real48::from_words(0x0087, 0x0000, 0x4800);      // 100
+    const View view = preset_view(v);
+    const auto grid = plan_view(view);
+    ASSERT_TRUE(grid.ok()) << grid.error;
+
+    // The programs' loop polls the keyboard after every row, so the rows it
+    // finished before the error tell where it stopped.
+    const auto program = testing_support::run_recorded(v);
+    ASSERT_EQ(program->exit_code(), 205);
+    const std::uint64_t rows = grid.value->starts.size();
+    const std::size_t column = program->polls() / rows;
+    const std::size_t row = program->polls() % rows;
+    ASSERT_GT(column, 0u);
+
+    for (const int threads : thread_counts) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        RenderOutcome outcome;
+        (void)rendered(view, threads, &outcome);
+        ASSERT_EQ(outcome.status, RenderStatus::failed);
+        ASSERT_TRUE(outcome.overflow.has_value());
+        EXPECT_EQ(outcome.overflow->column_index, column);
+        EXPECT_EQ(outcome.overflow->row_index, row);
+        EXPECT_EQ(outcome.overflow->param.words(), grid.value->params[column].words());
+        EXPECT_EQ(outcome.overflow->start.words(), grid.value->starts[row].words());
+        EXPECT_EQ(outcome.error, orbit_overflow_line(*outcome.overflow));
+    }
+}
+
+TEST(RenderView, ReportsEveryColumnOnceAndCountsTheParams)
+{
+    const auto view = region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 640, 120, 8, 14});
+    ASSERT_TRUE(view.ok()) << view.error;
+    const auto grid = plan_view(*view.value);
+    ASSERT_TRUE(grid.ok());
+    Canvas canvas(640, 120);
+    std::atomic<std::uint64_t> done {0};
+    std::mutex mutex;
+    std::vector<int> reported(640, 0);
+    RenderControl control;
+    control.threads = 7;
+    control.columns_done = &done;
+    control.on_column_done = [&](int x) {
+        std::lock_guard lock(mutex);
+        ++reported.at(static_cast<std::size_t>(x));
+    };
+    ASSERT_TRUE(render_view(*view.value, canvas, control).ok());
+    EXPECT_EQ(done.load(), grid.value->params.size());
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), 1), 640);
+}
+
+TEST(RenderView, StopsWhenCancelled)
+{
+    const View view = preset_view(variants::logfine16);
+    const std::size_t columns = plan_view(view).value->params.size();
+
+    // Cancelled before it starts: nothing is computed.
+    {
+        Canvas canvas(640, 480);
+        tbb::task_group_context context;
+        context.cancel_group_execution();
+        std::atomic<std::uint64_t> done {0};
+        RenderControl control;
+        control.context = &context;
+        control.columns_done = &done;
+        EXPECT_EQ(render_view(view, canvas, control).status, RenderStatus::cancelled);
+        EXPECT_EQ(done.load(), 0u);
+        EXPECT_EQ(std::count(canvas.pixels().begin(), canvas.pixels().end(), 0), 640 * 480);
+    }
+    // Cancelled from the first finished column: no new column starts.
+    {
+        Canvas canvas(640, 480);
+        tbb::task_group_context context;
+        std::atomic<std::uint64_t> done {0};
+        RenderControl control;
+        control.threads = 2;
+        control.context = &context;
+        control.columns_done = &done;
+        control.on_column_done = [&](int) { context.cancel_group_execution(); };
+        EXPECT_EQ(render_view(view, canvas, control).status, RenderStatus::cancelled);
+        EXPECT_LT(done.load(), columns / 2);
+    }
+}
+
+TEST(RenderView, RefusesACanvasOfAnotherSize)
+{
+    Canvas canvas(320, 240);
+    const RenderOutcome outcome = render_view(preset_view(variants::logwide), canvas);
+    EXPECT_EQ(outcome.status, RenderStatus::failed);
+    EXPECT_EQ(outcome.error, "the canvas is 320x240, the view 640x480");
+}
 
 }  // namespace
 }  // namespace pd

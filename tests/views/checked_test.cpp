@@ -1,0 +1,132 @@
+// The checked operations give the operation's own result wherever it has
+// one, and nothing exactly where it would raise a run-time error.
+
+#include "real48_printers.h"
+#include "views/checked_real48.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+namespace pd {
+namespace {
+
+struct RaisedError {
+    int code;
+};
+
+[[noreturn]] void throw_error(void*, int code, std::string_view) { throw RaisedError {code}; }
+
+// The operation's result, or nothing where it raised a run-time error.
+template <class Operation>
+std::optional<Real48Bits> outcome_of(Operation op)
+{
+    ScopedRunTimeErrorHandler handler({throw_error, nullptr});
+    try {
+        return op();
+    } catch (const RaisedError&) {
+        return std::nullopt;
+    }
+}
+
+::testing::AssertionResult agree(std::optional<Real48Bits> expected, std::optional<Real48Bits> actual)
+{
+    if (expected.has_value() != actual.has_value())
+        return ::testing::AssertionFailure() << (expected ? "the operation has a result, the check says it overflows"
+                                                          : "the operation raises an error, the check gives a result");
+    if (expected && expected->image() != actual->image())
+        return ::testing::AssertionFailure() << to_string(expected->to_real48()) << " vs "
+                                             << to_string(actual->to_real48());
+    return ::testing::AssertionSuccess();
+}
+
+// Operands whose exponents lie near the top and bottom of the range, where
+// results overflow or just fit, with all-ones and all-zero fractions mixed in.
+Real48Bits operand(std::mt19937_64& random)
+{
+    const std::uint64_t fraction_choices[] = {0, (std::uint64_t {1} << 39) - 1, random() & ((std::uint64_t {1} << 39) - 1)};
+    const int exponent_choices[] = {255, 254, 253, 192, 191, 190, 130, 129, 128, 127, 126, 64, 63, 1,
+                                    static_cast<int>(random() % 256)};
+    const std::uint64_t fraction = fraction_choices[random() % 3];
+    const auto exponent = static_cast<std::uint64_t>(exponent_choices[random() % std::size(exponent_choices)]);
+    const std::uint64_t sign = (random() & 1) << 47;
+    return Real48Bits::from_image(sign | fraction << 8 | exponent);
+}
+
+TEST(CheckedOperations, OverflowExactlyWhereTheOperationsRaiseAnError)
+{
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 200000; ++i) {
+        const Real48Bits x = operand(random);
+        const Real48Bits y = operand(random);
+        SCOPED_TRACE(to_string(x.to_real48()) + " and " + to_string(y.to_real48()));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::add(x, y); }), checked::add(x, y)));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::subtract(x, y); }), checked::subtract(x, y)));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::multiply(x, y); }), checked::multiply(x, y)));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::divide(x, y); }), checked::divide(x, y)));
+    }
+}
+
+// The renderer's policy: the operation's result where it has one, zero and
+// the thread's overflow flag where it has none.
+std::optional<Real48Bits> through_policy(Real48Bits (*op)(Real48Bits, Real48Bits), Real48Bits x, Real48Bits y)
+{
+    (void)CheckedReal48Arithmetic::take_overflow();
+    const Real48Bits r = op(x, y);
+    if (CheckedReal48Arithmetic::take_overflow())
+        return r.is_zero() ? std::nullopt : std::optional<Real48Bits>(Real48Bits::from_image(0xBAD));
+    return r;
+}
+
+TEST(CheckedOperations, ThePolicyFlagsExactlyTheOverflows)
+{
+    std::mt19937_64 random(13);
+    for (int i = 0; i < 200000; ++i) {
+        const Real48Bits x = operand(random);
+        const Real48Bits y = operand(random);
+        SCOPED_TRACE(to_string(x.to_real48()) + " and " + to_string(y.to_real48()));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::add(x, y); }), through_policy(CheckedReal48Arithmetic::add, x, y)));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::subtract(x, y); }),
+                          through_policy(CheckedReal48Arithmetic::subtract, x, y)));
+        ASSERT_TRUE(agree(outcome_of([&] { return pd::multiply(x, y); }),
+                          through_policy(CheckedReal48Arithmetic::multiply, x, y)));
+        (void)CheckedReal48Arithmetic::take_overflow();
+        const int sign = CheckedReal48Arithmetic::sign_of_difference(x, y);
+        const auto difference = outcome_of([&] { return pd::subtract(x, y); });
+        ASSERT_EQ(CheckedReal48Arithmetic::take_overflow(), !difference.has_value());
+        if (difference) {
+            ASSERT_EQ(sign, difference->is_zero() ? 0 : difference->is_negative() ? -1 : 1);
+        }
+    }
+}
+
+TEST(CheckedOperations, RoundToInt32FailsExactlyWhereTheConversionDoes)
+{
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 200000; ++i) {
+        // Exponents 150..170 hold the 32-bit boundary; the fractions around 2^31.
+        const auto exponent = static_cast<std::uint64_t>(150 + random() % 21);
+        const std::uint64_t fractions[] = {0, (std::uint64_t {1} << 39) - 1, random() & ((std::uint64_t {1} << 39) - 1),
+                                           (std::uint64_t {1} << 39) - 1 - (random() & 0xFFFF)};
+        const Real48Bits x = Real48Bits::from_image((random() & 1) << 47 | fractions[random() % 4] << 8 | exponent);
+        SCOPED_TRACE(to_string(x.to_real48()));
+        std::optional<std::int32_t> expected;
+        {
+            ScopedRunTimeErrorHandler handler({throw_error, nullptr});
+            try {
+                expected = pd::round_to_int32(x);
+            } catch (const RaisedError&) {
+            }
+        }
+        ASSERT_EQ(checked::round_to_int32(x), expected);
+    }
+}
+
+TEST(CheckedOperations, DivisionByZeroGivesNothing)
+{
+    EXPECT_EQ(checked::divide(Real48Bits(Real48::from_words(0x0081, 0, 0)), Real48Bits {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pd
