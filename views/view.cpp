@@ -97,8 +97,8 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
         if (values.size() == limit)
             return Checked<std::vector<Real48>>::failure(
                 "the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit + " (" + loop.side +
-                " " + std::to_string(loop.size) + " + 2): " + name + "_step " + describe(loop.step) + " is too small for " +
-                name + "_first " + describe(loop.first) + " .. " + name + "_end " + describe(loop.end));
+                " " + std::to_string(loop.size) + " + 2): " + name + "_first " + describe(loop.first) +
+                " does not pass " + name + "_end " + describe(loop.end) + " in steps of " + describe(loop.step));
         values.push_back(next->to_real48());
         v = next->to_real48();
     }

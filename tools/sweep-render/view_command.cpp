@@ -1,5 +1,6 @@
 #include "tools/sweep-render/view_command.h"
 
+#include "platform/output_file.h"
 #include "platform/png_encode.h"
 #include "views/render.h"
 #include "views/view_file.h"
@@ -64,24 +65,21 @@ std::optional<std::uint8_t> parse_divergence(const std::string& text)
     return static_cast<std::uint8_t>(std::stoi(text));
 }
 
-void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes)
 {
-    const std::filesystem::path temporary = path.string() + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            fail("cannot write " + path.string());
-        }
+    try {
+        write_output_file(path, bytes);
+    } catch (const OutputFileError& e) {
+        fail("cannot write " + printable_excerpt(path) + ": " + e.what());
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        fail("cannot write " + path.string());
+}
+
+void check_file(const std::string& path)
+{
+    try {
+        check_output_file(path);
+    } catch (const OutputFileError& e) {
+        fail("cannot write " + printable_excerpt(path) + ": " + e.what());
     }
 }
 
@@ -224,9 +222,12 @@ int run(int argc, char** argv)
         reading = ViewReading {{a, b}, {c, d}};
         name = region_map;
     }
+    if (!output.empty())
+        check_file(output);
     if (!save_view.empty()) {
-        if (const std::string error = write_view_file(save_view, view, reading.value_or(reading_of(view))); !error.empty())
-            fail(error);
+        check_file(save_view);
+        const std::string text = view_to_json(view, reading.value_or(reading_of(view))).dump(2) + "\n";
+        write_file(save_view, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
     if (output.empty()) {
         if (save_view.empty())
@@ -259,7 +260,7 @@ int run(int argc, char** argv)
     PngEncoding encoding;
     encoding.threads = threads;
     const std::vector<std::uint8_t> png = encode_png(canvas, encoding);
-    write_bytes(output, png);
+    write_file(output, png);
     const double png_ms = milliseconds_since(encoding_began);
 
     if (stats) {

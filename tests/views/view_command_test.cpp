@@ -1,0 +1,195 @@
+// sweep-render's view commands as a user runs them: a region, a preset or a
+// view file becomes a PNG, views travel as files, and every bad view gets
+// one line and exit status 2 before anything is written.
+
+#include "child_process.h"
+#include "platform/png_file.h"
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pd {
+namespace {
+
+namespace fs = std::filesystem;
+
+testing_support::ChildOutcome sweep_render(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), SWEEP_RENDER);
+    return testing_support::run_child(arguments);
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ViewCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("view-command-test-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string file(const char* name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+};
+
+TEST_F(ViewCommand, APresetViewDrawsTheProgramsPicture)
+{
+    for (const auto& nv : variants::all) {
+        SCOPED_TRACE(nv.name);
+        const auto saved = sweep_render({"--preset", nv.name, "--save-view", file("preset.json")});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        const auto drawn = sweep_render({"--view", file("preset.json"), "-o", file("view.png")});
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        const auto program = render(*nv.variant);
+        EXPECT_EQ(first_difference(image_of(program->platform.framebuffer()), read_png(file("view.png"))), std::nullopt);
+    }
+}
+
+TEST_F(ViewCommand, NegativeNumbersWorkInBothForms)
+{
+    const auto apart = sweep_render({"--region", "quadratic", "--param", "-2:0.25", "--start", "-2:2", "--size", "96x64",
+                                     "--save-view", file("apart.json"), "-o", file("apart.png")});
+    ASSERT_EQ(apart.status, 0) << apart.err;
+    const auto glued = sweep_render({"--region=quadratic", "--param=-2:0.25", "--start=-2:2", "--size=96x64",
+                                     "--save-view=" + file("glued.json"), "-o", file("glued.png")});
+    ASSERT_EQ(glued.status, 0) << glued.err;
+    EXPECT_EQ(contents(file("apart.png")), contents(file("glued.png")));
+    EXPECT_EQ(contents(file("apart.json")), contents(file("glued.json")));
+    const auto j = nlohmann::json::parse(contents(file("apart.json")));
+    EXPECT_EQ(j["param_first"], "0082 0000 8000");  // -2.0
+    EXPECT_EQ(j["start_end"], "0082 0000 0000");    // 2.0
+    EXPECT_EQ(j["reading"]["param"][0], "-2");
+}
+
+TEST_F(ViewCommand, ARegionAndItsViewFileDrawTheSamePicture)
+{
+    const auto region = sweep_render({"--region", "logistic", "--param", "2.8:4", "--start", "0.01:0.99", "--size",
+                                      "300x200", "--iterations", "12", "--divergence", "off", "--save-view",
+                                      file("region.json"), "-o", file("region.png"), "--stats"});
+    ASSERT_EQ(region.status, 0) << region.err;
+    const auto view = sweep_render({"--view", file("region.json"), "-o", file("view.png"), "--threads", "3"});
+    ASSERT_EQ(view.status, 0) << view.err;
+    EXPECT_EQ(contents(file("region.png")), contents(file("view.png")));
+
+    const IndexedImage image = read_png(file("region.png"));
+    ASSERT_EQ(image.width, 300);
+    ASSERT_EQ(image.height, 200);
+    const auto stats = nlohmann::json::parse(region.out);
+    std::uint64_t pixels = 0;
+    for (const auto& [colour, count] : stats["pixels_by_colour"].items()) {
+        const auto c = static_cast<std::uint8_t>(std::stoi(colour));
+        EXPECT_EQ(std::count(image.indices.begin(), image.indices.end(), c), count.get<std::int64_t>()) << colour;
+        pixels += count.get<std::uint64_t>();
+    }
+    EXPECT_EQ(pixels, 300u * 200u);
+    EXPECT_EQ(stats["rows"], 201);  // 0.99 itself is the last start, one row above the picture
+    EXPECT_TRUE(stats["columns"] == 300 || stats["columns"] == 301);
+}
+
+struct BadView {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+void PrintTo(const BadView& b, std::ostream* os) { *os << b.name; }
+
+std::vector<std::string> region(const char* map, const char* param, const char* start, const char* size,
+                                std::vector<std::string> more = {})
+{
+    std::vector<std::string> a {"--region", map, "--param", param, "--start", start, "--size", size};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+const BadView bad_views[] = {
+    {"empty_param_range", region("logistic", "3:2", "0:1", "64x48"),
+     "param range 3 (0082 0000 4000) .. 2 (0082 0000 0000) is empty: its end must lie above its start"},
+    {"empty_start_range", region("logistic", "2:3", "1:1", "64x48"),
+     "start range 1 (0081 0000 0000) .. 1 (0081 0000 0000) is empty: its end must lie above its start"},
+    {"iterations", region("logistic", "2:3", "0:1", "64x48", {"--iterations", "21"}), "iterations 21 is outside 2..20"},
+    {"width_zero", region("logistic", "2:3", "0:1", "0x48"), "width 0 is outside 1..16384"},
+    {"height_too_large", region("logistic", "2:3", "0:1", "64x16385"), "height 16385 is outside 1..16384"},
+    {"narrower_than_resolved", region("logistic", "1:1.0000000001", "0:1", "16384x4"),
+     "param_step 6.106226635438361e-15 (0051 0000 5C00) does not advance param from 1 (0081 0000 0000): the param "
+     "range is narrower than Real48 resolves at this width; steps below about 9.0949E-13 leave it unchanged, "
+     "1.4895E+02 times this step"},
+    {"width_overflows", region("logistic", "-1e38:1.5e38", "0:1", "64x48"),
+     "param range -9.9999999999991819e+37 (B5FF 9950 9676) .. 1.500000000000651e+38 (10FF E5F9 61B1): its width "
+     "overflows Real48"},
+    {"scale_overflows", region("logistic", "0:1e-38", "0:1", "16384x4"),
+     "param range 0 (0000 0000 0000) .. 1.0000000000002375e-38 (5402 DCED 59C7): param scale 16384 / "
+     "1.0000000000002375e-38 (5402 DCED 59C7) overflows Real48"},
+    {"orbit_overflows", region("quadratic", "1e30:2e30", "0:1", "8x8", {"--divergence", "off"}),
+     "the orbit overflows Real48 at param 9.9999999999953474e+29 (04E4 C9CD 49F2), start 0 (0000 0000 0000) (column 0, "
+     "row 0 of the sweep)"},
+    {"not_a_number", region("logistic", "2:3x", "0:1", "8x8"), "param end: '3x' is not a decimal number"},
+    {"no_colour", region("logistic", "2:3", "0:1", "8x8", {"--divergence", "16"}),
+     "--divergence 16: expected a colour 0..15 or off"},
+    {"size_form", region("logistic", "2:3", "0:1", "8"), "--size 8: expected WIDTHxHEIGHT, like 1920x1080"},
+    {"range_form", region("logistic", "2", "0:1", "8x8"), "--param 2: expected LOW:HIGH, like -5:7.8"},
+    {"region_incomplete", {"--region", "logistic", "--param", "2:3"},
+     "--region needs --param A:B, --start C:D and --size WxH"},
+    {"unknown_preset", {"--preset", "logbig"},
+     "unknown preset 'logbig' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)"},
+    {"nothing_to_do", {"--preset", "logwide"}, "give -o FILE.png to draw the view or --save-view FILE.json"},
+    {"missing_view_file", {"--view", "/nonexistent/view.json"}, "/nonexistent/view.json: cannot open the view file"},
+};
+
+class BadViewCommand : public ::testing::TestWithParam<BadView> { };
+
+TEST_P(BadViewCommand, GetsItsLineAndExitStatus2AndWritesNothing)
+{
+    const fs::path png = fs::temp_directory_path() / ("bad-view-" + std::to_string(::getpid()) + ".png");
+    std::vector<std::string> arguments = GetParam().arguments;
+    if (GetParam().name != std::string("nothing_to_do")) {
+        arguments.push_back("-o");
+        arguments.push_back(png.string());
+    }
+    const auto outcome = sweep_render(arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "sweep-render: " + GetParam().line + "\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(png));
+    fs::remove(png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, BadViewCommand, ::testing::ValuesIn(bad_views),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewCommand, ABadViewFileGetsItsLine)
+{
+    const auto saved = sweep_render({"--preset", "quadzoom", "--save-view", file("v.json")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    auto j = nlohmann::json::parse(contents(file("v.json")));
+    j["zoom"] = 2;
+    std::ofstream(file("v.json")) << j.dump();
+    const auto outcome = sweep_render({"--view", file("v.json"), "-o", file("v.png")});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "sweep-render: " + file("v.json") + ": unknown field 'zoom'\n");
+
+    std::ofstream(file("v.json")) << "{\"map\": ";
+    const auto broken = sweep_render({"--view", file("v.json"), "-o", file("v.png")});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(broken.err, "sweep-render: " + file("v.json") + ": not JSON (byte 9)\n");
+    EXPECT_FALSE(fs::exists(file("v.png")));
+}
+
+}  // namespace
+}  // namespace pd
