@@ -38,21 +38,27 @@ extern "C" void note_interrupt(int)
     interrupted.store(true, std::memory_order_relaxed);
 }
 
-struct sigaction interrupt_before {};  // what SIGINT did before we took it
-
+// Makes SIGINT a break request. A SIGINT that came while it was blocked (a
+// launcher may hold it back until the program can take it) is pending, and
+// arrives as soon as it is unblocked here.
 void catch_interrupts()
 {
     struct sigaction action {};
     action.sa_handler = note_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &interrupt_before);
+    sigaction(SIGINT, &action, nullptr);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
 
-void release_interrupts()
-{
-    sigaction(SIGINT, &interrupt_before, nullptr);
-}
+// SIGINT is a break request for the whole life of the process: it is taken
+// while the program is being initialised, before main, so that one that
+// comes before the window is even asked for is not lost. It stays a break
+// request after a failed start too, which then still ends with its own line.
+[[maybe_unused]] const bool interrupts_taken_at_start = (catch_interrupts(), true);
 
 extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
@@ -156,13 +162,9 @@ bool SdlPlatform::open_display()
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_LogSetOutputFunction(discard_log, nullptr);
 
-    // From here on SIGINT is a break request, so one that comes while the
-    // window appears is not lost; a failed start gives it back.
-    catch_interrupts();
     const QuietStderr quiet;
     if (!choose_visible_drivers() || SDL_Init(SDL_INIT_VIDEO) != 0) {
         SDL_Quit();
-        release_interrupts();
         return false;
     }
     const int scale = scale_for_desktop();
@@ -178,7 +180,6 @@ bool SdlPlatform::open_display()
         m_texture = create_screen_texture(m_renderer);
     if (m_texture == nullptr) {
         close_display();
-        release_interrupts();
         return false;
     }
 

@@ -23,7 +23,8 @@ namespace pd {
 //      a second, never waiting for the display) and at once when it waits for
 //      a key; exposing, resizing and restoring the window redraw it.
 //  [x] Keys as a PC keyboard buffer delivers them (see keyboard.h).
-//  [x] Break requests: Ctrl+Break, Ctrl+C, closing the window, SIGINT.
+//  [x] Break requests: Ctrl+Break, Ctrl+C, closing the window, SIGINT (taken
+//      from the start of the process, before main).
 // Not implemented:
 //  [ ] Full-screen mode; the picture is not kept after the program ends.
 //

@@ -255,6 +255,23 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase {"sigint_during_sweep", "logwide", How::sigint, When::during_sweep}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A SIGINT that reaches the program before any of its own code has run (sent
+// the moment the process exists, and held pending until then) is a break
+// request like any other, not the end of the process by the signal.
+class BreakAtStartTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(BreakAtStartTest, SigintSentAtLaunchEndsWithCaretCAndCode255)
+{
+    const char* name = GetParam();
+    const auto dir = make_work_dir();
+    Desktop desktop;
+    Program program(program_path(name), {}, desktop.xvfb.display_name(), dir.string(), SIGINT);
+    expect_exit(program, 255, "", std::string(break_line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BreakAtStartTest, testing::Values("logwide", "logfine16"),
+                         [](const auto& info) { return std::string(info.param); });
+
 /*----------------------------------------------------------------------------
 | Without a display the program says so and ends with code 1.
 *----------------------------------------------------------------------------*/

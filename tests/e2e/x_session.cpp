@@ -339,7 +339,7 @@ void XSession::sync()
 *----------------------------------------------------------------------------*/
 
 Program::Program(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& display, const std::string& work_dir)
+                 const std::string& display, const std::string& work_dir, int signal_at_start)
     : m_out_path(work_dir + "/stdout"), m_err_path(work_dir + "/stderr")
 {
     std::vector<char*> argv;
@@ -348,7 +348,20 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    // The child inherits the blocked signal and keeps it blocked through
+    // exec; a signal mask and pending signals survive exec.
+    sigset_t held;
+    sigset_t before;
+    sigemptyset(&held);
+    if (signal_at_start != 0)
+        sigaddset(&held, signal_at_start);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before);
     m_pid = ::fork();
+    if (m_pid != 0) {
+        if (m_pid > 0 && signal_at_start != 0)
+            ::kill(m_pid, signal_at_start);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
     if (m_pid == 0) {
         ::setpgid(0, 0);  // signals for the test runner's group are not its own
         if (display.empty())

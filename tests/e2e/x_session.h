@@ -112,8 +112,13 @@ public:
         int code = -1;        // exit code, or the signal number
     };
 
+    // Starts path with the arguments on display, its standard output and
+    // error going to files in work_dir. With signal_at_start, that signal is
+    // sent to the new process the moment it exists: it is held blocked from
+    // before the fork, so it is still pending, not yet acted on, when the
+    // program's own code first runs, and the program meets it at its start.
     Program(const std::string& path, const std::vector<std::string>& arguments,
-            const std::string& display, const std::string& work_dir);
+            const std::string& display, const std::string& work_dir, int signal_at_start = 0);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
