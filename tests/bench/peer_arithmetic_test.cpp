@@ -10,6 +10,7 @@
 #include "bench/sweep/mpfr40_arithmetic.h"
 #include "platform/recording/recording_platform.h"
 #include "real48_printers.h"
+#include "sweep/loop_arithmetic_test.h"
 #include "sweep/format.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_loop.h"
@@ -189,35 +190,6 @@ TYPED_TEST(PeerArithmeticTest, RoundsHalvesAwayFromZero)
     }
 }
 
-TYPED_TEST(PeerArithmeticTest, ComparesAsTheLoopExpects)
-{
-    using A = TypeParam;
-    const auto one = A::from_real48(words(0x0081, 0x0000, 0x0000));
-    const auto two = A::from_real48(words(0x0082, 0x0000, 0x0000));
-    const auto limit = A::from_real48(words(0x008A, 0x0000, 0x7A00));             // 1000.0
-    const auto above_limit = A::from_real48(words(0x018A, 0x0000, 0x7A00));       // 1000 + 2^-30
-    const auto minus_above_limit = A::from_real48(words(0x018A, 0x0000, 0xFA00));  // its negative
-
-    EXPECT_EQ(A::sign_of_difference(one, two), -1);
-    EXPECT_EQ(A::sign_of_difference(two, one), 1);
-    EXPECT_EQ(A::sign_of_difference(two, A::from_real48(words(0x0082, 0x0000, 0x0000))), 0);
-    EXPECT_EQ(A::sign_of_difference(A::zero(), one), -1);
-
-    EXPECT_TRUE(A::passes(two, one, EndTest::greater));
-    EXPECT_FALSE(A::passes(one, one, EndTest::greater));
-    EXPECT_TRUE(A::passes(one, one, EndTest::greater_or_equal));
-    EXPECT_FALSE(A::passes(one, two, EndTest::greater_or_equal));
-
-    EXPECT_FALSE(A::beyond(limit, limit));  // exactly 1000 stays
-    EXPECT_TRUE(A::beyond(above_limit, limit));
-    EXPECT_TRUE(A::beyond(minus_above_limit, limit));
-    EXPECT_FALSE(A::beyond(A::from_real48(words(0x008A, 0x0000, 0xFA00)), limit));  // -1000
-
-    EXPECT_TRUE(A::is_positive(one));
-    EXPECT_FALSE(A::is_positive(A::zero()));
-    EXPECT_FALSE(A::is_positive(A::from_real48(words(0x0081, 0x0000, 0x8000))));
-}
-
 TYPED_TEST(PeerArithmeticTest, CopiesAreIndependentValues)
 {
     using A = TypeParam;
@@ -390,3 +362,8 @@ TEST(CountDifferingTest, ComparesPositionByPositionPlusTheLengthDifference)
 
 }  // namespace
 }  // namespace pd::bench
+
+namespace pd::testing_support {
+using PeerTypes = testing::Types<bench::DoubleArithmetic, bench::Mpfr40Arithmetic, bench::Boost40Arithmetic>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Peers, LoopArithmeticTest, PeerTypes, ArithmeticNames);
+}  // namespace pd::testing_support

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "screen_check.h"
 #include "x_session.h"
@@ -19,19 +20,53 @@ inline constexpr milliseconds picture_limit {120'000}; // from start to the comp
 inline constexpr milliseconds exit_limit {10'000};     // from the last key to the exit
 inline constexpr milliseconds redraw_limit {10'000};   // from a window change to the redrawn picture
 
-// A folder of this test's own under the test temporary folder.
-inline std::filesystem::path make_work_dir()
+// The folder of this test process's test folders under the test temporary folder.
+inline std::filesystem::path run_dir()
 {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    return std::filesystem::path(testing::TempDir()) / ("pd_e2e_" + std::to_string(::getpid()));
+}
+
+// The folder of one test: its programs' output, expected pictures and, when a
+// check fails, the last picture of the window.
+inline std::filesystem::path work_dir_of(const testing::TestInfo& info)
+{
+    std::string name = std::string(info.test_suite_name()) + "." + info.name();
     for (char& c : name)
         if (c == '/')
             c = '_';
-    const auto dir = std::filesystem::path(testing::TempDir()) /
-                     ("pd_e2e_" + std::to_string(::getpid())) / name;
+    return run_dir() / name;
+}
+
+// A folder of this test's own under the test temporary folder. It stays only
+// when the test fails, for the files to tell why.
+inline std::filesystem::path make_work_dir()
+{
+    const auto dir = work_dir_of(*testing::UnitTest::GetInstance()->current_test_info());
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// Removes the folder of every test that did not fail, and the process's
+// folder once it is empty.
+class RemoveWorkDirsOfPassedTests : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo& info) override
+    {
+        if (info.result()->Failed())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(work_dir_of(info), ignored);
+    }
+    void OnTestProgramEnd(const testing::UnitTest&) override
+    {
+        std::error_code ignored;
+        std::filesystem::remove(run_dir(), ignored);  // only if empty
+    }
+};
+
+inline const bool work_dirs_of_passed_tests_are_removed = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new RemoveWorkDirsOfPassedTests);
+    return true;
+}();
 
 // An X server of the given size and a session on it.
 struct Desktop {

@@ -16,6 +16,10 @@ std::vector<int> take_all(KeyBuffer& keys)
     return out;
 }
 
+// A PC keyboard buffer holds 15 keys, stated here on its own rather than
+// read from the class under test.
+constexpr int keys_held = 15;
+
 TEST(KeyBufferTest, StartsEmpty)
 {
     KeyBuffer keys;
@@ -51,7 +55,7 @@ TEST(KeyBufferTest, HoldsFifteenKeysAndDropsFurtherOnes)
     for (int i = 0; i < 20; ++i)
         keys.push_char(static_cast<std::uint8_t>('a' + i));
     std::vector<int> expected;
-    for (int i = 0; i < KeyBuffer::capacity; ++i)
+    for (int i = 0; i < keys_held; ++i)
         expected.push_back('a' + i);
     EXPECT_EQ(take_all(keys), expected);
 }
@@ -59,12 +63,12 @@ TEST(KeyBufferTest, HoldsFifteenKeysAndDropsFurtherOnes)
 TEST(KeyBufferTest, AnExtendedKeyTakesOnePlaceForItsTwoCharacters)
 {
     KeyBuffer keys;
-    for (int i = 0; i < KeyBuffer::capacity; ++i)
+    for (int i = 0; i < keys_held; ++i)
         keys.push_extended(static_cast<std::uint8_t>(0x3B + i));
     keys.push_char('!');  // no room left
     const std::vector<int> got = take_all(keys);
-    ASSERT_EQ(got.size(), 2u * KeyBuffer::capacity);
-    for (int i = 0; i < KeyBuffer::capacity; ++i) {
+    ASSERT_EQ(got.size(), 2u * keys_held);
+    for (int i = 0; i < keys_held; ++i) {
         EXPECT_EQ(got[2 * static_cast<std::size_t>(i)], 0);
         EXPECT_EQ(got[2 * static_cast<std::size_t>(i) + 1], 0x3B + i);
     }
@@ -80,9 +84,9 @@ TEST(KeyBufferTest, TakingMakesRoomAgainAcrossTheEndOfTheStorage)
         for (int i = 0; i < 10; ++i)
             ASSERT_EQ(keys.take(), i);
         std::vector<int> expected;
-        for (int i = 0; i < KeyBuffer::capacity + 2; ++i)
+        for (int i = 0; i < keys_held + 2; ++i)
             keys.push_char(static_cast<std::uint8_t>(100 + i));
-        for (int i = 0; i < KeyBuffer::capacity; ++i)
+        for (int i = 0; i < keys_held; ++i)
             expected.push_back(100 + i);
         EXPECT_EQ(take_all(keys), expected);
     }
@@ -110,10 +114,10 @@ TEST(KeyBufferTest, DiscardAllForgetsKeysAndAHalfTakenExtendedKey)
     EXPECT_FALSE(keys.key_waiting());
     // A fresh extended key starts again with its 0, and the buffer has its
     // full room.
-    for (int i = 0; i < KeyBuffer::capacity + 1; ++i)
+    for (int i = 0; i < keys_held + 1; ++i)
         keys.push_extended(0x51);
     const std::vector<int> got = take_all(keys);
-    ASSERT_EQ(got.size(), 2u * KeyBuffer::capacity);
+    ASSERT_EQ(got.size(), 2u * keys_held);
     EXPECT_EQ(got[0], 0);
     EXPECT_EQ(got[1], 0x51);
 }
