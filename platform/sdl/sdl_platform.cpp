@@ -15,6 +15,7 @@
 #include "console/exit.h"
 #include "platform/palette.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/sdl/sdl_library.h"
 
 namespace pd {
 namespace {
@@ -101,10 +102,10 @@ int whole_scale(int width, int height)
 
 // The scale for a new window: the largest that fits the desktop, title bar
 // and borders included.
-int scale_for_desktop()
+int scale_for_desktop(const detail::SdlLibrary& sdl)
 {
     SDL_Rect usable {};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+    if (sdl.GetDisplayUsableBounds(0, &usable) != 0)
         return 1;
     return whole_scale(usable.w - decoration_width, usable.h - decoration_height);
 }
@@ -118,28 +119,28 @@ bool shows_nothing(std::string_view driver)
 
 // Restricts SDL to the video drivers that show a window, in SDL's own order;
 // false when it has none. A driver named in SDL_VIDEODRIVER still wins.
-bool choose_visible_drivers()
+bool choose_visible_drivers(const detail::SdlLibrary& sdl)
 {
     std::string drivers;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const std::string_view name = SDL_GetVideoDriver(i);
+    for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
+        const std::string_view name = sdl.GetVideoDriver(i);
         if (shows_nothing(name))
             continue;
         if (!drivers.empty())
             drivers += ',';
         drivers += name;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return !drivers.empty();
 }
 
-SDL_Texture* create_screen_texture(SDL_Renderer* renderer)
+SDL_Texture* create_screen_texture(const detail::SdlLibrary& sdl, SDL_Renderer* renderer)
 {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+    SDL_Texture* texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STREAMING, screen_width,
                                              screen_height);
     if (texture != nullptr)
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     return texture;
 }
 
@@ -157,27 +158,30 @@ bool SdlPlatform::open_display()
     if (m_window != nullptr)
         return true;
 
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT is ours
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // presenting must never wait
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_LogSetOutputFunction(discard_log, nullptr);
+    m_sdl = detail::load_sdl_library();
+    if (m_sdl == nullptr)
+        return false;
+    m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT is ours
+    m_sdl->SetHint(SDL_HINT_RENDER_VSYNC, "0");        // presenting must never wait
+    m_sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    m_sdl->LogSetOutputFunction(discard_log, nullptr);
 
     const QuietStderr quiet;
-    if (!choose_visible_drivers() || SDL_Init(SDL_INIT_VIDEO) != 0) {
-        SDL_Quit();
+    if (!choose_visible_drivers(*m_sdl) || m_sdl->Init(SDL_INIT_VIDEO) != 0) {
+        m_sdl->Quit();
         return false;
     }
-    const int scale = scale_for_desktop();
-    m_window = SDL_CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    const int scale = scale_for_desktop(*m_sdl);
+    m_window = m_sdl->CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 screen_width * scale, screen_height * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (m_window != nullptr) {
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+        m_renderer = m_sdl->CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_renderer == nullptr)
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+            m_renderer = m_sdl->CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (m_renderer != nullptr)
-        m_texture = create_screen_texture(m_renderer);
+        m_texture = create_screen_texture(*m_sdl, m_renderer);
     if (m_texture == nullptr) {
         close_display();
         return false;
@@ -185,22 +189,24 @@ bool SdlPlatform::open_display()
 
     // Shown only now: a renderer may have to make the window anew, and a
     // failed start leaves nothing on the screen.
-    SDL_ShowWindow(m_window);
-    SDL_StartTextInput();
+    m_sdl->ShowWindow(m_window);
+    m_sdl->StartTextInput();
     present();
     return true;
 }
 
 void SdlPlatform::close_display()
 {
+    if (m_sdl == nullptr)
+        return;  // SDL was never loaded: nothing is open
     if (m_texture != nullptr)
-        SDL_DestroyTexture(m_texture);
+        m_sdl->DestroyTexture(m_texture);
     if (m_renderer != nullptr)
-        SDL_DestroyRenderer(m_renderer);
+        m_sdl->DestroyRenderer(m_renderer);
     if (m_window != nullptr)
-        SDL_DestroyWindow(m_window);
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
-        SDL_Quit();
+        m_sdl->DestroyWindow(m_window);
+    if (m_sdl->WasInit(SDL_INIT_VIDEO) != 0)
+        m_sdl->Quit();
     m_texture = nullptr;
     m_renderer = nullptr;
     m_window = nullptr;
@@ -209,13 +215,15 @@ void SdlPlatform::close_display()
 void SdlPlatform::poll_input(KeyBuffer& keys)
 {
     take_interrupt(keys);
-    const std::uint64_t now = SDL_GetTicks64();
+    if (m_sdl == nullptr)
+        return;
+    const std::uint64_t now = m_sdl->GetTicks64();
     if (now - m_last_refresh_ms < refresh_interval_ms)
         return;
     m_last_refresh_ms = now;
 
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    while (m_sdl->PollEvent(&event) != 0)
         handle_event(event, keys);
     if (m_redraw_due || framebuffer().generation() != m_shown_generation)
         present();
@@ -223,6 +231,15 @@ void SdlPlatform::poll_input(KeyBuffer& keys)
 
 void SdlPlatform::wait_for_input(KeyBuffer& keys)
 {
+    if (m_sdl == nullptr) {
+        // No window and no SDL: only a SIGINT can come.
+        while (true) {
+            take_interrupt(keys);
+            if (keys.key_waiting())
+                return;
+            ::usleep(wait_slice_ms * 1000);
+        }
+    }
     if (m_redraw_due || framebuffer().generation() != m_shown_generation)
         present();
     while (true) {
@@ -230,9 +247,9 @@ void SdlPlatform::wait_for_input(KeyBuffer& keys)
         if (keys.key_waiting())
             return;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, wait_slice_ms) != 0) {
+        if (m_sdl->WaitEventTimeout(&event, wait_slice_ms) != 0) {
             handle_event(event, keys);
-            while (SDL_PollEvent(&event) != 0)
+            while (m_sdl->PollEvent(&event) != 0)
                 handle_event(event, keys);
         }
         if (m_redraw_due)
@@ -276,8 +293,8 @@ void SdlPlatform::handle_event(const SDL_Event& event, KeyBuffer& keys)
         break;
     case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone; make the screen's anew.
-        SDL_DestroyTexture(m_texture);
-        m_texture = create_screen_texture(m_renderer);
+        m_sdl->DestroyTexture(m_texture);
+        m_texture = create_screen_texture(*m_sdl, m_renderer);
         m_texture_filled = false;
         m_redraw_due = true;
         break;
@@ -296,17 +313,19 @@ void SdlPlatform::take_interrupt(KeyBuffer& keys)
 // texture at the largest whole scale that fits the window, centred on black.
 void SdlPlatform::present()
 {
-    m_last_refresh_ms = SDL_GetTicks64();
+    if (m_sdl == nullptr)
+        return;
+    m_last_refresh_ms = m_sdl->GetTicks64();
     if (m_texture == nullptr)
         return;
-    if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
+    if ((m_sdl->GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
         return;  // drawn again when it is shown
 
     const std::uint64_t generation = framebuffer().generation();
     if (!m_texture_filled || generation != m_shown_generation) {
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
+        if (m_sdl->LockTexture(m_texture, nullptr, &pixels, &pitch) != 0)
             return;
         const std::uint8_t* source = framebuffer().pixels().data();
         for (int y = 0; y < screen_height; ++y) {
@@ -318,22 +337,22 @@ void SdlPlatform::present()
                          (std::uint32_t {colour.g} << 8) | colour.b;
             }
         }
-        SDL_UnlockTexture(m_texture);
+        m_sdl->UnlockTexture(m_texture);
         m_texture_filled = true;
         m_shown_generation = generation;
     }
 
     int width = 0;
     int height = 0;
-    SDL_GetRendererOutputSize(m_renderer, &width, &height);
+    m_sdl->GetRendererOutputSize(m_renderer, &width, &height);
     const int scale = whole_scale(width, height);
     const SDL_Rect target {(width - screen_width * scale) / 2,
                            (height - screen_height * scale) / 2, screen_width * scale,
                            screen_height * scale};
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
-    SDL_RenderPresent(m_renderer);
+    m_sdl->SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    m_sdl->RenderClear(m_renderer);
+    m_sdl->RenderCopy(m_renderer, m_texture, nullptr, &target);
+    m_sdl->RenderPresent(m_renderer);
     m_redraw_due = false;
 }
 

@@ -13,6 +13,10 @@ union SDL_Event;
 
 namespace pd {
 
+namespace detail {
+struct SdlLibrary;
+}
+
 // The graphics screen as a desktop window, the keyboard as that window's keys.
 //
 // Implemented:
@@ -28,7 +32,9 @@ namespace pd {
 // Not implemented:
 //  [ ] Full-screen mode; the picture is not kept after the program ends.
 //
-// No display (no video device, no window, no renderer) is a failed start:
+// SDL itself is loaded when the window is first asked for (sdl_library.h).
+// No display (no SDL library, no video device, no window, no renderer) is a
+// failed start:
 // nothing is opened and nothing is written until a graphics operation ends the
 // program with the usual line.
 class SdlPlatform final : public ScreenPlatform {
@@ -53,6 +59,7 @@ private:
     void present();
 
     std::string m_title;
+    const detail::SdlLibrary* m_sdl = nullptr;  // loaded by the first open_display
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
