@@ -115,7 +115,7 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
     std::vector<Piece> pieces(static_cast<std::size_t>(piece_count));
 
     std::optional<tbb::task_arena> arena;
-    arena.emplace(e.threads > 0 ? e.threads : tbb::task_arena::automatic);
+    arena.emplace(e.threads > 0 ? e.threads : int {tbb::task_arena::automatic});
     arena->execute([&] {
         tbb::parallel_for(0, piece_count, [&](int p) {
             const int first = p * rows_per_piece;

@@ -68,7 +68,7 @@ RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_
     std::optional<tbb::task_arena> own_arena;
     tbb::task_arena* arena = job.control.arena;
     if (arena == nullptr) {
-        own_arena.emplace(job.control.threads > 0 ? job.control.threads : tbb::task_arena::automatic);
+        own_arena.emplace(job.control.threads > 0 ? job.control.threads : int {tbb::task_arena::automatic});
         arena = &*own_arena;
     }
     outcome.threads = arena->max_concurrency();
