@@ -74,14 +74,16 @@ void deflate_piece(const Canvas& canvas, const PngEncoding& e, int first_row, in
     z_stream z {};
     if (deflateInit2(&z, e.level, Z_DEFLATED, -15, 8, e.run_length ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib cannot start deflating");
-    piece.deflated.resize(deflateBound(&z, raw.size()) + 16);
+    // Deflated into the raw bytes' own buffer's twin and copied out at its
+    // size, so that the pieces waiting to be joined hold only what they need.
+    std::vector<std::uint8_t> out(deflateBound(&z, raw.size()) + 16);
     z.next_in = raw.data();
     z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = piece.deflated.data();
-    z.avail_out = static_cast<uInt>(piece.deflated.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
     const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     const bool done = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0;
-    piece.deflated.resize(piece.deflated.size() - z.avail_out);
+    piece.deflated.assign(out.begin(), out.end() - static_cast<std::ptrdiff_t>(z.avail_out));
     deflateEnd(&z);
     if (!done)
         throw std::runtime_error("zlib could not deflate the picture");

@@ -7,14 +7,15 @@
 
 namespace pd {
 
-// How a picture is compressed. Large pictures of a period diagram are long
-// runs of a few colours, which deflate's fastest level already packs well;
-// bench/png measures the choices.
+// How a picture is compressed. Pictures of a period diagram are long runs of
+// a few colours: unfiltered rows deflated with zlib's run-length strategy
+// come out smaller than with any other choice at the fastest level, and as
+// fast (sweep-bench's BM_ViewPng cases measure them all).
 struct PngEncoding {
     enum class Filter : std::uint8_t { none, sub, up };
-    int level = 1;                 // zlib level 0..9
+    int level = 1;                 // zlib level 0..9 (the run-length strategy ignores it)
     Filter filter = Filter::none;  // the same filter on every row
-    bool run_length = false;       // zlib's Z_RLE strategy instead of the default
+    bool run_length = true;        // zlib's Z_RLE strategy instead of the default
     int threads = 0;               // 0: every core
     int rows_per_piece = 0;        // 0: about 512 KiB of rows per piece
 };

@@ -83,6 +83,7 @@ TEST_F(ViewCommand, ARegionAndItsViewFileDrawTheSamePicture)
                                       "300x200", "--iterations", "12", "--divergence", "off", "--save-view",
                                       file("region.json"), "-o", file("region.png"), "--stats"});
     ASSERT_EQ(region.status, 0) << region.err;
+    EXPECT_EQ(region.err, "");  // no progress bar where standard error is no terminal
     const auto view = sweep_render({"--view", file("region.json"), "-o", file("view.png"), "--threads", "3"});
     ASSERT_EQ(view.status, 0) << view.err;
     EXPECT_EQ(contents(file("region.png")), contents(file("view.png")));
