@@ -278,11 +278,12 @@ int write_all(int fd, std::string_view text)
 }
 
 // Whether a read of standard input would return at once (with data, at the
-// end of the input or with an error) instead of waiting.
+// end of the input or with an error) instead of waiting. When poll itself
+// fails the answer is no, which costs at most an early write.
 bool input_waiting()
 {
     pollfd input {STDIN_FILENO, POLLIN, 0};
-    return ::poll(&input, 1, 0) != 0;
+    return ::poll(&input, 1, 0) > 0;
 }
 
 void report(std::string_view what, int error)

@@ -76,14 +76,19 @@ Request parse_command_line(int argc, char** argv)
     std::string output;
     std::string all_dir;
     std::string key_at_poll;
-    app.add_option("program", request.program, "one of " + program_names());
-    auto* output_option =
-        app.add_option("-o,--output", output, "the PNG file to write (default: PROGRAM.png); - for standard output");
+    app.add_option("program", request.program, "one of " + program_names())->type_name("PROGRAM");
+    auto* output_option = app.add_option("-o,--output", output,
+                                         "the PNG file to write (default: PROGRAM.png), - for standard output; "
+                                         "a link is followed, a device or FIFO written into")
+                              ->type_name("FILE");
     auto* poll_option = app.add_option("--key-at-poll", key_at_poll,
-                                       "a key becomes waiting just before keyboard poll N (N >= 1)");
+                                       "a key becomes waiting just before keyboard poll N (1 to "
+                                           + std::to_string(UINT64_MAX) + ")")
+                            ->type_name("N");
     app.add_flag("--stats", request.stats, "print the figures of the run as one JSON object");
     auto* all_option = app.add_option("--all", all_dir,
-                                      "render all six programs into DIR/PROGRAM.png (DIR is created if missing)");
+                                      "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
+                           ->type_name("DIR");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
