@@ -285,6 +285,7 @@ enum class Target {
     null_device,        // a character device like /dev/null
     full_device,        // a character device like /dev/full
     standard_output,
+    link_to_standard_output,  // stdout -> /proc/self/fd/1, as /dev/stdout is
 };
 
 struct TargetCase {
@@ -311,6 +312,7 @@ const TargetCase target_cases[] = {
     {"full_device", Target::full_device, "OUT/full", nullptr, 2,
      "sweep-render: cannot write PNG file OUT/full: No space left on device\n"},
     {"standard_output", Target::standard_output, "-", nullptr, 0, ""},
+    {"link_to_standard_output", Target::link_to_standard_output, "OUT/stdout", nullptr, 0, ""},
 };
 
 // The identity of what a name denotes itself, links not followed.
@@ -449,6 +451,7 @@ protected:
             ASSERT_EQ(::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
             break;
         }
+        case Target::link_to_standard_output: fs::create_symlink("/proc/self/fd/1", m_dir / "stdout"); break;
         case Target::null_device: make_device("null", 3); break;
         case Target::full_device: make_device("full", 7); break;
         }
@@ -501,7 +504,7 @@ TEST_P(SweepRenderTarget, WritesWhatTheNameLeadsToAndReplacesNothing)
         const std::string& through_fifo = m_reader->finish();
         EXPECT_TRUE(through_fifo == logwide_png()) << through_fifo.size() << " bytes through the FIFO";
     }
-    if (c.target == Target::standard_output)
+    if (c.target == Target::standard_output || c.target == Target::link_to_standard_output)
         EXPECT_TRUE(outcome.out == logwide_png()) << outcome.out.size() << " bytes on standard output";
     else
         EXPECT_EQ(outcome.out, "");
