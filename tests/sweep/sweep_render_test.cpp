@@ -551,6 +551,10 @@ TEST_P(SweepRenderBrokenOutput, StatsThatCannotBeWrittenFailTheRun)
     EXPECT_EQ(all.status, 2);
     EXPECT_EQ(all.err, figures_line);
 
+    const auto view = run_tool({"--preset", "logwide", "-o", m_dir / "view.png", "--stats"}, c.options);
+    EXPECT_EQ(view.status, 2);
+    EXPECT_EQ(view.err, figures_line);
+
     const auto picture = run_tool({"logwide", "-o", "-"}, c.options);
     EXPECT_EQ(picture.status, 2);
     EXPECT_EQ(picture.err, "sweep-render: cannot write the PNG picture to standard output: " + c.problem + "\n");

@@ -283,7 +283,11 @@ int run(int argc, char** argv)
         j["render_ms"] = render_ms;
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
-        std::cout << j.dump(2) << '\n';
+        try {
+            write_all(STDOUT_FILENO, j.dump(2) + '\n');
+        } catch (const OutputFileError& e) {
+            fail(std::string("cannot write the figures to standard output: ") + e.what());
+        }
     }
     return 0;
 }
