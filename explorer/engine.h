@@ -1,0 +1,26 @@
+#pragma once
+
+#include "explorer/explorer_window.h"
+#include "explorer/region.h"
+
+#include <optional>
+#include <string>
+
+namespace pd::explorer {
+
+inline constexpr int max_diagram_side = 16384;
+
+// The renderer, the number types and the files, as the window uses them.
+// threads 0 means all cores.
+Engine make_engine(int threads);
+
+struct ViewRegion {
+    Region region;
+    Size size;
+};
+
+// The region and size of a view file; nothing, with one line in *problem,
+// when the file cannot be read or is not a view.
+std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem);
+
+}  // namespace pd::explorer

@@ -1,0 +1,94 @@
+// period-explorer: the period diagrams of the six programs as regions to
+// zoom into, computed exactly, with the pixels where hardware floating
+// point would draw them otherwise.
+
+#include "explorer/engine.h"
+#include "explorer/explorer_window.h"
+#include "explorer/region.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace pd::explorer;
+
+std::optional<Size> parse_size(const std::string& text)
+{
+    int width = 0;
+    int height = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x')
+        return std::nullopt;
+    if (width < 1 || height < 1 || width > max_diagram_side || height > max_diagram_side)
+        return std::nullopt;
+    return Size {width, height};
+}
+
+int fail(const std::string& line)
+{
+    std::fprintf(stderr, "period-explorer: %s\n", line.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app {"Zooms into the period diagrams of the six programs, computed exactly in Real48.",
+                  "period-explorer"};
+    std::string start = "logwide";
+    std::string size_text;
+    std::string save_dir = ".";
+    int threads = 0;
+    app.add_option("start", start, "a preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16) "
+                                   "or a view file (.json)");
+    app.add_option("--size", size_text, "the diagram's size in pixels, WxH (default: the largest whole multiple "
+                                        "of 640x480 that fits the desktop)");
+    app.add_option("--save-dir", save_dir, "where s saves (default: the current folder)");
+    app.add_option("--threads", threads, "worker threads for rendering (default: all cores)")->check(CLI::Range(1, 1024));
+    app.footer(std::string("Keys and mouse:\n") + std::string(key_help()));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
+    WindowOptions options;
+    options.save_dir = save_dir;
+    if (!size_text.empty()) {
+        options.diagram_size = parse_size(size_text);
+        if (!options.diagram_size)
+            return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
+                        size_text + "'");
+    }
+    if (!std::filesystem::is_directory(options.save_dir))
+        return fail("--save-dir: " + save_dir + " is not a folder");
+
+    Region region;
+    std::optional<std::size_t> preset;
+    if (const auto index = preset_index(start)) {
+        preset = index;
+        region = presets()[*index].region;
+        options.home_name = start;
+    } else {
+        std::string problem;
+        const auto view = read_view_region(start, &problem);
+        if (!view)
+            return fail(problem);
+        region = view->region;
+        options.home_name = std::filesystem::path(start).filename().string();
+        if (!options.diagram_size)
+            options.diagram_size = view->size;
+    }
+
+    const Size first_size = options.diagram_size.value_or(Size {640, 480});
+    if (const auto problem = resolution_problem(region, first_size))
+        return fail(start + ": " + *problem);
+
+    Engine engine = make_engine(threads);
+    return run_explorer_window(Navigator(region, preset, first_size), options, std::move(engine));
+}
