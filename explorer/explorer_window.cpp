@@ -525,10 +525,8 @@ void ExplorerWindow::handle(const SDL_Event& event, bool& quit)
         int y = event.wheel.y;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             y = -y;
-        int mouse_x = 0;
-        int mouse_y = 0;
-        SDL_GetMouseState(&mouse_x, &mouse_y);
-        if (const auto at = diagram_pixel(mouse_x, mouse_y)) {
+        // Where the pointer was when the wheel turned, not where it is now.
+        if (const auto at = diagram_pixel(event.wheel.mouseX, event.wheel.mouseY)) {
             if (y > 0)
                 moved(m_nav.zoom_in(*at));
             else if (y < 0)

@@ -1,8 +1,11 @@
 #include "screen_check.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/framebuffer.h"
 #include "platform/png_file.h"
@@ -99,6 +102,37 @@ void save_picture(const Picture& picture, const std::filesystem::path& ppm)
         const char bytes[3] = {static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb)};
         out.write(bytes, 3);
     }
+}
+
+void save_picture_png(const Picture& picture, const std::filesystem::path& png)
+{
+    std::FILE* file = std::fopen(png.c_str(), "wb");
+    if (file == nullptr)
+        throw std::runtime_error("cannot write " + png.string());
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = writer != nullptr ? png_create_info_struct(writer) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(writer)) != 0) {
+        png_destroy_write_struct(&writer, &info);
+        std::fclose(file);
+        throw std::runtime_error("cannot write " + png.string());
+    }
+    png_init_io(writer, file);
+    png_set_IHDR(writer, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t rgb = picture.at(x, y) == unseen ? 0x808080 : picture.at(x, y);
+            row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(rgb >> 16);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(rgb >> 8);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(rgb);
+        }
+        png_write_row(writer, row.data());
+    }
+    png_write_end(writer, info);
+    png_destroy_write_struct(&writer, &info);
+    std::fclose(file);
 }
 
 Picture read_picture(const std::filesystem::path& png)

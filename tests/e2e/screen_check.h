@@ -41,6 +41,9 @@ bool has_drawing(const Picture& picture, Area area);
 // test fails.
 void save_picture(const Picture& picture, const std::filesystem::path& ppm);
 
+// Writes the picture as an RGB PNG file (unseen pixels grey).
+void save_picture_png(const Picture& picture, const std::filesystem::path& png);
+
 // A PNG file as a Picture.
 Picture read_picture(const std::filesystem::path& png);
 

@@ -298,6 +298,47 @@ bool XSession::press(Window window, const std::vector<std::string_view>& chord)
     return true;
 }
 
+bool XSession::move_pointer(Window window, int x, int y)
+{
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow(m_display);
+    if (XTranslateCoordinates(m_display, window, root, x, y, &root_x, &root_y, &child) == 0)
+        return false;
+    XTestFakeMotionEvent(m_display, DefaultScreen(m_display), root_x, root_y, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool XSession::button(Window window, int x, int y, unsigned button, bool pressed)
+{
+    if (!move_pointer(window, x, y))
+        return false;
+    XTestFakeButtonEvent(m_display, button, pressed ? True : False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool XSession::drag(Window window, unsigned button_number, int from_x, int from_y, int to_x, int to_y)
+{
+    constexpr int steps = 8;
+    if (!button(window, from_x, from_y, button_number, true))
+        return false;
+    for (int i = 1; i <= steps; ++i) {
+        std::this_thread::sleep_for(milliseconds(10));
+        if (!move_pointer(window, from_x + (to_x - from_x) * i / steps, from_y + (to_y - from_y) * i / steps))
+            return false;
+    }
+    return button(window, to_x, to_y, button_number, false);
+}
+
+bool XSession::wheel(Window window, int x, int y, bool up)
+{
+    const unsigned notch = up ? 4 : 5;
+    return button(window, x, y, notch, true) && button(window, x, y, notch, false);
+}
+
 void XSession::close(Window window)
 {
     XEvent event {};

@@ -86,6 +86,17 @@ public:
     // reverse order. false when a name is not a key of the server's keyboard.
     bool press(Window window, const std::vector<std::string_view>& chord);
 
+    // The pointer, through XTEST, at window coordinates: moved there, a
+    // button (1 left, 3 right, 4 and 5 the wheel) pressed or released there.
+    // false when the window is gone.
+    bool move_pointer(Window window, int x, int y);
+    bool button(Window window, int x, int y, unsigned button, bool pressed);
+    // Presses a button at `from`, moves the pointer to `to` in a few steps and
+    // releases it there, as a hand would drag.
+    bool drag(Window window, unsigned button, int from_x, int from_y, int to_x, int to_y);
+    // One notch of the wheel at (x, y): away from the user (up) or towards.
+    bool wheel(Window window, int x, int y, bool up);
+
     void close(Window window);  // the window manager's WM_DELETE_WINDOW
     void resize(Window window, int width, int height);
     void unmap(Window window);

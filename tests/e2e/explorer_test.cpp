@@ -1,0 +1,389 @@
+// period-explorer as a user meets it: a real window on a private X server,
+// the mouse and the keys through XTEST, the diagram compared pixel for pixel
+// with what sweep-render draws for the same view.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_test.h"
+#include "explorer/engine.h"
+#include "explorer/region.h"
+#include "explorer/status_line.h"
+
+namespace pd::e2e {
+namespace {
+
+using explorer::Region;
+using explorer::Size;
+
+const std::string explorer_path = PD_EXPLORER;
+const std::string sweep_render = PD_SWEEP_RENDER;
+constexpr const char* title = "period-explorer";
+constexpr Size diagram {640, 480};
+constexpr milliseconds render_limit {60'000};  // from a gesture to its finished picture
+
+// A run of sweep-render that must succeed.
+void run_sweep_render(const std::vector<std::string>& arguments, const std::filesystem::path& dir)
+{
+    static int runs = 0;
+    const auto run_dir = dir / ("sweep-render-" + std::to_string(++runs));
+    std::filesystem::create_directories(run_dir);
+    Program render(sweep_render, arguments, "", run_dir.string());
+    const std::optional<Program::Exit> end = render.wait_exit(picture_limit);
+    if (!end || !end->exited || end->code != 0)
+        throw std::runtime_error("sweep-render failed: " + render.standard_error());
+}
+
+// logwide's data region as a region view of the diagram's size, as
+// sweep-render draws it.
+Picture logwide_region(const std::filesystem::path& dir)
+{
+    const auto png = dir / "logwide-region.png";
+    run_sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", "640x480", "-o",
+                      png.string()},
+                     dir);
+    return read_picture(png);
+}
+
+Picture view_picture(const std::filesystem::path& json, const std::filesystem::path& dir)
+{
+    const auto png = dir / (json.stem().string() + "-by-sweep-render.png");
+    run_sweep_render({"--view", json.string(), "-o", png.string()}, dir);
+    return read_picture(png);
+}
+
+// The region a view file holds.
+Region region_of_view(const std::filesystem::path& json)
+{
+    std::string problem;
+    const auto view = explorer::read_view_region(json.string(), &problem);
+    if (!view)
+        throw std::runtime_error(problem);
+    return view->region;
+}
+
+// The explorer on logwide in a window whose diagram is 640 x 480, saving
+// into its test folder.
+struct Explorer {
+    explicit Explorer(const std::filesystem::path& dir, std::vector<std::string> extra = {})
+        : desktop(1280, 1024), program(explorer_path, arguments(dir, std::move(extra)), desktop.xvfb.display_name(), dir.string())
+    {
+        window = desktop.x.wait_for_window(title, window_limit);
+    }
+
+    static std::vector<std::string> arguments(const std::filesystem::path& dir, std::vector<std::string> extra)
+    {
+        std::vector<std::string> all {"--size", "640x480", "--save-dir", dir.string()};
+        all.insert(all.end(), extra.begin(), extra.end());
+        if (all.size() == 4)
+            all.push_back("logwide");
+        return all;
+    }
+
+    // The diagram area of the window now.
+    std::optional<Picture> diagram_shown()
+    {
+        const std::optional<Picture> contents = desktop.x.capture(*window);
+        if (!contents || contents->width < diagram.width || contents->height < diagram.height)
+            return std::nullopt;
+        return crop(*contents, {0, 0, diagram.width - 1, diagram.height - 1});
+    }
+
+    // Waits until the diagram area shows expected.
+    testing::AssertionResult shows(const Picture& expected, const std::filesystem::path& dir)
+    {
+        std::string last = "no picture of the window";
+        std::optional<Picture> shown;
+        const bool same = eventually(render_limit, [&] {
+            shown = diagram_shown();
+            if (!shown)
+                return false;
+            last = difference(expected, *shown);
+            return last.empty();
+        });
+        if (same)
+            return testing::AssertionSuccess();
+        if (shown)
+            save_picture(*shown, dir / "last-diagram.ppm");
+        return testing::AssertionFailure() << "the diagram did not show the expected picture: " << last;
+    }
+
+    // Waits until standard output has at least n lines; returns them.
+    std::vector<std::string> output_lines(std::size_t n)
+    {
+        std::vector<std::string> lines;
+        eventually(render_limit, [&] {
+            lines.clear();
+            std::istringstream out(program.standard_output());
+            for (std::string line; std::getline(out, line);)
+                lines.push_back(line);
+            return lines.size() >= n;
+        });
+        return lines;
+    }
+
+    Desktop desktop;
+    Program program;
+    std::optional<Window> window;
+};
+
+TEST(Explorer, ShowsLogwide_sRegionAsSweepRenderDrawsItAndBackspaceReturnsToIt)
+{
+    const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
+    Explorer e(dir);
+    ASSERT_TRUE(e.window) << "no window titled " << title;
+    ASSERT_TRUE(e.shows(first, dir));
+
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 200, 100, 420, 300));
+    ASSERT_TRUE(eventually(render_limit, [&] {
+        const auto shown = e.diagram_shown();
+        return shown && !difference(first, *shown).empty();
+    })) << "the drag changed nothing";
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"BackSpace"}));
+    EXPECT_TRUE(e.shows(first, dir));
+
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
+}
+
+TEST(Explorer, ADraggedRectangleIsRenderedAndSavedAsSweepRenderReproducesIt)
+{
+    const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(first, dir));
+
+    constexpr int left = 150, top = 60, right = 330, bottom = 200;
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, left, top, right, bottom));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));  // saves once the render is complete
+    const std::vector<std::string> lines = e.output_lines(2);
+    ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
+    const std::filesystem::path png = lines[0];
+    const std::filesystem::path json = lines[1];
+    EXPECT_EQ(png, dir / "period-explorer-0001.png");
+    EXPECT_EQ(json, dir / "period-explorer-0001.json");
+
+    const Picture saved = read_picture(png);
+    EXPECT_EQ(saved.width, diagram.width);
+    EXPECT_EQ(saved.height, diagram.height);
+    EXPECT_TRUE(e.shows(saved, dir)) << "the window shows the saved picture";
+    EXPECT_EQ(difference(view_picture(json, dir), saved), "") << "sweep-render --view reproduces it";
+
+    // The saved region lies inside what the rectangle's pixels showed: from
+    // the param one column left of it to one column right, likewise in start.
+    const Region& logwide = explorer::presets()[0].region;
+    const Region zoomed = region_of_view(json);
+    EXPECT_TRUE(compare(zoomed.param_low, explorer::param_at(logwide, diagram, left - 1)) > 0);
+    EXPECT_TRUE(compare(zoomed.param_high, explorer::param_at(logwide, diagram, right + 1)) < 0);
+    EXPECT_TRUE(compare(zoomed.start_low, explorer::start_at(logwide, diagram, bottom + 1)) > 0);
+    EXPECT_TRUE(compare(zoomed.start_high, explorer::start_at(logwide, diagram, top - 1)) < 0);
+    EXPECT_EQ(zoomed.iterations, logwide.iterations);
+
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"Escape"}));
+    expect_exit(e.program, 0, lines[0] + "\n" + lines[1] + "\n", "");
+}
+
+// The wheel, the arrows and the iteration keys move the region exactly as
+// the explorer's arithmetic says; the saved view holds the words.
+struct GestureCase {
+    const char* name;
+    std::function<void(XSession&, Window)> gesture;
+    std::function<Region(const Region&)> expected;
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExplorerGesture : public testing::TestWithParam<GestureCase> {};
+
+TEST_P(ExplorerGesture, MovesTheRegionAsComputedInReal48)
+{
+    const GestureCase& c = GetParam();
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    c.gesture(e.desktop.x, *e.window);
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    const std::vector<std::string> lines = e.output_lines(2);
+    ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
+    const Region saved = region_of_view(lines[1]);
+    const Region wanted = c.expected(explorer::presets()[0].region);
+    EXPECT_TRUE(explorer::same_region(saved, wanted))
+        << "saved param " << to_string(saved.param_low) << " .. " << to_string(saved.param_high) << ", start "
+        << to_string(saved.start_low) << " .. " << to_string(saved.start_high) << ", iterations " << saved.iterations;
+    EXPECT_EQ(difference(view_picture(lines[1], dir), read_picture(lines[0])), "");
+    e.desktop.x.close(*e.window);
+    expect_exit(e.program, 0, lines[0] + "\n" + lines[1] + "\n", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, ExplorerGesture,
+    testing::Values(
+        GestureCase {"WheelUp",
+                     [](XSession& x, Window w) { x.wheel(w, 100, 300, true); },
+                     [](const Region& r) { return explorer::zoomed_in_at(r, diagram, {100, 300}); }},
+        GestureCase {"WheelUpThenDown",
+                     [](XSession& x, Window w) {
+                         x.wheel(w, 500, 40, true);
+                         x.wheel(w, 10, 470, false);
+                     },
+                     [](const Region& r) {
+                         return explorer::zoomed_out_at(explorer::zoomed_in_at(r, diagram, {500, 40}), diagram,
+                                                        {10, 470});
+                     }},
+        GestureCase {"ArrowsLeftAndUp",
+                     [](XSession& x, Window w) {
+                         x.press(w, {"Left"});
+                         x.press(w, {"Up"});
+                     },
+                     [](const Region& r) {
+                         return explorer::panned(explorer::panned(r, explorer::Direction::left),
+                                                 explorer::Direction::up);
+                     }},
+        GestureCase {"RightDrag",
+                     [](XSession& x, Window w) { x.drag(w, 3, 300, 200, 340, 180); },
+                     [](const Region& r) { return explorer::dragged(r, diagram, 40, -20); }},
+        GestureCase {"IterationsAndDivergence",
+                     [](XSession& x, Window w) {
+                         x.press(w, {"plus"});
+                         x.press(w, {"plus"});
+                         x.press(w, {"minus"});
+                         x.press(w, {"i"});
+                     },
+                     [](const Region& r) {
+                         Region next = r;
+                         next.iterations = 9;
+                         next.divergence_colour.reset();
+                         return next;
+                     }},
+        GestureCase {"PresetThenHome",
+                     [](XSession& x, Window w) {
+                         x.press(w, {"5"});
+                         x.wheel(w, 320, 240, true);
+                         x.press(w, {"Home"});
+                     },
+                     [](const Region&) { return explorer::presets()[4].region; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
+{
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    // A rectangle near the period-doubling cascade, where double and Real48 part.
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 380, 200, 460, 260));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    const std::vector<std::string> saved = e.output_lines(2);
+    ASSERT_EQ(saved.size(), 2u) << e.program.standard_output();
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"d"}));
+    const std::vector<std::string> lines = e.output_lines(3);
+    ASSERT_EQ(lines.size(), 3u) << e.program.standard_output();
+
+    // What the same view gives in double, computed here through the same renderer.
+    std::string problem;
+    const auto view = explorer::read_view_region(saved[1], &problem);
+    ASSERT_TRUE(view) << problem;
+    const explorer::Engine engine = explorer::make_engine(0);
+    explorer::Rendering exact(view->region, view->size, explorer::NumberType::real48);
+    explorer::Rendering peer(view->region, view->size, explorer::NumberType::binary64);
+    engine.render(exact);
+    engine.render(peer);
+    ASSERT_TRUE(exact.finished() && peer.finished());
+    std::uint64_t differing = 0;
+    for (std::size_t i = 0; i < exact.pixels().size(); ++i)
+        differing += exact.pixels()[i] != peer.pixels()[i] ? 1 : 0;
+    EXPECT_EQ(lines[2], "double differs in " + explorer::with_thousands(differing) + " of 307,200 pixels");
+
+    // The overlay: exactly those pixels in the highlight colour, the rest the saved picture.
+    const Picture picture = read_picture(saved[0]);
+    std::optional<Picture> shown;
+    std::uint64_t highlighted = 0;
+    std::string other;
+    eventually(render_limit, [&] {
+        shown = e.diagram_shown();
+        if (!shown)
+            return false;
+        highlighted = 0;
+        other.clear();
+        for (int y = 0; y < shown->height; ++y)
+            for (int x = 0; x < shown->width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(shown->width) +
+                                      static_cast<std::size_t>(x);
+                const bool differs = exact.pixels()[i] != peer.pixels()[i];
+                if (shown->at(x, y) == explorer::highlight_colour && differs)
+                    ++highlighted;
+                else if (shown->at(x, y) != picture.at(x, y) || differs)
+                    other = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        return highlighted == differing && other.empty();
+    });
+    EXPECT_EQ(highlighted, differing);
+    EXPECT_EQ(other, "") << "is neither the picture's nor marked";
+    if (const auto contents = e.desktop.x.capture(*e.window))
+        save_picture_png(*contents, dir / "window-with-double-overlay.png");
+
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, saved[0] + "\n" + saved[1] + "\n" + lines[2] + "\n", "");
+}
+
+TEST(Explorer, SavesNeverOverwrite)
+{
+    const auto dir = make_work_dir();
+    {
+        std::ofstream(dir / "period-explorer-0001.png") << "an earlier picture";
+    }
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    const std::vector<std::string> lines = e.output_lines(4);
+    ASSERT_EQ(lines.size(), 4u) << e.program.standard_output();
+    EXPECT_EQ(lines[0], (dir / "period-explorer-0002.png").string());
+    EXPECT_EQ(lines[1], (dir / "period-explorer-0002.json").string());
+    EXPECT_EQ(lines[2], (dir / "period-explorer-0003.png").string());
+    EXPECT_EQ(lines[3], (dir / "period-explorer-0003.json").string());
+    std::ifstream earlier(dir / "period-explorer-0001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier picture");
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n", "");
+}
+
+// Every way out ends with 0 and prints nothing.
+class ExplorerQuit : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExplorerQuit, EndsWithZero)
+{
+    const std::string how = GetParam();
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    if (how == "close")
+        e.desktop.x.close(*e.window);
+    else
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {how}));
+    expect_exit(e.program, 0, "", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ExplorerQuit, testing::Values("q", "Escape", "close"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(Explorer, WithoutADisplaySaysSoInOneLineAndEndsWithOne)
+{
+    const auto dir = make_work_dir();
+    for (const std::string display : {"", ":9999", "no-such-host:0"}) {
+        Program program(explorer_path, {"logwide"}, display, dir.string());
+        expect_exit(program, 1, "",
+                    "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n");
+    }
+}
+
+}  // namespace
+}  // namespace pd::e2e
