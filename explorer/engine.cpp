@@ -1,61 +1,65 @@
 #include "explorer/engine.h"
 
 #include "bench/sweep/double_arithmetic.h"
-#include "explorer/sequential_render.h"
-#include "real48/run_time_error.h"
-#include "sweep/real48_arithmetic.h"
+#include "views/render.h"
+
+#ifdef PD_EXPLORER_MPFR
+#include "bench/sweep/mpfr40_arithmetic.h"
+#endif
+
+#include <chrono>
 
 namespace pd::explorer {
 namespace {
 
-// A run-time error inside a render: the orbit left the Real48 range.
-struct RenderFailure {
-    int code;
-};
-
-extern "C" void throw_failure(void*, int code, std::string_view)
-{
-    throw RenderFailure {code};
-}
-
+// Renders the region view of the picture's region and size in the number
+// type of A, on `threads` workers (0: every core), reporting every finished
+// pixel column; a cancelled render is left unfinished.
 template <class A>
-void render_with(Rendering& rendering)
+void render_with(Rendering& rendering, int threads)
 {
-    try {
-        render_sequential<A>(rendering);
-    } catch (const RenderFailure& failure) {
-        rendering.finish("render stopped: run-time error " + std::to_string(failure.code), {}, 1);
+    const auto began = std::chrono::steady_clock::now();
+    const Checked<View> view = view_of(rendering.region(), rendering.size());
+    if (!view.ok()) {
+        rendering.finish(view.error, {}, 0);
+        return;
     }
+    RenderControl control;
+    control.threads = threads;
+    control.context = &rendering.context();
+    control.on_column_done = [&rendering](int x) { rendering.mark_ready(x); };
+    const RenderOutcome outcome = render_view<A>(*view.value, rendering.canvas(), control);
+    if (outcome.status == RenderStatus::cancelled || rendering.cancelled())
+        return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    rendering.finish(outcome.ok() ? std::string() : outcome.error, elapsed, outcome.threads);
 }
 
 }  // namespace
 
 Engine make_engine(int threads)
 {
-    set_run_time_error_handler({throw_failure, nullptr});
     Engine engine;
-    engine.threads = threads == 0 ? 1 : threads;
-    engine.render = [](Rendering& rendering) {
+    engine.threads = threads;
+    engine.render = [threads](Rendering& rendering) {
         switch (rendering.type()) {
         case NumberType::real48:
-            render_with<Real48Arithmetic>(rendering);
+            render_with<CheckedReal48Arithmetic>(rendering, threads);
             break;
         case NumberType::binary64:
+            render_with<bench::DoubleArithmetic>(rendering, threads);
+            break;
         case NumberType::mpfr53:
-            render_with<bench::DoubleArithmetic>(rendering);
+#ifdef PD_EXPLORER_MPFR
+            render_with<bench::Mpfr53Arithmetic>(rendering, threads);
+#else
+            rendering.finish("this build has no MPFR", {}, 0);
+#endif
             break;
         }
     };
-    engine.save = [](const Rendering&, const SaveNames&) -> std::optional<std::string> {
-        return "saving needs the view writer";
-    };
+    engine.save = save_picture_and_view;
     return engine;
-}
-
-std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem)
-{
-    *problem = path + ": not a preset, and view files cannot be read yet";
-    return std::nullopt;
 }
 
 }  // namespace pd::explorer

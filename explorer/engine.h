@@ -8,11 +8,15 @@
 
 namespace pd::explorer {
 
-inline constexpr int max_diagram_side = 16384;
+inline constexpr int max_diagram_side = max_view_side;
 
 // The renderer, the number types and the files, as the window uses them.
 // threads 0 means all cores.
 Engine make_engine(int threads);
+
+// Writes a finished Real48 picture as a PNG file and its view as a view
+// file into the claimed names; a failure line, or nothing.
+std::optional<std::string> save_picture_and_view(const Rendering& rendering, const SaveNames& names);
 
 struct ViewRegion {
     Region region;

@@ -1,6 +1,8 @@
 #include "explorer/region.h"
 
+#include "real48/real48_bits.h"
 #include "sweep/format.h"
+#include "views/view.h"
 
 #include <algorithm>
 #include <bit>
@@ -113,7 +115,7 @@ Real48 real48_from_int(std::int32_t n)
     // value = significand * 2^(e - 168) = magnitude, so e = 128 + width.
     const std::uint64_t exponent = static_cast<std::uint64_t>(128 + width);
     const std::uint64_t fraction = significand & ((std::uint64_t {1} << 39) - 1);
-    return Real48::from_image(exponent | fraction << 8 | (negative ? std::uint64_t {1} << 47 : 0));
+    return Real48Bits::from_image(exponent | fraction << 8 | (negative ? std::uint64_t {1} << 47 : 0)).to_real48();
 }
 
 const std::array<Preset, 6>& presets()
@@ -162,7 +164,28 @@ std::optional<std::string> resolution_problem(const Region& region, Size size)
 {
     if (auto problem = axis_problem("param", region.param_low, region.param_high, size.width, "columns"))
         return problem;
-    return axis_problem("start", region.start_low, region.start_high, size.height, "rows");
+    if (auto problem = axis_problem("start", region.start_low, region.start_high, size.height, "rows"))
+        return problem;
+    // What the renderer checks besides; with the checks above it finds
+    // nothing more, and the explorer can never show a region it refuses.
+    if (const Checked<View> view = view_of(region, size); !view.ok())
+        return view.error;
+    return std::nullopt;
+}
+
+Checked<View> view_of(const Region& region, Size size)
+{
+    pd::Region r;
+    r.map = region.map;
+    r.param_low = region.param_low;
+    r.param_high = region.param_high;
+    r.start_low = region.start_low;
+    r.start_high = region.start_high;
+    r.width = size.width;
+    r.height = size.height;
+    r.iterations = region.iterations;
+    r.divergence_colour = region.divergence_colour;
+    return region_view(r);
 }
 
 std::optional<Region> zoomed_to(const Region& region, Size size, Pixel from, Pixel to)

@@ -2,6 +2,7 @@
 
 #include "real48/real48.h"
 #include "sweep/variants.h"
+#include "views/view.h"
 
 #include <array>
 #include <cstdint>
@@ -15,9 +16,9 @@
 // gestures is the same region, bit for bit, on any machine.
 namespace pd::explorer {
 
-// A rectangle of a map's plane, drawn as a region view: param from
-// param_low (column 0) towards param_high, start from start_low (bottom row)
-// towards start_high.
+// A rectangle of a map's plane, drawn as a region view (views/view.h) at
+// whatever size the diagram has: param from param_low (column 0) towards
+// param_high, start from start_low (bottom row) towards start_high.
 struct Region {
     MapKind map = MapKind::logistic;
     Real48 param_low, param_high;
@@ -79,6 +80,10 @@ Real48 start_step(const Region& region, Size size);
 // same steps reach there.
 Real48 param_at(const Region& region, Size size, int x);
 Real48 start_at(const Region& region, Size size, int y);
+
+// The region view of the region at this size, or the renderer's line on why
+// it cannot be drawn.
+Checked<View> view_of(const Region& region, Size size);
 
 // Regions stay within +-2^32: every zoom and pan product then lies far inside
 // the Real48 range, and no region operation can overflow.

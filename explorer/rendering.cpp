@@ -19,7 +19,7 @@ Rendering::Rendering(const Region& region, Size size, NumberType type)
     : m_region(region),
       m_size(size),
       m_type(type),
-      m_pixels(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)),
+      m_canvas(size.width, size.height),
       m_ready(new std::atomic<std::uint8_t>[static_cast<std::size_t>(size.width)]())
 {
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "explorer/region.h"
+#include "platform/canvas.h"
+
+#include <tbb/task_group.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,10 +25,11 @@ enum class NumberType : std::uint8_t { real48, binary64, mpfr53 };
 
 std::string_view name_of(NumberType type);  // "Real48", "double", "MPFR 53"
 
-// One picture on its way: the renderer writes its pixels from a worker
-// thread and marks pixel columns ready as they become final; the window
+// One picture on its way: the renderer writes its pixels from worker
+// threads and marks pixel columns ready as they become final; the window
 // reads the ready ones while the rest is still being computed. Cancelling
-// asks the renderer to stop soon; a cancelled picture never becomes finished.
+// stops the renderer's task group soon after (no column starts afterwards);
+// a cancelled picture never becomes finished.
 //
 // A reader may read the pixels of a ready column at any time, and every
 // pixel once finished() is true; nothing else.
@@ -37,12 +41,17 @@ public:
     Size size() const { return m_size; }
     NumberType type() const { return m_type; }
 
-    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    void cancel()
+    {
+        m_cancelled.store(true, std::memory_order_relaxed);
+        m_context.cancel_group_execution();
+    }
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
-    const std::atomic<bool>& cancel_flag() const { return m_cancelled; }
 
     // --- the renderer's side
-    std::span<std::uint8_t> pixels() { return m_pixels; }
+    Canvas& canvas() { return m_canvas; }
+    // The render's task group: cancel() cancels it.
+    tbb::task_group_context& context() { return m_context; }
     // Column x's pixels are final; they may be read from now on.
     void mark_ready(int x) { m_ready[static_cast<std::size_t>(x)].store(1, std::memory_order_release); }
     // The render ended: completely (error empty) or with a failure line.
@@ -55,18 +64,16 @@ public:
     const std::string& error() const { return m_error; }
     std::chrono::microseconds elapsed() const { return m_elapsed; }
     int threads() const { return m_threads; }
-    std::span<const std::uint8_t> pixels() const { return m_pixels; }
-    std::uint8_t at(int x, int y) const
-    {
-        return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                        static_cast<std::size_t>(x)];
-    }
+    const Canvas& canvas() const { return m_canvas; }
+    std::span<const std::uint8_t> pixels() const { return m_canvas.pixels(); }
+    std::uint8_t at(int x, int y) const { return m_canvas.at(x, y); }
 
 private:
     Region m_region;
     Size m_size;
     NumberType m_type;
-    std::vector<std::uint8_t> m_pixels;
+    Canvas m_canvas;
+    tbb::task_group_context m_context;
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_ready;
     std::atomic<bool> m_cancelled {false};
     std::atomic<bool> m_finished {false};

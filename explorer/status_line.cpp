@@ -56,7 +56,7 @@ void draw_text(std::span<Rgb32> pixels, int width, int x, int y, int scale, std:
 
 int status_scale(int window_width)
 {
-    return std::clamp(window_width / 640, 1, 4);
+    return window_width >= 1280 ? 2 : 1;
 }
 
 std::string with_thousands(std::uint64_t n)

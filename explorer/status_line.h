@@ -31,8 +31,8 @@ constexpr int status_height(int scale)
     return (status_text_lines * status_line_pitch + 2 * status_margin) * scale;
 }
 
-// The scale of the status text for a window this wide: one more for every
-// full 640 pixels, at least 1 and at most 4.
+// The scale of the status text for a window this wide: 2 from 1280 pixels
+// on (the programs' screen at twice its size), else 1.
 int status_scale(int window_width);
 
 struct StatusText {

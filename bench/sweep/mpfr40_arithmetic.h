@@ -11,31 +11,34 @@
 
 namespace pd::bench {
 
-// An MPFR number of 40 bits' precision whose one limb lives inside the
-// object, through MPFR's custom-allocation interface: nothing is allocated,
-// and a copy is a copy of the struct followed by pointing it at its own limb.
-class Mpfr40 {
+// An MPFR number of Bits bits' precision (at most one limb's 64) whose limb
+// lives inside the object, through MPFR's custom-allocation interface:
+// nothing is allocated, and a copy is a copy of the struct followed by
+// pointing it at its own limb.
+template <mpfr_prec_t Bits>
+class MpfrNumber {
 public:
-    static constexpr mpfr_prec_t precision = 40;
+    static constexpr mpfr_prec_t precision = Bits;
+    static_assert(mpfr_custom_get_size(precision) == sizeof(mp_limb_t), "the precision fits one limb");
 
-    Mpfr40()
+    MpfrNumber()
     {
         mpfr_custom_init(&m_limb, precision);
         mpfr_custom_init_set(m_value, MPFR_ZERO_KIND, 0, precision, &m_limb);
     }
-    Mpfr40(const Mpfr40& other) : m_limb(other.m_limb)
+    MpfrNumber(const MpfrNumber& other) : m_limb(other.m_limb)
     {
         mpfr_custom_init_set(m_value, mpfr_custom_get_kind(other.m_value), mpfr_custom_get_exp(other.m_value),
                              precision, &m_limb);
     }
-    Mpfr40& operator=(const Mpfr40& other)
+    MpfrNumber& operator=(const MpfrNumber& other)
     {
         m_limb = other.m_limb;
         mpfr_custom_init_set(m_value, mpfr_custom_get_kind(other.m_value), mpfr_custom_get_exp(other.m_value),
                              precision, &m_limb);
         return *this;
     }
-    ~Mpfr40() = default;  // the limb goes with the object; no mpfr_clear
+    ~MpfrNumber() = default;  // the limb goes with the object; no mpfr_clear
 
     mpfr_ptr get() { return m_value; }
     mpfr_srcptr get() const { return m_value; }
@@ -44,15 +47,15 @@ private:
     mp_limb_t m_limb;
     mpfr_t m_value;
 };
-static_assert(mpfr_custom_get_size(Mpfr40::precision) == sizeof(mp_limb_t), "40 bits take one limb");
 
-// The sweep loop's operations in MPFR at 40 bits, every result rounded to
+// The sweep loop's operations in MPFR at Bits bits, every result rounded to
 // nearest (ties to even), with MPFR's default, practically unbounded,
-// exponent range.
-struct Mpfr40Arithmetic {
-    using Number = Mpfr40;
+// exponent range. At 40 bits it has Real48's precision; at 53, double's.
+template <mpfr_prec_t Bits>
+struct MpfrArithmetic {
+    using Number = MpfrNumber<Bits>;
 
-    static constexpr const char* name = "mpfr40";
+    static constexpr const char* name = Bits == 40 ? "mpfr40" : Bits == 53 ? "mpfr53" : "mpfr";
 
     static Number from_real48(Real48 x)
     {
@@ -84,7 +87,7 @@ struct Mpfr40Arithmetic {
         return r;
     }
     // Nearest integer, halves away from zero: mpfr_round rounds that way, and
-    // 40 bits hold every integer of the 32-bit range exactly.
+    // 40 bits or more hold every integer of the 32-bit range exactly.
     static std::int32_t round(const Number& x)
     {
         Number r;
@@ -108,5 +111,9 @@ struct Mpfr40Arithmetic {
 
     static LabelText label(const Number& x, int width) { return label_from_double(mpfr_get_d(x.get(), MPFR_RNDN), width); }
 };
+
+using Mpfr40 = MpfrNumber<40>;
+using Mpfr40Arithmetic = MpfrArithmetic<40>;
+using Mpfr53Arithmetic = MpfrArithmetic<53>;
 
 }  // namespace pd::bench

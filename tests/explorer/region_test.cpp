@@ -11,6 +11,7 @@
 #include <string>
 
 #include "explorer/region.h"
+#include "real48/real48_bits.h"
 #include "real48_printers.h"
 #include "sweep/variants.h"
 
@@ -269,7 +270,7 @@ Region region_of(Real48 a, Real48 b, Real48 c, Real48 d)
 // x plus n units in its last place (x positive, no carry into the exponent).
 Real48 ulps_above(Real48 x, int n)
 {
-    return Real48::from_image(x.image() + (static_cast<std::uint64_t>(n) << 8));
+    return Real48Bits::from_image(Real48Bits(x).image() + (static_cast<std::uint64_t>(n) << 8)).to_real48();
 }
 
 TEST(ResolutionProblem, RefusesWhatCannotBeDrawnAndSaysWhy)
