@@ -1,0 +1,88 @@
+// period-explorer's rendering as the window runs it: the region view of a
+// region at the diagram's size, rendered through the engine on every core
+// with the per-column progress the window reads, in Real48 and in double;
+// and how soon a render stops once the next gesture cancels it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "explorer/engine.h"
+#include "explorer/region.h"
+#include "explorer/rendering.h"
+
+namespace pd::explorer {
+namespace {
+
+const Region& logwide() { return presets()[*preset_index("logwide")].region; }
+
+// A whole render of logwide's region, as after a resize or a move.
+void BM_ExplorerRender(benchmark::State& state, NumberType type)
+{
+    const Size size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const Engine engine = make_engine(static_cast<int>(state.range(2)));
+    int threads = 0;
+    for (auto _ : state) {
+        Rendering rendering(logwide(), size, type);
+        engine.render(rendering);
+        if (!rendering.finished() || !rendering.error().empty()) {
+            state.SkipWithError("the render did not finish");
+            return;
+        }
+        threads = rendering.threads();
+        benchmark::DoNotOptimize(rendering.pixels().data());
+    }
+    state.counters["threads"] = threads;
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(size.width) * size.height,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// From cancel() to the render's return, with the render cancelled a few
+// milliseconds after it began: what a gesture waits before its own render
+// can start on the workers.
+void BM_ExplorerCancel(benchmark::State& state)
+{
+    const Size size {1920, 1080};
+    const Engine engine = make_engine(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rendering = std::make_shared<Rendering>(logwide(), size, NumberType::real48);
+        std::chrono::steady_clock::time_point returned;
+        std::thread worker([&] {
+            engine.render(*rendering);
+            returned = std::chrono::steady_clock::now();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto cancelled = std::chrono::steady_clock::now();
+        rendering->cancel();
+        worker.join();
+        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(returned - cancelled).count());
+    }
+}
+
+BENCHMARK_CAPTURE(BM_ExplorerRender, real48, NumberType::real48)
+    ->ArgNames({"width", "height", "threads"})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({640, 480, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExplorerRender, double, NumberType::binary64)
+    ->ArgNames({"width", "height", "threads"})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExplorerRender, mpfr53, NumberType::mpfr53)
+    ->ArgNames({"width", "height", "threads"})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ExplorerCancel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace pd::explorer
+
+BENCHMARK_MAIN();
