@@ -21,10 +21,12 @@ std::optional<std::string> save_picture_and_view(const Rendering& rendering, con
 struct ViewRegion {
     Region region;
     Size size;
+    bool exact = false;  // the file is that region's view (a preset's view is not: it has its label and row 400)
 };
 
-// The region and size of a view file; nothing, with one line in *problem,
-// when the file cannot be read or is not a view.
+// The region and size of a view file (its first and end values, iterations
+// and divergence test); nothing, with one line in *problem, when the file
+// cannot be read or holds no view that can be drawn.
 std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem);
 
 }  // namespace pd::explorer

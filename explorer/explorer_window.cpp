@@ -109,7 +109,7 @@ private:
     bool m_main_handled = false;
     std::string m_progress;
     std::optional<Comparison> m_comparison;
-    bool m_save_pending = false;
+    int m_saves_pending = 0;  // s pressed while the render was running
     std::string m_notice;  // a message of the window's own (saves, comparisons)
 
     std::optional<Pixel> m_cursor;
@@ -197,6 +197,10 @@ void ExplorerWindow::start_render()
                             0xFF000000u);
     m_shown.assign(static_cast<std::size_t>(m_diagram.width), 0);
     m_main_handled = false;
+    if (m_saves_pending > 0) {
+        m_saves_pending = 0;
+        m_notice = "not saved: the view changed before its render was complete";
+    }
     if (m_nav.problem()) {
         m_main.reset();
         m_progress = "nothing to render";
@@ -257,7 +261,7 @@ void ExplorerWindow::finish_main()
     m_main_handled = true;
     if (!m_main->error().empty()) {
         m_progress = m_main->error();
-        m_save_pending = false;
+        m_saves_pending = 0;
         return;
     }
     const auto ms = (m_main->elapsed().count() + 500) / 1000;
@@ -267,10 +271,8 @@ void ExplorerWindow::finish_main()
         m_comparison->rendering = std::make_shared<Rendering>(m_main->region(), m_main->size(), m_comparison->type);
         m_service->submit(m_comparison->rendering);
     }
-    if (m_save_pending) {
-        m_save_pending = false;
+    for (; m_saves_pending > 0; --m_saves_pending)
         save();
-    }
 }
 
 void ExplorerWindow::finish_comparison()
@@ -326,7 +328,7 @@ void ExplorerWindow::save()
         return;
     }
     if (!m_main_handled) {
-        m_save_pending = true;
+        ++m_saves_pending;
         m_notice = "saving when the render is complete";
         return;
     }

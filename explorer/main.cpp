@@ -81,6 +81,8 @@ int main(int argc, char** argv)
             return fail(problem);
         region = view->region;
         options.home_name = std::filesystem::path(start).filename().string();
+        if (!view->exact)
+            options.home_name += " (its region)";
         if (!options.diagram_size)
             options.diagram_size = view->size;
     }

@@ -208,8 +208,10 @@ TEST_P(ExplorerGesture, MovesTheRegionAsComputedInReal48)
 {
     const GestureCase& c = GetParam();
     const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
     Explorer e(dir);
     ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(first, dir));
     c.gesture(e.desktop.x, *e.window);
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
     const std::vector<std::string> lines = e.output_lines(2);
@@ -251,17 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase {"RightDrag",
                      [](XSession& x, Window w) { x.drag(w, 3, 300, 200, 340, 180); },
                      [](const Region& r) { return explorer::dragged(r, diagram, 40, -20); }},
+        // logfine8 has no divergence test; i gives it one, in the default colour.
         GestureCase {"IterationsAndDivergence",
                      [](XSession& x, Window w) {
+                         x.press(w, {"5"});
                          x.press(w, {"plus"});
                          x.press(w, {"plus"});
                          x.press(w, {"minus"});
                          x.press(w, {"i"});
                      },
-                     [](const Region& r) {
-                         Region next = r;
+                     [](const Region&) {
+                         Region next = explorer::presets()[4].region;
                          next.iterations = 9;
-                         next.divergence_colour.reset();
+                         next.divergence_colour = explorer::default_divergence_colour;
                          return next;
                      }},
         GestureCase {"PresetThenHome",
