@@ -2,7 +2,7 @@
 
 #include "explorer/status_line.h"
 #include "platform/palette.h"
-#include "platform/sdl/video.h"
+#include "explorer/sdl_video.h"
 
 #include <SDL.h>
 
@@ -138,8 +138,8 @@ bool ExplorerWindow::open()
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presenting must never wait
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const sdl::QuietStderr quiet;
-    if (!sdl::start_visible_video())
+    const QuietStderr quiet;
+    if (!start_visible_video())
         return false;
     const Size diagram = m_options.diagram_size.value_or(default_diagram_size());
     m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, diagram.width,

@@ -1,4 +1,4 @@
-#include "platform/sdl/video.h"
+#include "explorer/sdl_video.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace pd::sdl {
+namespace pd::explorer {
 namespace {
 
 extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
@@ -66,4 +66,4 @@ bool start_visible_video()
     return true;
 }
 
-}  // namespace pd::sdl
+}  // namespace pd::explorer

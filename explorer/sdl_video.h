@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-// Starting SDL's video on a display that shows windows, shared by every SDL
-// front end of the project.
-namespace pd::sdl {
+// Starting SDL's video on a display that shows windows, with what the
+// libraries below SDL print kept off the console.
+namespace pd::explorer {
 
 // Sends whatever is written to standard error to /dev/null while it lives.
 // Opening a display makes libraries below SDL (Xlib, Wayland, Mesa) print
@@ -30,4 +30,4 @@ bool shows_nothing(std::string_view driver);
 // nowhere. Call with standard error quiet.
 bool start_visible_video();
 
-}  // namespace pd::sdl
+}  // namespace pd::explorer
