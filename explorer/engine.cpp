@@ -1,6 +1,7 @@
 #include "explorer/engine.h"
 
 #include "bench/sweep/double_arithmetic.h"
+#include "explorer/peer_sweep.h"
 #include "views/render.h"
 
 #ifdef PD_EXPLORER_MPFR
@@ -12,10 +13,11 @@
 namespace pd::explorer {
 namespace {
 
-// Renders the region view of the picture's region and size in the number
-// type of A, on `threads` workers (0: every core), reporting every finished
-// pixel column; a cancelled render is left unfinished.
-template <class A>
+// Renders the region view of the picture's region and size: exactly, in
+// Real48, or wholly in a peer number type A, on `threads` workers (0: every
+// core), reporting every finished pixel column; a cancelled render is left
+// unfinished.
+template <class A, bool exact>
 void render_with(Rendering& rendering, int threads)
 {
     const auto began = std::chrono::steady_clock::now();
@@ -28,7 +30,11 @@ void render_with(Rendering& rendering, int threads)
     control.threads = threads;
     control.context = &rendering.context();
     control.on_column_done = [&rendering](int x) { rendering.mark_ready(x); };
-    const RenderOutcome outcome = render_view<A>(*view.value, rendering.canvas(), control);
+    RenderOutcome outcome;
+    if constexpr (exact)
+        outcome = render_view<A>(*view.value, rendering.canvas(), control);
+    else
+        outcome = render_view_in<A>(*view.value, rendering.canvas(), control);
     if (outcome.status == RenderStatus::cancelled || rendering.cancelled())
         return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
@@ -44,14 +50,14 @@ Engine make_engine(int threads)
     engine.render = [threads](Rendering& rendering) {
         switch (rendering.type()) {
         case NumberType::real48:
-            render_with<CheckedReal48Arithmetic>(rendering, threads);
+            render_with<CheckedReal48Arithmetic, true>(rendering, threads);
             break;
         case NumberType::binary64:
-            render_with<bench::DoubleArithmetic>(rendering, threads);
+            render_with<bench::DoubleArithmetic, false>(rendering, threads);
             break;
         case NumberType::mpfr53:
 #ifdef PD_EXPLORER_MPFR
-            render_with<bench::Mpfr53Arithmetic>(rendering, threads);
+            render_with<bench::Mpfr53Arithmetic, false>(rendering, threads);
 #else
             rendering.finish("this build has no MPFR", {}, 0);
 #endif

@@ -18,11 +18,23 @@ namespace {
 
 const Region& logwide() { return presets()[*preset_index("logwide")].region; }
 
-// A whole render of logwide's region, as after a resize or a move.
+// A whole render of logwide's region, as after a resize or a move. A peer
+// number type's case also reports in how many pixels its picture differs
+// from Real48's, the count the window's overlay shows.
 void BM_ExplorerRender(benchmark::State& state, NumberType type)
 {
     const Size size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     const Engine engine = make_engine(static_cast<int>(state.range(2)));
+    if (type != NumberType::real48) {
+        Rendering exact(logwide(), size, NumberType::real48);
+        Rendering peer(logwide(), size, type);
+        engine.render(exact);
+        engine.render(peer);
+        std::uint64_t differing = 0;
+        for (std::size_t i = 0; i < exact.pixels().size(); ++i)
+            differing += exact.pixels()[i] != peer.pixels()[i] ? 1 : 0;
+        state.counters["differing_pixels"] = static_cast<double>(differing);
+    }
     int threads = 0;
     for (auto _ : state) {
         Rendering rendering(logwide(), size, type);

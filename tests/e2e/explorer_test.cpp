@@ -282,8 +282,10 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
     const auto dir = make_work_dir();
     Explorer e(dir);
     ASSERT_TRUE(e.window);
-    // A rectangle near the period-doubling cascade, where double and Real48 part.
-    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 380, 200, 460, 260));
+    // Twice as close around param 1.74: there the row whose start is
+    // nominally 0 holds a small positive value in Real48, and its crossings
+    // are searched, where double's start row differs.
+    ASSERT_TRUE(e.desktop.x.wheel(*e.window, 337, 250, true));
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
     const std::vector<std::string> saved = e.output_lines(2);
     ASSERT_EQ(saved.size(), 2u) << e.program.standard_output();
@@ -304,6 +306,7 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
     std::uint64_t differing = 0;
     for (std::size_t i = 0; i < exact.pixels().size(); ++i)
         differing += exact.pixels()[i] != peer.pixels()[i] ? 1 : 0;
+    EXPECT_GT(differing, 0u) << "a view where the two agree shows no overlay";
     EXPECT_EQ(lines[2], "double differs in " + explorer::with_thousands(differing) + " of 307,200 pixels");
 
     // The overlay: exactly those pixels in the highlight colour, the rest the saved picture.
