@@ -9,60 +9,13 @@
 #include <cstdint>
 
 #include "real48/lane_algorithm.h"
+#include "real48/lane_type_scalar.h"
 
 namespace pd::lanes::detail {
 
 namespace {
 
-struct ScalarLanes {
-    using V = std::uint64_t;
-    using M = bool;
-    static constexpr std::size_t width = 1;
-
-    PD_ALWAYS_INLINE static V splat(std::uint64_t c) { return c; }
-    PD_ALWAYS_INLINE static V load(const std::uint64_t* p) { return *p; }
-    PD_ALWAYS_INLINE static void store(std::uint64_t* p, V v) { *p = v; }
-
-    PD_ALWAYS_INLINE static V add(V a, V b) { return a + b; }
-    PD_ALWAYS_INLINE static V sub(V a, V b) { return a - b; }
-    PD_ALWAYS_INLINE static V bit_and(V a, V b) { return a & b; }
-    PD_ALWAYS_INLINE static V bit_or(V a, V b) { return a | b; }
-    PD_ALWAYS_INLINE static V bit_xor(V a, V b) { return a ^ b; }
-    template <int n>
-    PD_ALWAYS_INLINE static V shift_left(V a)
-    {
-        return a << n;
-    }
-    template <int n>
-    PD_ALWAYS_INLINE static V shift_right(V a)
-    {
-        return a >> n;
-    }
-    PD_ALWAYS_INLINE static V shift_left(V a, V count) { return count < 64 ? a << count : 0; }
-    PD_ALWAYS_INLINE static V shift_right(V a, V count) { return count < 64 ? a >> count : 0; }
-
-    PD_ALWAYS_INLINE static M equal(V a, V b) { return a == b; }
-    PD_ALWAYS_INLINE static M greater(V a, V b) { return static_cast<std::int64_t>(a) > static_cast<std::int64_t>(b); }
-    PD_ALWAYS_INLINE static V select(M m, V if_set, V if_clear) { return m ? if_set : if_clear; }
-    PD_ALWAYS_INLINE static M both(M m, M n) { return m && n; }
-    PD_ALWAYS_INLINE static M either(M m, M n) { return m || n; }
-    PD_ALWAYS_INLINE static M but_not(M m, M n) { return m && !n; }
-    PD_ALWAYS_INLINE static bool any(M m) { return m; }
-    PD_ALWAYS_INLINE static void to_bytes(M m, std::uint8_t* out) { *out = m ? 1 : 0; }
-
-    PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
-    {
-        return static_cast<V>(static_cast<pd::detail::uint128>(a) * b >> 31);
-    }
-    PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
-    {
-        const int shift = std::countl_zero(r) - 16;  // 48 for r = 0
-        exponent -= static_cast<V>(shift);
-        return r << shift;
-    }
-};
-
-using A = ScalarLanes;
+using A = scalar::Lanes;
 
 bool supported() { return true; }
 

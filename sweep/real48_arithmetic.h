@@ -1,14 +1,44 @@
 #pragma once
 
+#include "real48/lanes.h"
 #include "real48/real48.h"
 #include "real48/real48_bits.h"
+#include "sweep/column_orbits.h"
 #include "sweep/format.h"
 #include "sweep/variants.h"
 
 #include <cstdint>
 #include <source_location>
+#include <span>
+#include <vector>
 
 namespace pd {
+
+// A column's orbits for the sweep loop, in the lanes of a kernel. The loop
+// holds its values widened (Real48Bits); the column keeps six-byte values.
+class Real48ColumnBatch {
+public:
+    Real48ColumnBatch(const SweepVariant& variant, const lanes::Kernel& kernel) : m_variant(variant), m_kernel(kernel) {}
+
+    void set_starts(std::span<const Real48Bits> starts)
+    {
+        m_starts.clear();
+        for (const Real48Bits s : starts)
+            m_starts.push_back(s.to_real48());
+    }
+    // False when an operation would overflow: the column is then run row by row.
+    bool compute(Real48Bits param) { return compute_column_orbits(m_kernel, m_variant, param.to_real48(), m_starts, m_orbits); }
+
+    Real48Bits element(int k, std::size_t row) const { return Real48Bits(m_orbits.element(k, row)); }
+    bool diverged(std::size_t row) const { return m_orbits.diverged(row); }
+    int crossing(std::size_t row) const { return m_orbits.crossing(row); }
+
+private:
+    const SweepVariant& m_variant;
+    const lanes::Kernel& m_kernel;
+    std::vector<Real48> m_starts;
+    ColumnOrbits m_orbits;
+};
 
 // The operations the sweep loop needs, on Real48. The loop is written once
 // against this interface, so that other number types can run through exactly
@@ -19,6 +49,7 @@ struct Real48Arithmetic {
     // Values travel through the loop widened to 64 bits, which compilers keep
     // in registers; the bits are those of the Real48 they stand for.
     using Number = Real48Bits;
+    using ColumnBatch = Real48ColumnBatch;
 
     static constexpr const char* name = "real48";
 

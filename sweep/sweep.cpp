@@ -16,7 +16,9 @@ RunTimeErrorHandler exit_through(Platform& platform)
     return {exit, &platform};
 }
 
-void run_sweep(Platform& platform, const SweepVariant& variant)
+void run_sweep(Platform& platform, const SweepVariant& variant) { run_sweep(platform, variant, lanes::best_kernel()); }
+
+void run_sweep(Platform& platform, const SweepVariant& variant, const lanes::Kernel& kernel)
 {
     if (!well_formed(variant)) {
         std::fputs("run_sweep: the variant is not well-formed (iterations outside 2..20, a colour above 15, "
@@ -25,7 +27,7 @@ void run_sweep(Platform& platform, const SweepVariant& variant)
         std::abort();
     }
     const ScopedRunTimeErrorHandler route_errors(exit_through(platform));
-    run_sweep_loop<Real48Arithmetic>(platform, variant);
+    run_sweep_loop<Real48Arithmetic>(platform, variant, kernel);
 }
 
 }  // namespace pd

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "real48/lanes.h"
 #include "real48/run_time_error.h"
 #include "sweep/variants.h"
 
@@ -14,7 +15,12 @@ namespace pd {
 // The variant must be well-formed (variants.h); the six programs' variants
 // are checked at compile time, and any other is refused with a line on
 // standard error and an abort before anything runs.
+//
+// A column's orbits are computed in the SIMD lanes of `kernel`, which the CPU
+// must support; without one, the fastest the CPU has. Every kernel makes the
+// same calls.
 [[noreturn]] void run_sweep(Platform& platform, const SweepVariant& variant);
+[[noreturn]] void run_sweep(Platform& platform, const SweepVariant& variant, const lanes::Kernel& kernel);
 
 // The run-time error handler that ends the process through
 // platform.exit_process, with the error's line and number, as a run's every

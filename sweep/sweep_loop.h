@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "real48/lanes.h"
 #include "sweep/checks.h"
 #include "sweep/constants.h"
 #include "sweep/label_text.h"
@@ -11,7 +12,9 @@
 #include <cstdlib>
 #include <limits>
 #include <source_location>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace pd {
 
@@ -29,6 +32,15 @@ namespace pd {
 //   continuation is computed once per column and copied.
 // - The sign of x_k - x_0 that a row computes is the sign its successor needs
 //   for the same index of the previous orbit; it is kept, not recomputed.
+// - Every column walks the same start values, so the first column records
+//   them; from the second column on, the orbits of all of a column's rows,
+//   their signs and their crossings are computed together before its row
+//   loop (by the arithmetic's column batch: for Real48 in SIMD lanes), and
+//   the row loop makes its platform calls from them. Computing ahead calls
+//   no platform service, so it cannot be told apart, except where an
+//   operation would fail: then the batch says so, and that column runs row
+//   by row, which fails at the very row and call the definition fails at.
+//   A key that stops the sweep mid-column leaves the rest unused.
 //
 // Each of these reuses a value computed from the same operands by the same
 // operations, so the result is bit for bit the same.
@@ -36,21 +48,104 @@ namespace pd {
 // Precondition: iterations in 2..20, so that no orbit index can leave the
 // orbit and no index or colour arithmetic can overflow; the range checks on
 // pixel coordinates stay in force where the variant asks for checks.
+//
+// kernel: the lanes a Real48 column batch computes in (the CPU must support
+// it); other arithmetics ignore it.
 template <class Arithmetic>
-[[noreturn]] void run_sweep_loop(Platform& platform, const SweepVariant& variant);
+[[noreturn]] void run_sweep_loop(Platform& platform, const SweepVariant& variant,
+                                 const lanes::Kernel& kernel = lanes::best_kernel());
+
+// A column of orbits computed at once by an arithmetic without a batch of
+// its own: row by row, index by index, with the arithmetic's operations and
+// results written in place (each through A::multiply_into and the like where
+// the arithmetic has them), so that a compiler can vectorise the loops over
+// the rows.
+template <class A>
+class GenericColumnBatch {
+public:
+    using N = typename A::Number;
+
+    GenericColumnBatch(const SweepVariant& variant, const lanes::Kernel&);
+
+    void set_starts(std::span<const N> starts);
+    // Always succeeds: the arithmetic raises its errors itself.
+    bool compute(const N& param);
+
+    const N& element(int k, std::size_t row) const { return m_elements[at(k, row)]; }
+    bool diverged(std::size_t row) const { return m_diverged[row] != 0; }
+    int crossing(std::size_t row) const { return m_crossing[row]; }
+
+private:
+    std::size_t at(int k, std::size_t row) const { return static_cast<std::size_t>(k) * m_rows + row; }
+
+    const SweepVariant& m_variant;
+    const N m_one, m_limit;
+    std::size_t m_rows = 0;
+    std::vector<N> m_elements;  // by k, then row
+    std::vector<N> m_t, m_u;    // the map's intermediate values, by row
+    std::vector<std::uint8_t> m_diverged;
+    std::vector<std::int8_t> m_signs;  // by k, then row
+    std::vector<std::uint8_t> m_crossing;
+};
 
 // Implementation details follow.
 
 namespace detail {
 
 inline constexpr std::size_t cached_rows = 1024;  // rows per column whose pixel row is kept
+inline constexpr std::size_t batched_rows = 1 << 16;  // the most rows a column batch is given
+
+// The arithmetic's own column batch where it has one, else the generic one.
+template <class A>
+struct ColumnBatchOf {
+    using type = GenericColumnBatch<A>;
+};
+template <class A>
+    requires requires { typename A::ColumnBatch; }
+struct ColumnBatchOf<A> {
+    using type = typename A::ColumnBatch;
+};
+
+// out := a op b, in place where the arithmetic can.
+template <class A, class N>
+PD_ALWAYS_INLINE void multiply_into(N& out, const N& a, const N& b)
+{
+    if constexpr (requires { A::multiply_into(out, a, b); })
+        A::multiply_into(out, a, b);
+    else
+        out = A::multiply(a, b);
+}
+template <class A, class N>
+PD_ALWAYS_INLINE void square_into(N& out, const N& a)
+{
+    if constexpr (requires { A::square_into(out, a); })
+        A::square_into(out, a);
+    else
+        multiply_into<A>(out, a, a);
+}
+template <class A, class N>
+PD_ALWAYS_INLINE void add_into(N& out, const N& a, const N& b)
+{
+    if constexpr (requires { A::add_into(out, a, b); })
+        A::add_into(out, a, b);
+    else
+        out = A::add(a, b);
+}
+template <class A, class N>
+PD_ALWAYS_INLINE void subtract_into(N& out, const N& a, const N& b)
+{
+    if constexpr (requires { A::subtract_into(out, a, b); })
+        A::subtract_into(out, a, b);
+    else
+        out = A::subtract(a, b);
+}
 
 template <class A>
 class SweepLoop {
 public:
     using N = typename A::Number;
 
-    SweepLoop(Platform& platform, const SweepVariant& v)
+    SweepLoop(Platform& platform, const SweepVariant& v, const lanes::Kernel& kernel)
         : m_platform(platform),
           m_variant(v),
           m_iterations(v.iterations),
@@ -65,7 +160,8 @@ public:
           m_row_scale(A::from_real48(v.row_scale)),
           m_row_base(A::from_real48(row_base)),
           m_limit(A::from_real48(divergence_limit)),
-          m_one(A::from_real48(one))
+          m_one(A::from_real48(one)),
+          m_batch(v, kernel)
     {
         for (auto& o : m_orbits)
             o.fill(A::zero());
@@ -96,10 +192,23 @@ private:
     void sweep_column(N param, bool& key_hit)
     {
         m_column_known = false;
+        if (m_starts_known && m_batch.compute(param))
+            sweep_column_from_batch(param, key_hit);
+        else
+            sweep_column_by_rows(param, key_hit);
+    }
+
+    // Every row computed as it comes, as the definition does; the first
+    // column records the start values.
+    void sweep_column_by_rows(N param, bool& key_hit)
+    {
+        const bool record = !m_starts_known && m_starts.empty();
         compute_continuation(param);
         N start = m_start_first;
         std::size_t row_index = 0;
         do {
+            if (record && row_index < batched_rows)
+                m_starts.push_back(start);
             const bool diverged = compute_orbit(param, start);
             if (!m_variant.pixel_on_hit) {
                 m_column_now = column(param);
@@ -113,6 +222,58 @@ private:
             ++row_index;
             key_hit = m_platform.key_pressed();
         } while (!A::passes(start, m_start_end, m_variant.start_end_test) && !key_hit);
+        if (record && !key_hit && row_index <= batched_rows) {
+            m_batch.set_starts(m_starts);
+            m_starts_known = true;
+        }
+    }
+
+    // The same calls from the column's batch. The first row is compared with
+    // the orbit before it (the last row of the column before, which may have
+    // been computed either way) as a row computed row by row is; every later
+    // row has its crossing from the batch.
+    void sweep_column_from_batch(N param, bool& key_hit)
+    {
+        const std::size_t rows = m_starts.size();
+        std::size_t row_index = 0;
+        for (;;) {
+            const N& start = m_starts[row_index];
+            if (!m_variant.pixel_on_hit) {
+                m_column_now = column(param);
+                m_row_now = row(row_index, start);
+                if (m_variant.divergence_test && m_batch.diverged(row_index))
+                    m_platform.put_pixel(m_column_now, m_row_now, m_variant.divergence_colour);
+            }
+            if (row_index == 0) {
+                copy_orbit(0, m_orbits[m_current]);
+                search_crossing(param, start, 0);
+                m_current ^= 1;
+            } else if (A::is_positive(start)) {
+                const int k = m_batch.crossing(row_index);
+                if (k != 0) {
+                    if (m_variant.pixel_on_hit) {
+                        m_column_now = column(param);
+                        m_row_now = row(row_index, start);
+                    }
+                    m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
+                }
+            }
+            key_hit = m_platform.key_pressed();
+            if (key_hit || row_index + 1 == rows)
+                break;
+            ++row_index;
+        }
+        if (row_index > 0) {
+            // The last row is the orbit the next column's first row compares with.
+            copy_orbit(row_index, m_orbits[m_current ^ 1]);
+            m_signs_known[m_current ^ 1] = 0;
+        }
+    }
+
+    void copy_orbit(std::size_t row_index, std::array<N, 21>& orbit) const
+    {
+        for (int k = 0; k <= m_iterations; ++k)
+            orbit[static_cast<std::size_t>(k)] = m_batch.element(k, row_index);
     }
 
     PD_ALWAYS_INLINE N map_step(N x, N param) const
@@ -245,14 +406,87 @@ private:
     std::array<bool, cached_rows> m_row_known {};
     std::int16_t m_column_now = 0;
     std::int16_t m_row_now = 0;
+
+    std::vector<N> m_starts;  // every column's start values, in row order
+    bool m_starts_known = false;
+    typename ColumnBatchOf<A>::type m_batch;
 };
 
 }  // namespace detail
 
 template <class Arithmetic>
-void run_sweep_loop(Platform& platform, const SweepVariant& variant)
+void run_sweep_loop(Platform& platform, const SweepVariant& variant, const lanes::Kernel& kernel)
 {
-    detail::SweepLoop<Arithmetic>(platform, variant).run();
+    detail::SweepLoop<Arithmetic>(platform, variant, kernel).run();
+}
+
+template <class A>
+GenericColumnBatch<A>::GenericColumnBatch(const SweepVariant& variant, const lanes::Kernel&)
+    : m_variant(variant), m_one(A::from_real48(one)), m_limit(A::from_real48(divergence_limit))
+{
+}
+
+template <class A>
+void GenericColumnBatch<A>::set_starts(std::span<const N> starts)
+{
+    m_rows = starts.size();
+    const std::size_t elements = static_cast<std::size_t>(m_variant.iterations + 1) * m_rows;
+    m_elements.assign(elements, A::zero());
+    m_signs.assign(elements, 0);
+    m_t.assign(m_rows, A::zero());
+    m_u.assign(m_rows, A::zero());
+    m_diverged.assign(m_rows, 0);
+    m_crossing.assign(m_rows, 0);
+    for (std::size_t r = 0; r < m_rows; ++r)
+        m_elements[r] = starts[r];
+}
+
+template <class A>
+bool GenericColumnBatch<A>::compute(const N& param)
+{
+    const int iterations = m_variant.iterations;
+    const std::size_t rows = m_rows;
+    N* const x = m_elements.data();
+    N* const t = m_t.data();
+    N* const u = m_u.data();
+    std::uint8_t* const diverged = m_diverged.data();
+    for (std::size_t r = 0; r < rows; ++r)
+        diverged[r] = 0;
+    for (int k = 1; k <= iterations; ++k) {
+        const N* const from = x + static_cast<std::size_t>(k - 1) * rows;
+        N* const to = x + static_cast<std::size_t>(k) * rows;
+        if (m_variant.map_kind == MapKind::logistic) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                detail::subtract_into<A>(t[r], m_one, from[r]);
+                detail::multiply_into<A>(u[r], from[r], param);
+                detail::multiply_into<A>(to[r], u[r], t[r]);
+            }
+        } else {
+            for (std::size_t r = 0; r < rows; ++r) {
+                detail::square_into<A>(u[r], from[r]);
+                detail::add_into<A>(to[r], u[r], param);
+            }
+        }
+        if (m_variant.divergence_test) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                const bool replaced = A::beyond(to[r], m_limit);
+                if (replaced)
+                    to[r] = A::zero();
+                diverged[r] |= replaced ? 1 : 0;
+            }
+        }
+    }
+    std::int8_t* const signs = m_signs.data();
+    for (int k = 1; k < iterations; ++k)
+        for (std::size_t r = 0; r < rows; ++r)
+            signs[at(k, r)] = static_cast<std::int8_t>(A::sign_of_difference(x[at(k, r)], x[r]));
+    std::uint8_t* const crossing = m_crossing.data();
+    for (std::size_t r = 0; r < rows; ++r)
+        crossing[r] = 0;
+    for (int k = iterations - 1; k >= 1; --k)
+        for (std::size_t r = 1; r < rows; ++r)
+            crossing[r] = signs[at(k, r)] != signs[at(k, r - 1)] ? static_cast<std::uint8_t>(k) : crossing[r];
+    return true;
 }
 
 }  // namespace pd

@@ -1,0 +1,68 @@
+#pragma once
+
+// The lane type of the lane algorithm (lane_algorithm.h) in eight 64-bit lanes of AVX-512 (F, VL, CD, IFMA).
+//
+// Include it only inside the matching target region, after the headers it
+// needs, as lane_algorithm.h says: its functions are compiled for that target.
+
+namespace pd::lanes::avx512 {
+
+struct Lanes {
+    using V = __m512i;
+    using M = __mmask8;
+    static constexpr std::size_t width = 8;
+
+    PD_ALWAYS_INLINE static V splat(std::uint64_t c) { return _mm512_set1_epi64(static_cast<long long>(c)); }
+    PD_ALWAYS_INLINE static V load(const std::uint64_t* p) { return _mm512_loadu_si512(p); }
+    PD_ALWAYS_INLINE static void store(std::uint64_t* p, V v) { _mm512_storeu_si512(p, v); }
+
+    PD_ALWAYS_INLINE static V add(V a, V b) { return _mm512_add_epi64(a, b); }
+    PD_ALWAYS_INLINE static V sub(V a, V b) { return _mm512_sub_epi64(a, b); }
+    PD_ALWAYS_INLINE static V bit_and(V a, V b) { return _mm512_and_si512(a, b); }
+    PD_ALWAYS_INLINE static V bit_or(V a, V b) { return _mm512_or_si512(a, b); }
+    PD_ALWAYS_INLINE static V bit_xor(V a, V b) { return _mm512_xor_si512(a, b); }
+    template <int n>
+    PD_ALWAYS_INLINE static V shift_left(V a)
+    {
+        return _mm512_slli_epi64(a, n);
+    }
+    template <int n>
+    PD_ALWAYS_INLINE static V shift_right(V a)
+    {
+        return _mm512_srli_epi64(a, n);
+    }
+    PD_ALWAYS_INLINE static V shift_left(V a, V count) { return _mm512_sllv_epi64(a, count); }
+    PD_ALWAYS_INLINE static V shift_right(V a, V count) { return _mm512_srlv_epi64(a, count); }
+
+    PD_ALWAYS_INLINE static M equal(V a, V b) { return _mm512_cmpeq_epi64_mask(a, b); }
+    PD_ALWAYS_INLINE static M greater(V a, V b) { return _mm512_cmpgt_epi64_mask(a, b); }
+    PD_ALWAYS_INLINE static V select(M m, V if_set, V if_clear) { return _mm512_mask_blend_epi64(m, if_clear, if_set); }
+    PD_ALWAYS_INLINE static M both(M m, M n) { return static_cast<M>(m & n); }
+    PD_ALWAYS_INLINE static M either(M m, M n) { return static_cast<M>(m | n); }
+    PD_ALWAYS_INLINE static M but_not(M m, M n) { return static_cast<M>(m & ~n); }
+    PD_ALWAYS_INLINE static bool any(M m) { return m != 0; }
+    PD_ALWAYS_INLINE static void to_bytes(M m, std::uint8_t* out)
+    {
+        for (std::size_t i = 0; i < width; ++i)
+            out[i] = static_cast<std::uint8_t>(m >> i & 1);
+    }
+
+    // The 52-bit multiplier returns the low and the high 52 bits of a * b.
+    PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
+    {
+        const V zero = _mm512_setzero_si512();
+        const V low = _mm512_madd52lo_epu64(zero, a, b);
+        const V high = _mm512_madd52hi_epu64(zero, a, b);
+        return _mm512_or_si512(_mm512_slli_epi64(high, 52 - 31), _mm512_srli_epi64(low, 31));
+    }
+
+    PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
+    {
+        const V shift = _mm512_sub_epi64(_mm512_lzcnt_epi64(r), splat(16));
+        exponent = _mm512_sub_epi64(exponent, shift);
+        return _mm512_sllv_epi64(r, shift);
+    }
+};
+
+
+}  // namespace pd::lanes::avx512

@@ -1,0 +1,90 @@
+#include "sweep/column_orbits.h"
+
+#include "sweep/lane_orbits.h"
+
+#include <algorithm>
+
+namespace pd {
+
+namespace sweep_lanes {
+
+const OrbitKernel& orbit_kernel(lanes::Isa isa)
+{
+    switch (isa) {
+    case lanes::Isa::avx512: return detail::avx512_orbits;
+    case lanes::Isa::avx2: return detail::avx2_orbits;
+    case lanes::Isa::scalar: break;
+    }
+    return detail::scalar_orbits;
+}
+
+}  // namespace sweep_lanes
+
+ColumnOrbits::Signs ColumnOrbits::signs_of(std::size_t row) const
+{
+    Signs s {};
+    for (int k = 1; k < m_iterations; ++k)
+        s[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(sign(k, row));
+    return s;
+}
+
+int ColumnOrbits::crossing_against(const Signs& previous, std::size_t row) const
+{
+    for (int k = 1; k < m_iterations; ++k)
+        if (sign(k, row) != previous[static_cast<std::size_t>(k)])
+            return k;
+    return 0;
+}
+
+bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
+                           std::span<const Real48> starts, ColumnOrbits& out)
+{
+    const sweep_lanes::OrbitKernel& orbits = sweep_lanes::orbit_kernel(kernel.isa);
+    const std::size_t rows = starts.size();
+    const std::size_t stride = std::max<std::size_t>(1, (rows + orbits.group - 1) / orbits.group) * orbits.group;
+    const int iterations = variant.iterations;
+    const std::size_t elements = static_cast<std::size_t>(iterations + 1) * stride;
+    out.m_rows = rows;
+    out.m_stride = stride;
+    out.m_iterations = iterations;
+    out.m_elements.resize(elements);
+    out.m_diverged.resize(stride);
+    out.m_positive.resize(elements);
+    out.m_negative.resize(elements);
+    out.m_crossing.resize(stride);
+
+    // The rows past the last are padded with the last start: they overflow
+    // exactly when it does.
+    for (std::size_t r = 0; r < stride; ++r)
+        out.m_elements[r] = rows == 0 ? 0 : starts[std::min(r, rows - 1)].image();
+    const sweep_lanes::OrbitJob job {
+        .logistic = variant.map_kind == MapKind::logistic,
+        .divergence_test = variant.divergence_test,
+        .iterations = iterations,
+        .param = param.image(),
+        .stride = stride,
+        .elements = out.m_elements.data(),
+        .diverged = out.m_diverged.data(),
+        .positive = out.m_positive.data(),
+        .negative = out.m_negative.data(),
+    };
+    if (!orbits.compute(job))
+        return false;
+
+    // The first changed index against the row before, for every row but the
+    // first: the smallest k whose sign differs.
+    const std::uint8_t* p = out.m_positive.data();
+    const std::uint8_t* n = out.m_negative.data();
+    std::uint8_t* crossing = out.m_crossing.data();
+    std::fill(crossing, crossing + stride, std::uint8_t {0});
+    for (int k = iterations - 1; k >= 1; --k) {
+        const std::size_t base = static_cast<std::size_t>(k) * stride;
+        for (std::size_t r = 1; r < rows; ++r) {
+            const bool changed = (p[base + r] ^ p[base + r - 1]) | (n[base + r] ^ n[base + r - 1]);
+            crossing[r] = changed ? static_cast<std::uint8_t>(k) : crossing[r];
+        }
+    }
+    return true;
+}
+
+}  // namespace pd

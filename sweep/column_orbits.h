@@ -1,0 +1,68 @@
+#pragma once
+
+#include "real48/lanes.h"
+#include "real48/real48.h"
+#include "sweep/variants.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pd {
+
+// The orbits of rows [0, rows) of one sweep column, computed side by side in
+// SIMD lanes, with what the row loop needs of them: each row's elements
+// (replaced where the divergence test replaces them), whether it diverged,
+// the sign of x_k - x_0 at every index the crossing search compares, and the
+// first index at which those signs change against the row before.
+//
+// Every value is bit for bit what compute_orbit and search_crossing compute
+// for the same param and start, row by row, with the scalar operations.
+class ColumnOrbits {
+public:
+    std::size_t rows() const { return m_rows; }
+    int iterations() const { return m_iterations; }
+
+    // Element k (0..iterations) of a row; element 0 is its start.
+    Real48 element(int k, std::size_t row) const { return Real48::from_image(m_elements[at(k, row)]); }
+    bool diverged(std::size_t row) const { return m_diverged[row] != 0; }
+    // sign_of(x_k - x_0) as -1, 0 or +1, for k in 1..iterations - 1.
+    int sign(int k, std::size_t row) const { return m_positive[at(k, row)] - m_negative[at(k, row)]; }
+    // The first k in 1..iterations - 1 at which the sign of `row` differs
+    // from that of row - 1, or 0 when none does; row >= 1.
+    int crossing(std::size_t row) const { return m_crossing[row]; }
+    // The same against signs kept from elsewhere (the last row of the column
+    // before: signs_of(rows() - 1); the run's first row: all zero), indexed
+    // by k like sign().
+    using Signs = std::array<std::int8_t, 21>;
+    int crossing_against(const Signs& previous, std::size_t row) const;
+    Signs signs_of(std::size_t row) const;
+
+private:
+    friend bool compute_column_orbits(const lanes::Kernel&, const SweepVariant&, Real48, std::span<const Real48>,
+                                      ColumnOrbits&);
+    std::size_t at(int k, std::size_t row) const { return static_cast<std::size_t>(k) * m_stride + row; }
+
+    std::size_t m_rows = 0;
+    std::size_t m_stride = 0;
+    int m_iterations = 0;
+    std::vector<std::uint64_t> m_elements;  // by k, then row
+    std::vector<std::uint8_t> m_diverged;
+    std::vector<std::uint8_t> m_positive, m_negative;  // by k, then row
+    std::vector<std::uint8_t> m_crossing;
+};
+
+// Computes the column at `param` whose row r starts at starts[r], under the
+// variant's map, divergence test and iterations (2..20), in the kernel's
+// lanes. Nothing is allocated once `out` has held as many rows. The function
+// keeps no state; columns may be computed in parallel into different buffers.
+//
+// Returns false when an operation of some row overflowed. `out` then holds
+// nothing usable, and the caller computes that column row by row with the
+// scalar operations, which raise run-time error 205 from where it belongs.
+bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
+                           std::span<const Real48> starts, ColumnOrbits& out);
+
+}  // namespace pd

@@ -1,0 +1,145 @@
+#pragma once
+
+// The orbits of many rows of one column in the lanes of a lane type (see
+// real48/lane_algorithm.h): every lane is one row, iterated by exactly the
+// Real48 operations, in exactly the order, that compute_orbit uses; then the
+// sign of x_k - x_0 for each index, as the crossing search needs it.
+//
+// Like lane_algorithm.h, this header is included inside each kernel's target
+// region, after everything it relies on (sweep/lane_orbits.h, the lane
+// algorithm and the lane type).
+
+namespace pd::sweep_lanes::algorithm {
+
+namespace arithmetic = pd::lanes::algorithm;
+
+inline constexpr std::uint64_t one_image = 0x81;                          // 0081 0000 0000, 1.0
+inline constexpr std::uint64_t divergence_limit_key = 0x8A'7A00'0000'00;  // 1000.0 (008A 0000 7A00) as a magnitude key
+
+// |x| > 1000: the magnitude (x with its sign bit cleared) ordered as compare
+// orders two positive operands: exponent byte, then w2, w1 and the high byte
+// of w0. Every pattern, zero or not, is ordered as the scalar test orders it.
+template <class L>
+PD_ALWAYS_INLINE typename L::M beyond_limit(typename L::V x)
+{
+    const auto magnitude = L::bit_and(x, L::splat(arithmetic::image_mask & ~arithmetic::sign_bit));
+    const auto key = L::bit_or(L::template shift_left<40>(L::bit_and(magnitude, L::splat(0xFF))),
+                               L::template shift_right<8>(magnitude));
+    return L::greater(key, L::splat(divergence_limit_key));
+}
+
+// An ordering key for the values the operations produce (zero only as all
+// bits clear): the magnitude key with the value's sign, so that keys order
+// as the values do.
+template <class L>
+PD_ALWAYS_INLINE typename L::V signed_key(typename L::V x)
+{
+    const auto magnitude_key = L::bit_or(L::template shift_left<39>(arithmetic::exponent_of<L>(x)),
+                                         L::bit_and(L::template shift_right<8>(x), L::splat((std::uint64_t {1} << 39) - 1)));
+    const auto negative = L::equal(L::bit_and(x, L::splat(arithmetic::sign_bit)), L::splat(arithmetic::sign_bit));
+    return L::select(negative, L::sub(L::splat(0), magnitude_key), magnitude_key);
+}
+
+// The sign of subtract(a, b) as sign_of gives it: -1, 0 or +1 per lane, as
+// two masks. Where the subtraction can neither underflow to zero nor
+// overflow, that is the order of a and b: a difference is zero only for
+// equal operands, and takes the sign of the larger magnitude. That holds
+// when either is zero (the other comes back unchanged, or negated) or when
+// the larger exponent lies in 49..253; elsewhere the subtraction itself
+// decides, for a whole vector at once. Its overflow is added to `overflow`.
+template <class L>
+PD_ALWAYS_INLINE void sign_of_difference(typename L::V a, typename L::V b, typename L::M& positive,
+                                         typename L::M& negative, typename L::M& overflow)
+{
+    const auto zero = L::splat(0);
+    const auto ea = arithmetic::exponent_of<L>(a);
+    const auto eb = arithmetic::exponent_of<L>(b);
+    const auto larger = L::select(L::greater(ea, eb), ea, eb);
+    const auto ordered = L::either(L::either(L::equal(ea, zero), L::equal(eb, zero)),
+                                   L::both(L::greater(larger, L::splat(48)), L::greater(L::splat(254), larger)));
+    const auto ka = signed_key<L>(a);
+    const auto kb = signed_key<L>(b);
+    positive = L::greater(ka, kb);
+    negative = L::greater(kb, ka);
+    const auto unordered = L::but_not(L::equal(zero, zero), ordered);
+    if (L::any(unordered)) [[unlikely]] {
+        const arithmetic::Outcome<L> d = arithmetic::subtract<L>(a, b);
+        const auto d_zero = L::equal(arithmetic::exponent_of<L>(d.value), zero);
+        const auto d_negative = L::equal(L::bit_and(d.value, L::splat(arithmetic::sign_bit)), L::splat(arithmetic::sign_bit));
+        const auto d_positive = L::but_not(L::but_not(L::equal(zero, zero), d_zero), d_negative);
+        positive = L::either(L::both(unordered, d_positive), L::but_not(positive, unordered));
+        negative = L::either(L::both(unordered, L::but_not(d_negative, d_zero)), L::but_not(negative, unordered));
+        overflow = L::either(overflow, L::both(unordered, d.overflow));
+    }
+}
+
+// One map step of `count` vectors side by side, so that the long chains of
+// dependent operations of different vectors overlap.
+template <class L, int count>
+PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, bool logistic,
+                               typename L::M& overflow)
+{
+    for (int i = 0; i < count; ++i) {
+        if (logistic) {
+            const auto t = arithmetic::subtract<L>(L::splat(one_image), x[i]);
+            const auto u = arithmetic::multiply<L>(x[i], param);
+            const auto next = arithmetic::multiply<L>(u.value, t.value);
+            overflow = L::either(overflow, L::either(L::either(t.overflow, u.overflow), next.overflow));
+            x[i] = next.value;
+        } else {
+            const auto u = arithmetic::multiply<L>(x[i], x[i]);
+            const auto next = arithmetic::add<L>(u.value, param);
+            overflow = L::either(overflow, L::either(u.overflow, next.overflow));
+            x[i] = next.value;
+        }
+    }
+}
+
+// Rows [0, job.stride) in groups of `count` vectors; job.stride is a
+// multiple of count * L::width and the start row is filled up to it.
+template <class L, int count>
+bool compute_orbits(const OrbitJob& job)
+{
+    constexpr std::size_t w = L::width;
+    constexpr std::size_t group = w * count;
+    const auto param = L::splat(job.param);
+    const std::size_t stride = job.stride;
+    auto overflow = L::equal(L::splat(0), L::splat(1));  // no lane
+    for (std::size_t r = 0; r < stride; r += group) {
+        typename L::V x[count];
+        typename L::V x0[count];
+        typename L::M diverged[count];
+        for (int i = 0; i < count; ++i) {
+            x0[i] = L::load(job.elements + r + i * w);
+            x[i] = x0[i];
+            diverged[i] = L::equal(L::splat(0), L::splat(1));
+        }
+        for (int k = 1; k <= job.iterations; ++k) {
+            map_step<L, count>(x, param, job.logistic, overflow);
+            std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+            for (int i = 0; i < count; ++i) {
+                if (job.divergence_test) {
+                    const auto replaced = beyond_limit<L>(x[i]);
+                    x[i] = L::select(replaced, L::splat(0), x[i]);
+                    diverged[i] = L::either(diverged[i], replaced);
+                }
+                L::store(row_k + i * w, x[i]);
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            L::to_bytes(diverged[i], job.diverged + r + i * w);
+        // Elements 1 to iterations - 1 against element 0.
+        for (int k = 1; k < job.iterations; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * stride + r;
+            for (int i = 0; i < count; ++i) {
+                typename L::M positive, negative;
+                sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], positive, negative, overflow);
+                L::to_bytes(positive, job.positive + at + i * w);
+                L::to_bytes(negative, job.negative + at + i * w);
+            }
+        }
+    }
+    return !L::any(overflow);
+}
+
+}  // namespace pd::sweep_lanes::algorithm

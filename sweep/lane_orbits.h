@@ -1,0 +1,47 @@
+#pragma once
+
+#include "real48/lanes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The lane kernels of the sweep's orbits, one per instruction set of
+// real48/lanes.h; used by column_orbits.cpp.
+namespace pd::sweep_lanes {
+
+// Rows [0, stride) of one column, laid out by element index, then row:
+// element k of row r is elements[k * stride + r]. Row r starts at
+// elements[r] (filled in by the caller, every row up to stride). stride is a
+// multiple of the kernel's group (below).
+struct OrbitJob {
+    bool logistic;         // x -> (x * param) * (1 - x); else x -> x * x + param
+    bool divergence_test;  // elements beyond +-1000 are replaced by 0.0
+    int iterations;        // 2..20
+    std::uint64_t param;   // image
+    std::size_t stride;
+    std::uint64_t* elements;  // (iterations + 1) * stride
+    std::uint8_t* diverged;   // stride: 1 where an element of the row was replaced
+    // The sign of x_k - x_0 for k in 1..iterations - 1 as sign_of gives it,
+    // at [k * stride + r]: 1 in `positive` where it is +1, 1 in `negative`
+    // where it is -1, neither for 0.
+    std::uint8_t* positive;   // iterations * stride
+    std::uint8_t* negative;   // iterations * stride
+};
+
+struct OrbitKernel {
+    std::size_t group;  // rows computed together; the stride is a multiple of it
+    // Returns false when an operation overflowed in some row.
+    bool (*compute)(const OrbitJob& job);
+};
+
+const OrbitKernel& orbit_kernel(lanes::Isa isa);
+
+namespace detail {
+
+extern const OrbitKernel avx512_orbits;
+extern const OrbitKernel avx2_orbits;
+extern const OrbitKernel scalar_orbits;
+
+}  // namespace detail
+
+}  // namespace pd::sweep_lanes

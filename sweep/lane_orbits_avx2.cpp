@@ -1,0 +1,31 @@
+// The orbits of a column in four lanes of AVX2.
+
+#include "real48/bits.h"
+#include "sweep/lane_orbits.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+#include "real48/lane_algorithm.h"
+#include "real48/lane_type_avx2.h"
+#include "sweep/lane_orbit_algorithm.h"
+
+#pragma GCC pop_options
+
+namespace pd::sweep_lanes::detail {
+
+namespace {
+
+using A = lanes::avx2::Lanes;
+constexpr int vectors = 2;  // side by side
+
+}  // namespace
+
+const OrbitKernel avx2_orbits {A::width * vectors, &algorithm::compute_orbits<A, vectors>};
+
+}  // namespace pd::sweep_lanes::detail

@@ -1,0 +1,36 @@
+// The orbits of a column in eight lanes of AVX-512.
+
+#include "real48/bits.h"
+#include "sweep/lane_orbits.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512cd,avx512ifma")
+// See real48/lanes_avx512.cpp: g++ 12 misreads the intrinsics' undefined operands.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#include "real48/lane_algorithm.h"
+#include "real48/lane_type_avx512.h"
+#include "sweep/lane_orbit_algorithm.h"
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+namespace pd::sweep_lanes::detail {
+
+namespace {
+
+using A = lanes::avx512::Lanes;
+constexpr int vectors = 2;  // side by side
+
+}  // namespace
+
+const OrbitKernel avx512_orbits {A::width * vectors, &algorithm::compute_orbits<A, vectors>};
+
+}  // namespace pd::sweep_lanes::detail
