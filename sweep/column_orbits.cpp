@@ -39,6 +39,8 @@ int ColumnOrbits::crossing_against(const Signs& previous, std::size_t row) const
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
                            std::span<const Real48> starts, ColumnOrbits& out)
 {
+    if (!iterations_in_range(variant))
+        return false;
     const sweep_lanes::OrbitKernel& orbits = sweep_lanes::orbit_kernel(kernel.isa);
     const std::size_t rows = starts.size();
     const std::size_t stride = std::max<std::size_t>(1, (rows + orbits.group - 1) / orbits.group) * orbits.group;
@@ -56,12 +58,12 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
     // The rows past the last are padded with the last start: they overflow
     // exactly when it does.
     for (std::size_t r = 0; r < stride; ++r)
-        out.m_elements[r] = rows == 0 ? 0 : starts[std::min(r, rows - 1)].image();
+        out.m_elements[r] = rows == 0 ? 0 : Real48Bits(starts[std::min(r, rows - 1)]).image();
     const sweep_lanes::OrbitJob job {
         .logistic = variant.map_kind == MapKind::logistic,
         .divergence_test = variant.divergence_test,
         .iterations = iterations,
-        .param = param.image(),
+        .param = Real48Bits(param).image(),
         .stride = stride,
         .elements = out.m_elements.data(),
         .diverged = out.m_diverged.data(),

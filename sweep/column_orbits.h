@@ -26,7 +26,7 @@ public:
     int iterations() const { return m_iterations; }
 
     // Element k (0..iterations) of a row; element 0 is its start.
-    Real48 element(int k, std::size_t row) const { return Real48::from_image(m_elements[at(k, row)]); }
+    Real48 element(int k, std::size_t row) const { return Real48Bits::from_image(m_elements[at(k, row)]).to_real48(); }
     bool diverged(std::size_t row) const { return m_diverged[row] != 0; }
     // sign_of(x_k - x_0) as -1, 0 or +1, for k in 1..iterations - 1.
     int sign(int k, std::size_t row) const { return m_positive[at(k, row)] - m_negative[at(k, row)]; }
@@ -59,9 +59,11 @@ private:
 // lanes. Nothing is allocated once `out` has held as many rows. The function
 // keeps no state; columns may be computed in parallel into different buffers.
 //
-// Returns false when an operation of some row overflowed. `out` then holds
-// nothing usable, and the caller computes that column row by row with the
-// scalar operations, which raise run-time error 205 from where it belongs.
+// Returns false when an operation of some row overflowed: a map step, or a
+// difference x_k - x_0 the crossing search may take (also false for
+// iterations outside 2..20). `out` then holds nothing usable, and the caller
+// computes that column row by row with the scalar operations, which raise
+// run-time error 205 from where it belongs if the row loop gets there.
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
                            std::span<const Real48> starts, ColumnOrbits& out);
 
