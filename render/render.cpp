@@ -40,10 +40,12 @@ std::unique_ptr<RenderResult> render(const SweepVariant& variant, const RenderOp
     auto result = std::make_unique<RenderResult>();
     if (options.key_at_poll)
         result->platform.add_key_at_poll(*options.key_at_poll, ScriptedKey::ordinary(' '));
+    const lanes::Kernel& kernel = options.kernel != nullptr ? *options.kernel : lanes::best_kernel();
+    result->kernel = kernel.name;
     ColumnCounter counter(*result);
     const auto began = std::chrono::steady_clock::now();
     try {
-        run_sweep(counter, variant);
+        run_sweep(counter, variant, kernel);
     } catch (const ProcessExit&) {
         // The recorder keeps the exit code and line.
     }
@@ -89,6 +91,7 @@ nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant
     j["calls_at_column_640"] = p.put_pixel_calls_at_column(640);
     j["labels"] = p.labels();
     j["wall_time_us"] = result.wall_time_us;
+    j["kernel"] = result.kernel;
     return j;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/recording/recording_platform.h"
+#include "real48/lanes.h"
 #include "sweep/variants.h"
 
 #include <nlohmann/json.hpp>
@@ -21,10 +22,14 @@ struct RenderResult {
     std::uint64_t divergence_marks = 0;
     std::array<std::uint64_t, 16> crossing_pixels_by_colour {};
     std::int64_t wall_time_us = 0;
+    std::string kernel;  // the name of the lane kernel that ran
 };
 
 struct RenderOptions {
     std::optional<std::uint64_t> key_at_poll;  // a key becomes waiting just before this poll
+    // The lanes a column's orbits are computed in (supported by the CPU);
+    // the fastest the CPU has when null.
+    const lanes::Kernel* kernel = nullptr;
 };
 
 // Runs the whole program for `variant` on the recording backend, the way the

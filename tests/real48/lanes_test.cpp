@@ -5,6 +5,7 @@
 #include "differential.h"
 #include "operands.h"
 
+#include "lane_printers.h"
 #include "real48/lanes.h"
 #include "real48/real48.h"
 #include "real48/real48_bits.h"
@@ -15,13 +16,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace pd::lanes {
-
-// Test parameters print as the kernel's name.
-void PrintTo(const Kernel* k, std::ostream* os) { *os << k->name; }
-
-}  // namespace pd::lanes
 
 namespace pd {
 namespace {

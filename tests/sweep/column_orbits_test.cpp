@@ -5,6 +5,7 @@
 
 #include "real48_printers.h"
 
+#include "lane_printers.h"
 #include "real48/lanes.h"
 #include "real48/real48.h"
 #include "real48/run_time_error.h"
@@ -18,12 +19,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace pd::lanes {
-
-void PrintTo(const Kernel* k, std::ostream* os) { *os << k->name; }
-
-}  // namespace pd::lanes
 
 namespace pd {
 namespace {

@@ -3,6 +3,7 @@
 // the pictures that show the exact arithmetic at work.
 
 #include "real48_printers.h"
+#include "lane_printers.h"
 #include "run_support.h"
 #include "render/render.h"
 
@@ -12,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace pd {
 namespace {
@@ -65,12 +68,13 @@ const CompleteSweep complete_sweeps[] = {
 };
 
 // Each complete sweep is run once and shared by the tests that look at it.
-const RenderResult& completed(const SweepVariant& variant)
+// ... once per lane kernel; without one, with the fastest the CPU has.
+const RenderResult& completed(const SweepVariant& variant, const lanes::Kernel* kernel = &lanes::best_kernel())
 {
-    static std::map<const SweepVariant*, std::unique_ptr<RenderResult>> runs;
-    auto& run = runs[&variant];
+    static std::map<std::pair<const SweepVariant*, const lanes::Kernel*>, std::unique_ptr<RenderResult>> runs;
+    auto& run = runs[{&variant, kernel}];
     if (!run)
-        run = render(variant);
+        run = render(variant, RenderOptions {.key_at_poll = {}, .kernel = kernel});
     return *run;
 }
 
@@ -87,12 +91,27 @@ bool ends(Real48 value, Real48 bound, EndTest test)
     return test == EndTest::greater ? compare(value, bound) > 0 : compare(value, bound) >= 0;
 }
 
-class CompleteSweepTest : public testing::TestWithParam<CompleteSweep> {};
+// The runs, under every lane kernel the CPU has.
+class CompleteSweepTest : public testing::TestWithParam<std::tuple<CompleteSweep, const lanes::Kernel*>> {
+protected:
+    void SetUp() override
+    {
+        const lanes::Kernel& k = *std::get<1>(GetParam());
+        if (!k.supported())
+            GTEST_SKIP() << "the " << k.name << " kernel needs " << k.requires_isa << ", which this CPU lacks";
+    }
+    const CompleteSweep& sweep() const { return std::get<0>(GetParam()); }
+    const RenderResult& run() const { return completed(*sweep().variant, std::get<1>(GetParam())); }
+};
+
+// The loop values, which no kernel touches.
+class CompleteSweepLoops : public testing::TestWithParam<CompleteSweep> {};
 
 TEST_P(CompleteSweepTest, MakesTheExpectedCalls)
 {
-    const auto& c = GetParam();
-    const auto& run = completed(*c.variant);
+    const auto& c = sweep();
+    const auto& run = this->run();
+    EXPECT_EQ(run.kernel, std::get<1>(GetParam())->name);
     const auto& p = run.platform;
     EXPECT_EQ(p.exit_code(), 0);
     EXPECT_EQ(p.console_line(), "");
@@ -109,8 +128,8 @@ TEST_P(CompleteSweepTest, MakesTheExpectedCalls)
 
 TEST_P(CompleteSweepTest, VisitsEveryColumnAndRowOnce)
 {
-    const auto& c = GetParam();
-    const auto& run = completed(*c.variant);
+    const auto& c = sweep();
+    const auto& run = this->run();
     ASSERT_EQ(run.rows_per_column.size(), c.columns);
     for (std::size_t column = 0; column < c.columns; ++column)
         ASSERT_EQ(run.rows_per_column[column], c.rows_per_column) << "column " << column;
@@ -124,7 +143,7 @@ TEST_P(CompleteSweepTest, VisitsEveryColumnAndRowOnce)
     EXPECT_EQ(run.platform.put_pixel_calls_outside_columns(), 0u);
 }
 
-TEST_P(CompleteSweepTest, AccumulatesItsLoopValuesToTheExpectedWords)
+TEST_P(CompleteSweepLoops, AccumulatesItsLoopValuesToTheExpectedWords)
 {
     const auto& c = GetParam();
     const SweepVariant& v = *c.variant;
@@ -156,8 +175,8 @@ TEST_P(CompleteSweepTest, AccumulatesItsLoopValuesToTheExpectedWords)
 
 TEST_P(CompleteSweepTest, LabelsEveryColumnWithItsOwnText)
 {
-    const auto& c = GetParam();
-    const auto& labels = completed(*c.variant).platform.labels();
+    const auto& c = sweep();
+    const auto& labels = run().platform.labels();
     ASSERT_EQ(labels.size(), c.columns);
     EXPECT_EQ(labels[0], c.first_labels[0]);
     EXPECT_EQ(labels[1], c.first_labels[1]);
@@ -172,8 +191,7 @@ TEST_P(CompleteSweepTest, LabelsEveryColumnWithItsOwnText)
 
 TEST_P(CompleteSweepTest, DrawsTextOnlyInTheLabelStrip)
 {
-    const auto& c = GetParam();
-    const Framebuffer& fb = completed(*c.variant).platform.framebuffer();
+    const Framebuffer& fb = run().platform.framebuffer();
     // Rows 461..479 hold nothing but the label, which starts at row 470 and
     // ends within column 200.
     for (int y = 461; y < Framebuffer::height; ++y) {
@@ -193,7 +211,13 @@ TEST_P(CompleteSweepTest, DrawsTextOnlyInTheLabelStrip)
     EXPECT_GT(lit, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CompleteSweepTest, testing::ValuesIn(complete_sweeps),
+INSTANTIATE_TEST_SUITE_P(Programs, CompleteSweepTest,
+                         testing::Combine(testing::ValuesIn(complete_sweeps), testing::ValuesIn(lanes::all_kernels())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::string(std::get<1>(info.param)->name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Programs, CompleteSweepLoops, testing::ValuesIn(complete_sweeps),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Colours 1..7 are the crossings of the eight-step builds.

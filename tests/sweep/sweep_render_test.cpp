@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "platform/png_file.h"
+#include "real48/lanes.h"
 #include "render/render.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -179,6 +182,89 @@ TEST_F(SweepRenderTool, AllCreatesItsDirectoryWithItsParents)
     EXPECT_EQ(file_contents(dir / "logwide.png"), logwide_png());
 }
 
+// Sets an environment variable for the life of a scope (the tool, started
+// from the test, inherits it).
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        const char* was = std::getenv(name);
+        if (was != nullptr)
+            m_was = was;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_was)
+            ::setenv(m_name, m_was->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_was;
+};
+
+TEST_F(SweepRenderTool, RunsTheKernelItIsGivenAndDrawsTheSamePicture)
+{
+    const auto pixels_of = [](const fs::path& png) { return read_png(png).indices; };
+    const auto expected = render(variants::logfine8);
+    const auto pixels = expected->platform.framebuffer().pixels();
+    const std::vector<std::uint8_t> reference(pixels.begin(), pixels.end());
+    for (const lanes::Kernel* k : lanes::all_kernels()) {
+        if (!k->supported())
+            continue;
+        const std::string name(k->name);
+        SCOPED_TRACE(name);
+        const fs::path png = m_dir / (name + ".png");
+        // By option,
+        const auto by_option = run_tool({"logfine8", "--stats", "--kernel", name, "-o", png});
+        ASSERT_EQ(by_option.status, 0) << by_option.err;
+        EXPECT_EQ(nlohmann::json::parse(by_option.out)["kernel"], name);
+        EXPECT_EQ(pixels_of(png), reference);
+        // and by the environment when there is no option.
+        const ScopedEnvironment forced("PD_KERNEL", name);
+        const auto by_environment = run_tool({"logfine8", "--stats", "-o", png});
+        ASSERT_EQ(by_environment.status, 0) << by_environment.err;
+        EXPECT_EQ(nlohmann::json::parse(by_environment.out)["kernel"], name);
+        EXPECT_EQ(pixels_of(png), reference);
+    }
+    const ScopedEnvironment unset("PD_KERNEL", "");
+    const auto by_default = run_tool({"logfine8", "--stats", "-o", m_dir / "default.png"});
+    ASSERT_EQ(by_default.status, 0) << by_default.err;
+    EXPECT_EQ(nlohmann::json::parse(by_default.out)["kernel"], std::string(lanes::best_kernel().name));
+}
+
+TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLineAndStatus2)
+{
+    std::vector<std::pair<std::string, std::string>> requests {
+        {"avx3", "PD_KERNEL=avx3: no such kernel (one of avx512, avx2, scalar)\n"}};
+    for (const lanes::Kernel* k : lanes::all_kernels())
+        if (!k->supported())
+            requests.push_back({std::string(k->name), "PD_KERNEL=" + std::string(k->name) +
+                                                          ": this CPU lacks " + std::string(k->requires_isa) + "\n"});
+    for (const auto& [name, line] : requests) {
+        const ScopedEnvironment forced("PD_KERNEL", name);
+        const auto outcome = run_tool({"logwide", "-o", m_dir / "x.png"});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, line);
+        EXPECT_TRUE(entries_of(m_dir).empty());
+    }
+    // A kernel the CPU lacks, named by the option.
+    for (const lanes::Kernel* k : lanes::all_kernels()) {
+        if (k->supported())
+            continue;
+        const auto outcome = run_tool({"logwide", "--kernel", std::string(k->name), "-o", m_dir / "x.png"});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, "--kernel=" + std::string(k->name) + ": this CPU lacks " +
+                                   std::string(k->requires_isa) + "\n");
+        EXPECT_TRUE(entries_of(m_dir).empty());
+    }
+}
+
 /*----------------------------------------------------------------------------
 | Requests refused before anything is written: one line, status 2, and the
 | test's folder exactly as the setup left it.
@@ -238,6 +324,10 @@ const BadRequest bad_requests[] = {
      "sweep-render: cannot create directory OUT/plain/pictures: Not a directory\n"},
     {"all_where_one_name_is_taken", {"--all", "OUT"}, Prepared::directory_named_logzoom_png,
      "sweep-render: cannot write PNG file OUT/logzoom.png: it is a directory\n"},
+    {"unknown_kernel", {"logwide", "--kernel", "avx3", "-o", "OUT/x.png"}, Prepared::nothing,
+     "--kernel=avx3: no such kernel (one of avx512, avx2, scalar)\n"},
+    {"kernel_with_control_bytes", {"logwide", "--kernel", "a\x1b", "-o", "OUT/x.png"}, Prepared::nothing,
+     "--kernel=a\x1B: no such kernel (one of avx512, avx2, scalar)\n"},
 };
 
 class SweepRenderBadRequest : public SweepRenderTool, public testing::WithParamInterface<BadRequest> {};

@@ -3,6 +3,7 @@
 
 #include "platform/output_file.h"
 #include "platform/png_file.h"
+#include "real48/lanes.h"
 #include "render/render.h"
 #include "tools/sweep-render/view_command.h"
 
@@ -56,6 +57,7 @@ struct Request {
     std::optional<std::string> all_dir;       // --all
     std::optional<std::uint64_t> key_at_poll;
     bool stats = false;
+    std::optional<std::string> kernel;        // --kernel
 };
 
 // A whole number from 1 to the largest 64-bit one, in decimal digits only.
@@ -89,6 +91,11 @@ Request parse_command_line(int argc, char** argv)
     auto* all_option = app.add_option("--all", all_dir,
                                       "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
                            ->type_name("DIR");
+    std::string kernel;
+    auto* kernel_option = app.add_option("--kernel", kernel,
+                                         "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                         "$PD_KERNEL, else the fastest this CPU has)")
+                              ->type_name("NAME");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -101,6 +108,8 @@ Request parse_command_line(int argc, char** argv)
         request.output = output;
     if (all_option->count() > 0)
         request.all_dir = all_dir;
+    if (kernel_option->count() > 0)
+        request.kernel = kernel;
     if (poll_option->count() > 0) {
         request.key_at_poll = parse_poll_number(key_at_poll);
         if (!request.key_at_poll)
@@ -229,6 +238,8 @@ int main(int argc, char** argv)
     if (pd::is_view_command(argc, argv))
         return pd::run_view_command(argc, argv);
     const Request request = parse_command_line(argc, argv);
-    const pd::RenderOptions options {request.key_at_poll};
+    const pd::lanes::Kernel& kernel = request.kernel ? pd::lanes::kernel_by_name_or_exit(*request.kernel, "--kernel")
+                                                     : pd::lanes::kernel_from_environment();
+    const pd::RenderOptions options {request.key_at_poll, &kernel};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
 }
