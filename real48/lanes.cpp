@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace pd::lanes {
 
@@ -13,12 +14,24 @@ namespace {
 
 constexpr std::array<const Kernel*, 3> kernels {&detail::avx512_kernel, &detail::avx2_kernel, &detail::scalar_kernel};
 
+// Lines are built by appending: g++ 12 at -O3 mistakes chains of string
+// concatenations for overlapping copies.
 std::string kernel_names()
 {
     std::string names;
-    for (const Kernel* k : kernels)
-        names += (names.empty() ? "" : ", ") + std::string(k->name);
+    for (const Kernel* k : kernels) {
+        if (!names.empty())
+            names.append(", ");
+        names.append(k->name);
+    }
     return names;
+}
+
+std::string refusal(std::string_view origin, std::string_view name, std::string_view reason)
+{
+    std::string line;
+    line.append(origin).append("=").append(name).append(": ").append(reason);
+    return line;
 }
 
 [[noreturn]] void refuse(const std::string& line)
@@ -30,6 +43,31 @@ std::string kernel_names()
 }  // namespace
 
 std::span<const Kernel* const> all_kernels() { return kernels; }
+
+std::string_view cpu_features()
+{
+    static const std::string features = [] {
+        // __builtin_cpu_supports takes its feature name as a literal only.
+        const std::pair<const char*, bool> known[] = {
+            {"avx2", __builtin_cpu_supports("avx2") != 0},
+            {"bmi2", __builtin_cpu_supports("bmi2") != 0},
+            {"avx512f", __builtin_cpu_supports("avx512f") != 0},
+            {"avx512vl", __builtin_cpu_supports("avx512vl") != 0},
+            {"avx512cd", __builtin_cpu_supports("avx512cd") != 0},
+            {"avx512ifma", __builtin_cpu_supports("avx512ifma") != 0},
+        };
+        std::string list;
+        for (const auto& [name, present] : known) {
+            if (!present)
+                continue;
+            if (!list.empty())
+                list.push_back(' ');
+            list.append(name);
+        }
+        return list;
+    }();
+    return features;
+}
 
 const Kernel& best_kernel()
 {
@@ -54,9 +92,9 @@ const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view ori
 {
     const Kernel* k = find_kernel(name);
     if (k == nullptr)
-        refuse(std::string(origin) + "=" + std::string(name) + ": no such kernel (one of " + kernel_names() + ")");
+        refuse(refusal(origin, name, "no such kernel (one of " + kernel_names() + ")"));
     if (!k->supported())
-        refuse(std::string(origin) + "=" + std::string(name) + ": this CPU lacks " + std::string(k->requires_isa));
+        refuse(refusal(origin, name, "this CPU lacks " + std::string(k->requires_isa)));
     return *k;
 }
 

@@ -55,6 +55,10 @@ std::span<const Kernel* const> all_kernels();
 // The fastest kernel this CPU supports.
 const Kernel& best_kernel();
 
+// The instruction-set features the kernels look at that this CPU has, as GCC
+// names them: "avx2 bmi2", say.
+std::string_view cpu_features();
+
 // The kernel of that name, or nullptr.
 const Kernel* find_kernel(std::string_view name);
 

@@ -86,6 +86,23 @@ struct MpfrArithmetic {
         mpfr_mul(r.get(), a.get(), b.get(), MPFR_RNDN);
         return r;
     }
+
+    // The same operations written into a preallocated value, which the
+    // column batch of the sweep loop uses; x * x as MPFR's own square, which
+    // rounds once as the multiplication does.
+    PD_ALWAYS_INLINE static void add_into(Number& r, const Number& a, const Number& b)
+    {
+        mpfr_add(r.get(), a.get(), b.get(), MPFR_RNDN);
+    }
+    PD_ALWAYS_INLINE static void subtract_into(Number& r, const Number& a, const Number& b)
+    {
+        mpfr_sub(r.get(), a.get(), b.get(), MPFR_RNDN);
+    }
+    PD_ALWAYS_INLINE static void multiply_into(Number& r, const Number& a, const Number& b)
+    {
+        mpfr_mul(r.get(), a.get(), b.get(), MPFR_RNDN);
+    }
+    PD_ALWAYS_INLINE static void square_into(Number& r, const Number& a) { mpfr_sqr(r.get(), a.get(), MPFR_RNDN); }
     // Nearest integer, halves away from zero: mpfr_round rounds that way, and
     // 40 bits or more hold every integer of the 32-bit range exactly.
     static std::int32_t round(const Number& x)

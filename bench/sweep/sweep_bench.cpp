@@ -22,6 +22,7 @@
 #include "bench/sweep/boost40_arithmetic.h"
 #include "bench/sweep/double_arithmetic.h"
 #include "bench/sweep/mpfr40_arithmetic.h"
+#include "real48/lanes.h"
 #include "real48/run_time_error.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_loop.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,7 +43,7 @@
 namespace pd::bench {
 namespace {
 
-using SweepEntry = void (*)(Platform&, const SweepVariant&);
+using SweepEntry = std::function<void(Platform&, const SweepVariant&)>;
 
 // A peer's run, with run-time errors routed to the platform as run_sweep
 // routes them (the six programs raise none).
@@ -53,23 +55,36 @@ template <class Arithmetic>
 }
 
 struct Arithmetic {
-    const char* name;
+    std::string name;
     SweepEntry run;
 };
 
+// real48 with the kernel the programs choose (or the one PD_KERNEL names),
+// then real48 in each lane kernel the CPU has (real48:avx2 ...), then the
+// peers.
 constexpr std::size_t real48_index = 0;
-constexpr std::array<Arithmetic, 4> arithmetics {{
-    {"real48", &run_sweep},
-    {DoubleArithmetic::name, &run_peer_sweep<DoubleArithmetic>},
-    {Mpfr40Arithmetic::name, &run_peer_sweep<Mpfr40Arithmetic>},
-    {Boost40Arithmetic::name, &run_peer_sweep<Boost40Arithmetic>},
-}};
+const std::vector<Arithmetic>& arithmetics()
+{
+    static const std::vector<Arithmetic> list = [] {
+        std::vector<Arithmetic> a;
+        a.push_back({"real48", [](Platform& p, const SweepVariant& v) { run_sweep(p, v, lanes::kernel_from_environment()); }});
+        for (const lanes::Kernel* k : lanes::all_kernels())
+            if (k->supported())
+                a.push_back({"real48:" + std::string(k->name),
+                             [k](Platform& p, const SweepVariant& v) { run_sweep(p, v, *k); }});
+        a.push_back({DoubleArithmetic::name, &run_peer_sweep<DoubleArithmetic>});
+        a.push_back({Mpfr40Arithmetic::name, &run_peer_sweep<Mpfr40Arithmetic>});
+        a.push_back({Boost40Arithmetic::name, &run_peer_sweep<Boost40Arithmetic>});
+        return a;
+    }();
+    return list;
+}
 
 constexpr std::size_t program_count = std::size(variants::all);
 
 // Runs one program to its exit on platform; a run that does not end with
 // exit code 0 is reported as an error.
-bool run_to_exit(SweepEntry run, const SweepVariant& variant, BenchPlatform& platform)
+bool run_to_exit(const SweepEntry& run, const SweepVariant& variant, BenchPlatform& platform)
 {
     try {
         run(platform, variant);
@@ -90,11 +105,11 @@ struct RecordedRun {
 
 const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
 {
-    static std::array<std::array<std::optional<RecordedRun>, program_count>, arithmetics.size()> runs;
+    static std::vector<std::array<std::optional<RecordedRun>, program_count>> runs(arithmetics().size());
     auto& run = runs[arithmetic][program];
     if (!run) {
         auto platform = std::make_unique<BenchPlatform>(BenchPlatform::Record::calls);
-        const bool completed = run_to_exit(arithmetics[arithmetic].run, *variants::all[program].variant, *platform);
+        const bool completed = run_to_exit(arithmetics()[arithmetic].run, *variants::all[program].variant, *platform);
         const auto screen = platform->framebuffer().pixels();
         run = RecordedRun {completed, platform->put_pixels(), platform->put_pixel_hash(),
                            std::vector<std::uint8_t>(screen.begin(), screen.end()), platform->texts()};
@@ -128,7 +143,7 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
         hashes.push_back(run.hash);
     }
 
-    const SweepEntry entry = arithmetics[arithmetic].run;
+    const SweepEntry& entry = arithmetics()[arithmetic].run;
     for (auto _ : state) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
             auto platform = std::make_unique<BenchPlatform>();
@@ -143,7 +158,11 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
     }
 
     state.counters["put_pixels"] = static_cast<double>(put_pixels);
-    if (arithmetic != real48_index) {
+    if (arithmetics()[arithmetic].name.starts_with("real48:")) {
+        // Every kernel must make real48's calls.
+        if (differing != 0 || differing_screen != 0 || differing_labels != 0)
+            state.SkipWithError("a lane kernel drew differently from real48");
+    } else if (arithmetic != real48_index) {
         state.counters["differing_put_pixels"] = static_cast<double>(differing);
         state.counters["differing_screen_pixels"] = static_cast<double>(differing_screen);
         state.counters["differing_labels"] = static_cast<double>(differing_labels);
@@ -153,17 +172,17 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
 void register_sweep_cases()
 {
     auto add = [](const std::string& program, std::size_t arithmetic, std::vector<std::size_t> programs) {
-        const std::string name = "BM_Sweep/" + program + "/" + arithmetics[arithmetic].name;
+        const std::string name = "BM_Sweep/" + program + "/" + arithmetics()[arithmetic].name;
         benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, std::move(programs))
             ->Unit(benchmark::kMillisecond);
     };
     std::vector<std::size_t> everything;
     for (std::size_t p = 0; p < program_count; ++p) {
         everything.push_back(p);
-        for (std::size_t a = 0; a < arithmetics.size(); ++a)
+        for (std::size_t a = 0; a < arithmetics().size(); ++a)
             add(variants::all[p].name, a, {p});
     }
-    for (std::size_t a = 0; a < arithmetics.size(); ++a)
+    for (std::size_t a = 0; a < arithmetics().size(); ++a)
         add("all", a, everything);
 }
 
@@ -187,6 +206,15 @@ int main(int argc, char** argv)
     args.push_back(nullptr);
 
     benchmark::Initialize(&count, args.data());
+    benchmark::AddCustomContext("cpu_features", std::string(pd::lanes::cpu_features()));
+    benchmark::AddCustomContext("real48_kernel", std::string(pd::lanes::kernel_from_environment().name));
+    std::string unavailable;
+    for (const pd::lanes::Kernel* k : pd::lanes::all_kernels())
+        if (!k->supported())
+            unavailable += (unavailable.empty() ? "" : "; ") + std::string(k->name) + " (needs " +
+                           std::string(k->requires_isa) + ")";
+    if (!unavailable.empty())
+        benchmark::AddCustomContext("kernels_not_run", unavailable);
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
