@@ -15,6 +15,7 @@
 //   select(m, if_set, if_clear)
 //   both(m, n), either(m, n), but_not(m, n)             m & n, m | n, m & ~n
 //   any(m), to_bytes(m, out)                            out[i] = 1 or 0 per lane
+//   to_low_bytes(v, out)                                out[i] = the low byte of lane i
 //   product_shifted_31(a, b)    floor(a * b / 2^31) for a, b below 2^40
 //   normalise(r, exponent)      for r below 2^48: r shifted left until bit 47
 //                               is set, the shift taken off exponent; for r = 0
@@ -82,11 +83,11 @@ PD_ALWAYS_INLINE Outcome<L> round_and_pack(typename L::V sign, typename L::V exp
 // path: the aligned smaller operand is added to the larger one or, for
 // different signs, subtracted from it; a negative difference (equal
 // exponents only) is turned round and takes the smaller operand's sign.
+//
+// Operands here and below are 48-bit images, bits 63..48 clear.
 template <class L>
-PD_ALWAYS_INLINE Outcome<L> add(typename L::V x_image, typename L::V y_image)
+PD_ALWAYS_INLINE Outcome<L> add(typename L::V x, typename L::V y)
 {
-    const auto x = L::bit_and(x_image, L::splat(image_mask));
-    const auto y = L::bit_and(y_image, L::splat(image_mask));
     const auto zero = L::splat(0);
     const auto ex = exponent_of<L>(x);
     const auto ey = exponent_of<L>(y);
@@ -171,7 +172,8 @@ bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result
     auto overflowed = L::equal(L::splat(0), L::splat(1));  // no lane
     std::size_t i = 0;
     for (; i + w <= n; i += w) {
-        const Outcome<L> r = operation(L::load(x + i), L::load(y + i));
+        const Outcome<L> r = operation(L::bit_and(L::load(x + i), L::splat(image_mask)),
+                                       L::bit_and(L::load(y + i), L::splat(image_mask)));
         L::store(result + i, r.value);
         L::to_bytes(r.overflow, overflow + i);
         overflowed = L::either(overflowed, r.overflow);
@@ -184,7 +186,8 @@ bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result
             xs[j] = x[i + j];
             ys[j] = y[i + j];
         }
-        const Outcome<L> r = operation(L::load(xs), L::load(ys));
+        const Outcome<L> r = operation(L::bit_and(L::load(xs), L::splat(image_mask)),
+                                       L::bit_and(L::load(ys), L::splat(image_mask)));
         L::store(rs, r.value);
         L::to_bytes(r.overflow, os);
         for (std::size_t j = 0; i + j < n; ++j) {

@@ -48,6 +48,17 @@ struct Lanes {
             out[i] = static_cast<std::uint8_t>(bits >> i & 1);
     }
 
+    PD_ALWAYS_INLINE static void to_low_bytes(V v, std::uint8_t* out)
+    {
+        // Bytes 0 and 8 of each half to its bottom, then the halves' pairs side by side.
+        const V gathered = _mm256_shuffle_epi8(
+            v, _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 8, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        const __m128i four = _mm_unpacklo_epi16(_mm256_castsi256_si128(gathered), _mm256_extracti128_si256(gathered, 1));
+        const std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
+        __builtin_memcpy(out, &bytes, sizeof bytes);
+    }
+
     // a = ah * 2^32 + al and b likewise, ah and bh below 2^8:
     // a * b = ah bh 2^64 + (ah bl + al bh) 2^32 + al bl, and each part divides
     // by 2^31 exactly except the last, whose floor is taken alone.
@@ -72,11 +83,16 @@ struct Lanes {
         r = _mm256_sllv_epi64(r, amount);
         exponent = _mm256_sub_epi64(exponent, amount);
     }
+    // Most differences lose fewer than eight leading bits; the long steps are
+    // taken only when some lane needs them.
     PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        normalise_step<32>(r, exponent);
-        normalise_step<16>(r, exponent);
-        normalise_step<8>(r, exponent);
+        const M far_short = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 40), r);
+        if (!_mm256_testz_si256(far_short, far_short)) {
+            normalise_step<32>(r, exponent);
+            normalise_step<16>(r, exponent);
+            normalise_step<8>(r, exponent);
+        }
         normalise_step<4>(r, exponent);
         normalise_step<2>(r, exponent);
         normalise_step<1>(r, exponent);

@@ -47,6 +47,13 @@ struct Lanes {
             out[i] = static_cast<std::uint8_t>(m >> i & 1);
     }
 
+    PD_ALWAYS_INLINE static void to_low_bytes(V v, std::uint8_t* out)
+    {
+        const __m128i bytes = _mm512_cvtepi64_epi8(v);
+        const std::uint64_t eight = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+        __builtin_memcpy(out, &eight, sizeof eight);
+    }
+
     // The 52-bit multiplier returns the low and the high 52 bits of a * b.
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {

@@ -43,6 +43,8 @@ struct Lanes {
     PD_ALWAYS_INLINE static bool any(M m) { return m; }
     PD_ALWAYS_INLINE static void to_bytes(M m, std::uint8_t* out) { *out = m ? 1 : 0; }
 
+    PD_ALWAYS_INLINE static void to_low_bytes(V v, std::uint8_t* out) { *out = static_cast<std::uint8_t>(v); }
+
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {
         return static_cast<V>(static_cast<pd::detail::uint128>(a) * b >> 31);

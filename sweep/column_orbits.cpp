@@ -51,8 +51,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
     out.m_iterations = iterations;
     out.m_elements.resize(elements);
     out.m_diverged.resize(stride);
-    out.m_positive.resize(elements);
-    out.m_negative.resize(elements);
+    out.m_signs.resize(elements);
     out.m_crossing.resize(stride);
 
     // The rows past the last are padded with the last start: they overflow
@@ -67,22 +66,20 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
         .stride = stride,
         .elements = out.m_elements.data(),
         .diverged = out.m_diverged.data(),
-        .positive = out.m_positive.data(),
-        .negative = out.m_negative.data(),
+        .signs = out.m_signs.data(),
     };
     if (!orbits.compute(job))
         return false;
 
     // The first changed index against the row before, for every row but the
     // first: the smallest k whose sign differs.
-    const std::uint8_t* p = out.m_positive.data();
-    const std::uint8_t* n = out.m_negative.data();
+    const std::int8_t* signs = out.m_signs.data();
     std::uint8_t* crossing = out.m_crossing.data();
     std::fill(crossing, crossing + stride, std::uint8_t {0});
     for (int k = iterations - 1; k >= 1; --k) {
         const std::size_t base = static_cast<std::size_t>(k) * stride;
         for (std::size_t r = 1; r < rows; ++r) {
-            const bool changed = (p[base + r] ^ p[base + r - 1]) | (n[base + r] ^ n[base + r - 1]);
+            const bool changed = signs[base + r] != signs[base + r - 1];
             crossing[r] = changed ? static_cast<std::uint8_t>(k) : crossing[r];
         }
     }

@@ -29,7 +29,7 @@ public:
     Real48 element(int k, std::size_t row) const { return Real48Bits::from_image(m_elements[at(k, row)]).to_real48(); }
     bool diverged(std::size_t row) const { return m_diverged[row] != 0; }
     // sign_of(x_k - x_0) as -1, 0 or +1, for k in 1..iterations - 1.
-    int sign(int k, std::size_t row) const { return m_positive[at(k, row)] - m_negative[at(k, row)]; }
+    int sign(int k, std::size_t row) const { return m_signs[at(k, row)]; }
     // The first k in 1..iterations - 1 at which the sign of `row` differs
     // from that of row - 1, or 0 when none does; row >= 1.
     int crossing(std::size_t row) const { return m_crossing[row]; }
@@ -50,7 +50,7 @@ private:
     int m_iterations = 0;
     std::vector<std::uint64_t> m_elements;  // by k, then row
     std::vector<std::uint8_t> m_diverged;
-    std::vector<std::uint8_t> m_positive, m_negative;  // by k, then row
+    std::vector<std::int8_t> m_signs;  // by k, then row
     std::vector<std::uint8_t> m_crossing;
 };
 

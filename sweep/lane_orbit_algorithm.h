@@ -40,47 +40,46 @@ PD_ALWAYS_INLINE typename L::V signed_key(typename L::V x)
     return L::select(negative, L::sub(L::splat(0), magnitude_key), magnitude_key);
 }
 
-// The sign of subtract(a, b) as sign_of gives it: -1, 0 or +1 per lane, as
-// two masks. Where the subtraction can neither underflow to zero nor
-// overflow, that is the order of a and b: a difference is zero only for
-// equal operands, and takes the sign of the larger magnitude. That holds
-// when either is zero (the other comes back unchanged, or negated) or when
-// the larger exponent lies in 49..253; elsewhere the subtraction itself
-// decides, for a whole vector at once. Its overflow is added to `overflow`.
+// The sign of subtract(a, b) as sign_of gives it, -1, 0 or +1 per lane;
+// b comes with its exponent and signed key. Where the subtraction can
+// neither underflow to zero nor overflow, that is the order of a and b: a
+// difference is zero only for equal operands, and takes the sign of the
+// larger magnitude. That holds when either is zero (the other comes back
+// unchanged, or negated) or when the larger exponent lies in 49..253;
+// elsewhere the subtraction itself decides, for a whole vector at once. Its
+// overflow is added to `overflow`.
 template <class L>
-PD_ALWAYS_INLINE void sign_of_difference(typename L::V a, typename L::V b, typename L::M& positive,
-                                         typename L::M& negative, typename L::M& overflow)
+PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V b, typename L::V eb,
+                                                  typename L::V kb, typename L::M& overflow)
 {
     const auto zero = L::splat(0);
+    const auto plus = L::splat(1);
+    const auto minus = L::splat(~std::uint64_t {0});
     const auto ea = arithmetic::exponent_of<L>(a);
-    const auto eb = arithmetic::exponent_of<L>(b);
+    const auto ka = signed_key<L>(a);
+    auto sign = L::select(L::greater(ka, kb), plus, L::select(L::greater(kb, ka), minus, zero));
     const auto larger = L::select(L::greater(ea, eb), ea, eb);
     const auto ordered = L::either(L::either(L::equal(ea, zero), L::equal(eb, zero)),
                                    L::both(L::greater(larger, L::splat(48)), L::greater(L::splat(254), larger)));
-    const auto ka = signed_key<L>(a);
-    const auto kb = signed_key<L>(b);
-    positive = L::greater(ka, kb);
-    negative = L::greater(kb, ka);
     const auto unordered = L::but_not(L::equal(zero, zero), ordered);
     if (L::any(unordered)) [[unlikely]] {
         const arithmetic::Outcome<L> d = arithmetic::subtract<L>(a, b);
-        const auto d_zero = L::equal(arithmetic::exponent_of<L>(d.value), zero);
-        const auto d_negative = L::equal(L::bit_and(d.value, L::splat(arithmetic::sign_bit)), L::splat(arithmetic::sign_bit));
-        const auto d_positive = L::but_not(L::but_not(L::equal(zero, zero), d_zero), d_negative);
-        positive = L::either(L::both(unordered, d_positive), L::but_not(positive, unordered));
-        negative = L::either(L::both(unordered, L::but_not(d_negative, d_zero)), L::but_not(negative, unordered));
+        const auto d_sign = L::select(L::equal(arithmetic::exponent_of<L>(d.value), zero), zero,
+                                      L::select(L::equal(L::bit_and(d.value, L::splat(arithmetic::sign_bit)), zero),
+                                                plus, minus));
+        sign = L::select(unordered, d_sign, sign);
         overflow = L::either(overflow, L::both(unordered, d.overflow));
     }
+    return sign;
 }
 
 // One map step of `count` vectors side by side, so that the long chains of
 // dependent operations of different vectors overlap.
-template <class L, int count>
-PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, bool logistic,
-                               typename L::M& overflow)
+template <class L, int count, bool logistic>
+PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, typename L::M& overflow)
 {
     for (int i = 0; i < count; ++i) {
-        if (logistic) {
+        if constexpr (logistic) {
             const auto t = arithmetic::subtract<L>(L::splat(one_image), x[i]);
             const auto u = arithmetic::multiply<L>(x[i], param);
             const auto next = arithmetic::multiply<L>(u.value, t.value);
@@ -96,9 +95,10 @@ PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, b
 }
 
 // Rows [0, job.stride) in groups of `count` vectors; job.stride is a
-// multiple of count * L::width and the start row is filled up to it.
-template <class L, int count>
-bool compute_orbits(const OrbitJob& job)
+// multiple of count * L::width and the start row is filled up to it. One
+// instance per map and divergence test.
+template <class L, int count, bool logistic, bool divergence_test>
+bool compute_orbits_of(const OrbitJob& job)
 {
     constexpr std::size_t w = L::width;
     constexpr std::size_t group = w * count;
@@ -115,10 +115,10 @@ bool compute_orbits(const OrbitJob& job)
             diverged[i] = L::equal(L::splat(0), L::splat(1));
         }
         for (int k = 1; k <= job.iterations; ++k) {
-            map_step<L, count>(x, param, job.logistic, overflow);
+            map_step<L, count, logistic>(x, param, overflow);
             std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
             for (int i = 0; i < count; ++i) {
-                if (job.divergence_test) {
+                if constexpr (divergence_test) {
                     const auto replaced = beyond_limit<L>(x[i]);
                     x[i] = L::select(replaced, L::splat(0), x[i]);
                     diverged[i] = L::either(diverged[i], replaced);
@@ -129,17 +129,29 @@ bool compute_orbits(const OrbitJob& job)
         for (int i = 0; i < count; ++i)
             L::to_bytes(diverged[i], job.diverged + r + i * w);
         // Elements 1 to iterations - 1 against element 0.
+        typename L::V e0[count], k0[count];
+        for (int i = 0; i < count; ++i) {
+            e0[i] = arithmetic::exponent_of<L>(x0[i]);
+            k0[i] = signed_key<L>(x0[i]);
+        }
         for (int k = 1; k < job.iterations; ++k) {
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
-            for (int i = 0; i < count; ++i) {
-                typename L::M positive, negative;
-                sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], positive, negative, overflow);
-                L::to_bytes(positive, job.positive + at + i * w);
-                L::to_bytes(negative, job.negative + at + i * w);
-            }
+            for (int i = 0; i < count; ++i)
+                L::to_low_bytes(sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], e0[i], k0[i], overflow),
+                                reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
         }
     }
     return !L::any(overflow);
+}
+
+template <class L, int count>
+bool compute_orbits(const OrbitJob& job)
+{
+    if (job.logistic)
+        return job.divergence_test ? compute_orbits_of<L, count, true, true>(job)
+                                   : compute_orbits_of<L, count, true, false>(job);
+    return job.divergence_test ? compute_orbits_of<L, count, false, true>(job)
+                               : compute_orbits_of<L, count, false, false>(job);
 }
 
 }  // namespace pd::sweep_lanes::algorithm

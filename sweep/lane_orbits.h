@@ -21,11 +21,9 @@ struct OrbitJob {
     std::size_t stride;
     std::uint64_t* elements;  // (iterations + 1) * stride
     std::uint8_t* diverged;   // stride: 1 where an element of the row was replaced
-    // The sign of x_k - x_0 for k in 1..iterations - 1 as sign_of gives it,
-    // at [k * stride + r]: 1 in `positive` where it is +1, 1 in `negative`
-    // where it is -1, neither for 0.
-    std::uint8_t* positive;   // iterations * stride
-    std::uint8_t* negative;   // iterations * stride
+    // The sign of x_k - x_0 (-1, 0 or +1) for k in 1..iterations - 1 as
+    // sign_of gives it, at [k * stride + r].
+    std::int8_t* signs;  // iterations * stride
 };
 
 struct OrbitKernel {

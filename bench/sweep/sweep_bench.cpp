@@ -24,6 +24,7 @@
 #include "bench/sweep/mpfr40_arithmetic.h"
 #include "real48/lanes.h"
 #include "real48/run_time_error.h"
+#include "sweep/column_orbits.h"
 #include "sweep/sweep.h"
 #include "sweep/sweep_loop.h"
 #include "sweep/variants.h"
@@ -169,6 +170,35 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
     }
 }
 
+// The orbits, signs and crossings of every column of a program, computed
+// in a lane kernel column by column, without the row loop or a platform: the
+// part of BM_Sweep/<program>/real48:<kernel> that the kernel does.
+void bm_column_orbits(benchmark::State& state, const lanes::Kernel* kernel, const SweepVariant* variant)
+{
+    std::vector<Real48> starts;
+    for (Real48 s = variant->start_first; !passes(compare(s, variant->start_end), variant->start_end_test);
+         s = add(s, variant->start_step))
+        starts.push_back(s);
+    std::vector<Real48> params;
+    for (Real48 p = variant->param_first; !passes(compare(p, variant->param_end), variant->param_end_test);
+         p = add(p, variant->param_step))
+        params.push_back(p);
+    ColumnOrbits out;
+    std::uint64_t rows = 0;
+    for (auto _ : state) {
+        for (const Real48 p : params) {
+            if (!compute_column_orbits(*kernel, *variant, p, starts, out)) {
+                state.SkipWithError("a column overflowed");
+                return;
+            }
+            benchmark::DoNotOptimize(out.crossing(out.rows() - 1));
+        }
+        rows += params.size() * starts.size();
+    }
+    state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate |
+                                                                                   benchmark::Counter::kInvert);
+}
+
 void register_sweep_cases()
 {
     auto add = [](const std::string& program, std::size_t arithmetic, std::vector<std::size_t> programs) {
@@ -184,6 +214,13 @@ void register_sweep_cases()
     }
     for (std::size_t a = 0; a < arithmetics().size(); ++a)
         add("all", a, everything);
+
+    for (const auto& nv : variants::all)
+        for (const lanes::Kernel* k : lanes::all_kernels())
+            if (k->supported())
+                benchmark::RegisterBenchmark(("BM_ColumnOrbits/" + std::string(nv.name) + "/" + std::string(k->name)).c_str(),
+                                             bm_column_orbits, k, nv.variant)
+                    ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
