@@ -12,7 +12,11 @@ namespace pd::lanes {
 
 namespace {
 
+#if PD_X86_KERNELS
 constexpr std::array<const Kernel*, 3> kernels {&detail::avx512_kernel, &detail::avx2_kernel, &detail::scalar_kernel};
+#else
+constexpr std::array<const Kernel*, 1> kernels {&detail::scalar_kernel};
+#endif
 
 // Lines are built by appending: g++ 12 at -O3 mistakes chains of string
 // concatenations for overlapping copies.
@@ -27,10 +31,31 @@ std::string kernel_names()
     return names;
 }
 
+// The name as the line shows it: printable ASCII as it is, other bytes as
+// \xNN, at most 40 bytes of it.
+std::string shown(std::string_view name)
+{
+    constexpr std::size_t longest = 40;
+    std::string text;
+    for (std::size_t i = 0; i < name.size() && i < longest; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.append("\\x");
+            text.push_back("0123456789ABCDEF"[c >> 4]);
+            text.push_back("0123456789ABCDEF"[c & 0xF]);
+        }
+    }
+    if (name.size() > longest)
+        text.append("...");
+    return text;
+}
+
 std::string refusal(std::string_view origin, std::string_view name, std::string_view reason)
 {
     std::string line;
-    line.append(origin).append("=").append(name).append(": ").append(reason);
+    line.append(origin).append("=").append(shown(name)).append(": ").append(reason);
     return line;
 }
 
@@ -46,6 +71,7 @@ std::span<const Kernel* const> all_kernels() { return kernels; }
 
 std::string_view cpu_features()
 {
+#if PD_X86_KERNELS
     static const std::string features = [] {
         // __builtin_cpu_supports takes its feature name as a literal only.
         const std::pair<const char*, bool> known[] = {
@@ -67,6 +93,9 @@ std::string_view cpu_features()
         return list;
     }();
     return features;
+#else
+    return {};  // not an x86-64 build: no features the kernels look at
+#endif
 }
 
 const Kernel& best_kernel()
@@ -88,22 +117,44 @@ const Kernel* find_kernel(std::string_view name)
     return nullptr;
 }
 
-const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view origin)
+const Kernel* usable_kernel(std::string_view name, std::string_view origin, std::string& error)
 {
     const Kernel* k = find_kernel(name);
+    if (k == nullptr) {
+        error = refusal(origin, name, "no such kernel (one of " + kernel_names() + ")");
+        return nullptr;
+    }
+    if (!k->supported()) {
+        error = refusal(origin, name, "this CPU lacks " + std::string(k->requires_isa));
+        return nullptr;
+    }
+    return k;
+}
+
+const Kernel* kernel_named_by_environment(std::string& error)
+{
+    const char* name = std::getenv("PD_KERNEL");
+    if (name == nullptr || *name == '\0')
+        return &best_kernel();
+    return usable_kernel(name, "PD_KERNEL", error);
+}
+
+const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view origin)
+{
+    std::string error;
+    const Kernel* k = usable_kernel(name, origin, error);
     if (k == nullptr)
-        refuse(refusal(origin, name, "no such kernel (one of " + kernel_names() + ")"));
-    if (!k->supported())
-        refuse(refusal(origin, name, "this CPU lacks " + std::string(k->requires_isa)));
+        refuse(error);
     return *k;
 }
 
 const Kernel& kernel_from_environment()
 {
-    const char* name = std::getenv("PD_KERNEL");
-    if (name == nullptr || *name == '\0')
-        return best_kernel();
-    return kernel_by_name_or_exit(name, "PD_KERNEL");
+    std::string error;
+    const Kernel* k = kernel_named_by_environment(error);
+    if (k == nullptr)
+        refuse(error);
+    return *k;
 }
 
 }  // namespace pd::lanes

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The Real48 operations on many independent operands at once, in SIMD lanes.
@@ -62,15 +63,22 @@ std::string_view cpu_features();
 // The kernel of that name, or nullptr.
 const Kernel* find_kernel(std::string_view name);
 
+// The kernel called `name` when this CPU can run it. Otherwise nullptr,
+// and `error` holds one line that starts with origin=name (origin being
+// where the name came from: "PD_KERNEL", "--kernel") and says why: no such
+// kernel, or the features the CPU lacks. Unprintable bytes of the name are
+// shown as \xNN, and a long name is cut.
+const Kernel* usable_kernel(std::string_view name, std::string_view origin, std::string& error);
+
 // For tests, benchmarks and tools: the kernel named by the environment
 // variable PD_KERNEL ("avx512", "avx2" or "scalar"), or the best one when it
-// is unset or empty. A name that is unknown, or a kernel the CPU cannot run,
-// ends the process with one line on standard error and exit code 2. The
-// programs themselves do not read it: they always run the best kernel.
-const Kernel& kernel_from_environment();
+// is unset or empty; nullptr with the line in `error` as above. The programs
+// themselves do not read it: they always run the best kernel.
+const Kernel* kernel_named_by_environment(std::string& error);
 
-// The same check for a name given some other way; `origin` starts the line
-// ("PD_KERNEL", "--kernel"). Unknown or unsupported: the line and exit 2.
+// The same, ending the process with the line on standard error and exit
+// code 2 where there is no usable kernel.
+const Kernel& kernel_from_environment();
 const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view origin);
 
 }  // namespace pd::lanes

@@ -10,11 +10,15 @@ namespace sweep_lanes {
 
 const OrbitKernel& orbit_kernel(lanes::Isa isa)
 {
+#if PD_X86_KERNELS
     switch (isa) {
     case lanes::Isa::avx512: return detail::avx512_orbits;
     case lanes::Isa::avx2: return detail::avx2_orbits;
     case lanes::Isa::scalar: break;
     }
+#else
+    (void)isa;  // the portable kernel is the only one
+#endif
     return detail::scalar_orbits;
 }
 

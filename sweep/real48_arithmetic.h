@@ -26,16 +26,25 @@ public:
         for (const Real48Bits s : starts)
             m_starts.push_back(s.to_real48());
     }
-    // False when an operation would overflow: the column is then run row by row.
-    bool compute(Real48Bits param) { return compute_column_orbits(m_kernel, m_variant, param.to_real48(), m_starts, m_orbits); }
+    // False when an operation would overflow: the column is then run row by
+    // row. Always false where the build has no lanes (the WebAssembly page).
+    bool compute(Real48Bits param)
+    {
+#if PD_COLUMN_LANES
+        return compute_column_orbits(m_kernel, m_variant, param.to_real48(), m_starts, m_orbits);
+#else
+        (void)param;
+        return false;
+#endif
+    }
 
     Real48Bits element(int k, std::size_t row) const { return Real48Bits(m_orbits.element(k, row)); }
     bool diverged(std::size_t row) const { return m_orbits.diverged(row); }
     int crossing(std::size_t row) const { return m_orbits.crossing(row); }
 
 private:
-    const SweepVariant& m_variant;
-    const lanes::Kernel& m_kernel;
+    [[maybe_unused]] const SweepVariant& m_variant;  // unused where the build has no lanes
+    [[maybe_unused]] const lanes::Kernel& m_kernel;
     std::vector<Real48> m_starts;
     ColumnOrbits m_orbits;
 };

@@ -241,10 +241,10 @@ TEST_F(SweepRenderTool, RunsTheKernelItIsGivenAndDrawsTheSamePicture)
 TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLineAndStatus2)
 {
     std::vector<std::pair<std::string, std::string>> requests {
-        {"avx3", "PD_KERNEL=avx3: no such kernel (one of avx512, avx2, scalar)\n"}};
+        {"avx3", "sweep-render: PD_KERNEL=avx3: no such kernel (one of avx512, avx2, scalar)\n"}};
     for (const lanes::Kernel* k : lanes::all_kernels())
         if (!k->supported())
-            requests.push_back({std::string(k->name), "PD_KERNEL=" + std::string(k->name) +
+            requests.push_back({std::string(k->name), "sweep-render: PD_KERNEL=" + std::string(k->name) +
                                                           ": this CPU lacks " + std::string(k->requires_isa) + "\n"});
     for (const auto& [name, line] : requests) {
         const ScopedEnvironment forced("PD_KERNEL", name);
@@ -259,7 +259,7 @@ TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLin
             continue;
         const auto outcome = run_tool({"logwide", "--kernel", std::string(k->name), "-o", m_dir / "x.png"});
         EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err, "--kernel=" + std::string(k->name) + ": this CPU lacks " +
+        EXPECT_EQ(outcome.err, "sweep-render: --kernel=" + std::string(k->name) + ": this CPU lacks " +
                                    std::string(k->requires_isa) + "\n");
         EXPECT_TRUE(entries_of(m_dir).empty());
     }
@@ -325,9 +325,9 @@ const BadRequest bad_requests[] = {
     {"all_where_one_name_is_taken", {"--all", "OUT"}, Prepared::directory_named_logzoom_png,
      "sweep-render: cannot write PNG file OUT/logzoom.png: it is a directory\n"},
     {"unknown_kernel", {"logwide", "--kernel", "avx3", "-o", "OUT/x.png"}, Prepared::nothing,
-     "--kernel=avx3: no such kernel (one of avx512, avx2, scalar)\n"},
+     "sweep-render: --kernel=avx3: no such kernel (one of avx512, avx2, scalar)\n"},
     {"kernel_with_control_bytes", {"logwide", "--kernel", "a\x1b", "-o", "OUT/x.png"}, Prepared::nothing,
-     "--kernel=a\x1B: no such kernel (one of avx512, avx2, scalar)\n"},
+     "sweep-render: --kernel=a\\x1B: no such kernel (one of avx512, avx2, scalar)\n"},
 };
 
 class SweepRenderBadRequest : public SweepRenderTool, public testing::WithParamInterface<BadRequest> {};

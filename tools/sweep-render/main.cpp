@@ -238,8 +238,11 @@ int main(int argc, char** argv)
     if (pd::is_view_command(argc, argv))
         return pd::run_view_command(argc, argv);
     const Request request = parse_command_line(argc, argv);
-    const pd::lanes::Kernel& kernel = request.kernel ? pd::lanes::kernel_by_name_or_exit(*request.kernel, "--kernel")
-                                                     : pd::lanes::kernel_from_environment();
-    const pd::RenderOptions options {request.key_at_poll, &kernel};
+    std::string refused;
+    const pd::lanes::Kernel* kernel = request.kernel ? pd::lanes::usable_kernel(*request.kernel, "--kernel", refused)
+                                                     : pd::lanes::kernel_named_by_environment(refused);
+    if (kernel == nullptr)
+        fail(refused);
+    const pd::RenderOptions options {request.key_at_poll, kernel};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
 }
