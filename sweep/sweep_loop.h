@@ -82,7 +82,6 @@ private:
     const N m_one, m_limit;
     std::size_t m_rows = 0;
     std::vector<N> m_elements;  // by k, then row
-    std::vector<N> m_t, m_u;    // the map's intermediate values, by row
     std::vector<std::uint8_t> m_diverged;
     std::vector<std::int8_t> m_signs;  // by k, then row
     std::vector<std::uint8_t> m_crossing;
@@ -433,8 +432,6 @@ void GenericColumnBatch<A>::set_starts(std::span<const N> starts)
     const std::size_t elements = static_cast<std::size_t>(m_variant.iterations + 1) * m_rows;
     m_elements.assign(elements, A::zero());
     m_signs.assign(elements, 0);
-    m_t.assign(m_rows, A::zero());
-    m_u.assign(m_rows, A::zero());
     m_diverged.assign(m_rows, 0);
     m_crossing.assign(m_rows, 0);
     for (std::size_t r = 0; r < m_rows; ++r)
@@ -447,45 +444,50 @@ bool GenericColumnBatch<A>::compute(const N& param)
     const int iterations = m_variant.iterations;
     const std::size_t rows = m_rows;
     N* const x = m_elements.data();
-    N* const t = m_t.data();
-    N* const u = m_u.data();
-    std::uint8_t* const diverged = m_diverged.data();
+    std::uint8_t* __restrict const diverged = m_diverged.data();
+    // The map's intermediate values, written in place row after row.
+    N t = A::zero();
+    N u = A::zero();
     for (std::size_t r = 0; r < rows; ++r)
         diverged[r] = 0;
     for (int k = 1; k <= iterations; ++k) {
-        const N* const from = x + static_cast<std::size_t>(k - 1) * rows;
-        N* const to = x + static_cast<std::size_t>(k) * rows;
+        const N* __restrict const from = x + static_cast<std::size_t>(k - 1) * rows;
+        N* __restrict const to = x + static_cast<std::size_t>(k) * rows;
         if (m_variant.map_kind == MapKind::logistic) {
             for (std::size_t r = 0; r < rows; ++r) {
-                detail::subtract_into<A>(t[r], m_one, from[r]);
-                detail::multiply_into<A>(u[r], from[r], param);
-                detail::multiply_into<A>(to[r], u[r], t[r]);
+                detail::subtract_into<A>(t, m_one, from[r]);
+                detail::multiply_into<A>(u, from[r], param);
+                detail::multiply_into<A>(to[r], u, t);
             }
         } else {
             for (std::size_t r = 0; r < rows; ++r) {
-                detail::square_into<A>(u[r], from[r]);
-                detail::add_into<A>(to[r], u[r], param);
+                detail::square_into<A>(u, from[r]);
+                detail::add_into<A>(to[r], u, param);
             }
         }
         if (m_variant.divergence_test) {
             for (std::size_t r = 0; r < rows; ++r) {
                 const bool replaced = A::beyond(to[r], m_limit);
-                if (replaced)
-                    to[r] = A::zero();
-                diverged[r] |= replaced ? 1 : 0;
+                to[r] = replaced ? A::zero() : to[r];
+                diverged[r] = static_cast<std::uint8_t>(diverged[r] | (replaced ? 1 : 0));
             }
         }
     }
-    std::int8_t* const signs = m_signs.data();
-    for (int k = 1; k < iterations; ++k)
+    std::int8_t* __restrict const signs = m_signs.data();
+    for (int k = 1; k < iterations; ++k) {
+        const N* __restrict const at_k = x + static_cast<std::size_t>(k) * rows;
+        std::int8_t* __restrict const signs_k = signs + static_cast<std::size_t>(k) * rows;
         for (std::size_t r = 0; r < rows; ++r)
-            signs[at(k, r)] = static_cast<std::int8_t>(A::sign_of_difference(x[at(k, r)], x[r]));
-    std::uint8_t* const crossing = m_crossing.data();
+            signs_k[r] = static_cast<std::int8_t>(A::sign_of_difference(at_k[r], x[r]));
+    }
+    std::uint8_t* __restrict const crossing = m_crossing.data();
     for (std::size_t r = 0; r < rows; ++r)
         crossing[r] = 0;
-    for (int k = iterations - 1; k >= 1; --k)
+    for (int k = iterations - 1; k >= 1; --k) {
+        const std::int8_t* __restrict const signs_k = signs + static_cast<std::size_t>(k) * rows;
         for (std::size_t r = 1; r < rows; ++r)
-            crossing[r] = signs[at(k, r)] != signs[at(k, r - 1)] ? static_cast<std::uint8_t>(k) : crossing[r];
+            crossing[r] = signs_k[r] != signs_k[r - 1] ? static_cast<std::uint8_t>(k) : crossing[r];
+    }
     return true;
 }
 
