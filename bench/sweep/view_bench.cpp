@@ -1,4 +1,6 @@
 // Views at large sizes on 1 to all cores, and the ways to write their PNG.
+// The Time column is wall time; the main thread works in the arena too, so
+// its CPU time, which sets the iteration count, follows the wall time.
 //
 //   BM_View/logwide_region/<W>x<H>/threads:<n>   render_view in Real48
 //   BM_ViewPng/<filter>/level:<l>/<strategy>/threads:<n>   encode_png of the
@@ -38,9 +40,6 @@ void bm_view(benchmark::State& state, int width, int height, int threads)
         benchmark::DoNotOptimize(canvas.pixels().data());
     }
     state.counters["grid_points"] = static_cast<double>(grid.params.size() * grid.starts.size());
-    state.counters["ns_per_grid_point_and_thread"] = benchmark::Counter(
-        static_cast<double>(grid.params.size() * grid.starts.size()) / threads,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const Canvas& big_picture()
@@ -74,7 +73,7 @@ const bool registered = [] {
         for (const int n : thread_counts) {
             const std::string name =
                 "BM_View/logwide_region/" + std::to_string(w) + "x" + std::to_string(h) + "/threads:" + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), bm_view, w, h, n)->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(name.c_str(), bm_view, w, h, n)->Unit(benchmark::kMillisecond);
         }
 
     const struct {
@@ -92,7 +91,7 @@ const bool registered = [] {
                     e.level = level;
                     e.run_length = rle;
                     e.threads = n;
-                    benchmark::RegisterBenchmark(name.c_str(), bm_png, e)->Unit(benchmark::kMillisecond)->UseRealTime();
+                    benchmark::RegisterBenchmark(name.c_str(), bm_png, e)->Unit(benchmark::kMillisecond);
                 }
     return true;
 }();
