@@ -41,6 +41,8 @@ std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
 RenderJob::RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc)
     : view(v), grid(g), canvas(c), control(rc), groups(column_groups(g.columns))
 {
+    if (rc.lanes)
+        kernel = rc.kernel != nullptr ? rc.kernel : &lanes::best_kernel();
 }
 
 void RenderJob::record_failure(std::size_t column_index, std::size_t row_index)
@@ -72,6 +74,7 @@ RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_
         arena = &*own_arena;
     }
     outcome.threads = arena->max_concurrency();
+    outcome.kernel = job.kernel != nullptr ? std::string(job.kernel->name) : "row by row";
 
     const std::size_t group_count = job.groups.size() - 1;
     arena->execute([&] {

@@ -4,6 +4,7 @@
 #include "sweep/constants.h"
 #include "views/checked_real48.h"
 #include "views/view.h"
+#include "real48/lanes.h"
 
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
@@ -28,6 +29,11 @@ struct RenderControl {
     tbb::task_group_context* context = nullptr;
     // Raised by one for every param finished, of grid.params.size() in all.
     std::atomic<std::uint64_t>* columns_done = nullptr;
+    // Real48 orbits are computed a column at a time in this kernel's SIMD
+    // lanes (nullptr: the fastest this CPU has); with lanes false, row by
+    // row. The picture is the same either way.
+    const lanes::Kernel* kernel = nullptr;
+    bool lanes = true;
     // Called on a worker thread once the pixel column's pixels are all
     // written (columns outside the picture are not reported). Calls come
     // from several threads at once and in no particular order.
@@ -55,6 +61,7 @@ struct RenderOutcome {
     std::size_t columns = 0;               // params of the grid
     std::size_t rows = 0;                  // starts of the grid
     int threads = 0;                       // concurrency the render ran with
+    std::string kernel;                    // "avx2", "scalar", ... or "row by row"
 
     bool ok() const { return status == RenderStatus::complete; }
 };

@@ -3,8 +3,11 @@
 // The column kernel of render_view and the parallel driver it runs in.
 // Included by views/render.h only.
 
+#include "sweep/column_orbits.h"
+
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace pd {
@@ -36,6 +39,7 @@ struct RenderJob {
     // The first failure in sweep order, as column_index << 32 | row_index.
     std::atomic<std::uint64_t> first_failure {no_failure};
     tbb::task_group_context* context = nullptr;
+    const lanes::Kernel* kernel = nullptr;  // null: every orbit row by row
 
     static constexpr std::uint64_t no_failure = ~std::uint64_t {0};
 
@@ -59,8 +63,16 @@ class ColumnSweeper {
 public:
     using N = typename A::Number;
 
-    ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas)
+    // With Real48 and a kernel, whole columns are computed in the kernel's
+    // SIMD lanes; a column whose lanes overflow anywhere is computed again
+    // row by row, which stops exactly where the programs would.
+    static constexpr bool has_lanes = std::is_same_v<A, CheckedReal48Arithmetic>;
+
+    ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas,
+                  const lanes::Kernel* kernel = nullptr)
         : m_variant(view.variant),
+          m_kernel(has_lanes ? kernel : nullptr),
+          m_starts48(grid.starts),
           m_iterations(view.variant.iterations),
           m_starts(starts),
           m_rows(grid.rows),
@@ -94,6 +106,17 @@ public:
     // Every row of one column; pixel_column outside the picture draws nothing.
     void sweep(N param, int pixel_column)
     {
+        if constexpr (has_lanes) {
+            if (m_kernel != nullptr && sweep_in_lanes(param, pixel_column))
+                return;
+        }
+        m_previous_signs_known = false;
+        sweep_row_by_row(param, pixel_column);
+    }
+
+private:
+    void sweep_row_by_row(N param, int pixel_column)
+    {
         const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
         std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
         const auto stride = static_cast<std::size_t>(m_width);
@@ -119,7 +142,54 @@ public:
         }
     }
 
-private:
+    // The column in lanes; false (nothing drawn) where a lane overflowed or
+    // the previous row's signs cannot be had without an overflow.
+    bool sweep_in_lanes(N param, int pixel_column)
+    {
+        if (!compute_column_orbits(*m_kernel, m_variant, param.to_real48(), m_starts48, m_lanes))
+            return false;
+        ColumnOrbits::Signs previous {};
+        if (m_previous_signs_known) {
+            previous = m_previous_signs;
+        } else {
+            const auto& orbit = m_orbits[m_current ^ 1];
+            (void)overflowed<A>();
+            for (int k = 1; k < m_iterations; ++k)
+                previous[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(
+                    A::sign_of_difference(orbit[static_cast<std::size_t>(k)], orbit[0]));
+            if (overflowed<A>())
+                return false;
+        }
+
+        const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
+        std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
+        const auto stride = static_cast<std::size_t>(m_width);
+        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        for (std::size_t r = 0; r < m_starts.size(); ++r) {
+            const int y = m_rows[r];
+            if (!visible_column || y < 0 || y >= m_height)
+                continue;
+            std::uint8_t* const pixel = column + static_cast<std::size_t>(y) * stride;
+            if (m_variant.divergence_test && m_lanes.diverged(r))
+                *pixel = mark;
+            if (A::is_positive(m_starts[r])) {
+                const int k = r == 0 ? m_lanes.crossing_against(previous, 0) : m_lanes.crossing(r);
+                if (k != 0)
+                    *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+            }
+        }
+
+        // The last row, as the next column needs it either way.
+        const std::size_t last = m_starts.size() - 1;
+        m_previous_signs = m_lanes.signs_of(last);
+        m_previous_signs_known = true;
+        auto& orbit = m_orbits[m_current ^ 1];
+        for (int k = 0; k <= m_iterations; ++k)
+            orbit[static_cast<std::size_t>(k)] = A::from_real48(m_lanes.element(k, last));
+        m_signs_known[m_current ^ 1] = 0;
+        return true;
+    }
+
     PD_ALWAYS_INLINE N map_step(N x, N param) const
     {
         if (m_variant.map_kind == MapKind::logistic) {
@@ -195,6 +265,11 @@ private:
     }
 
     const SweepVariant& m_variant;
+    const lanes::Kernel* const m_kernel;
+    const std::vector<Real48>& m_starts48;
+    ColumnOrbits m_lanes;
+    ColumnOrbits::Signs m_previous_signs {};
+    bool m_previous_signs_known = false;
     const int m_iterations;
     const std::vector<N>& m_starts;
     const std::vector<std::int16_t>& m_rows;
@@ -217,13 +292,15 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
 {
     using N = typename Arithmetic::Number;
     detail::RenderJob job(view, grid, canvas, control);
+    if constexpr (!detail::ColumnSweeper<Arithmetic>::has_lanes)
+        job.kernel = nullptr;
     std::vector<N> starts;
     starts.reserve(grid.starts.size());
     for (const Real48 s : grid.starts)
         starts.push_back(Arithmetic::from_real48(s));
 
     const auto range = [&](std::size_t first_group, std::size_t end_group) {
-        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas);
+        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas, job.kernel);
         std::size_t i = job.groups[first_group];
         if (i > 0) {
             try {

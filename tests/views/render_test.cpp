@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,14 @@ std::optional<std::string> first_difference(const Canvas& expected, const Canvas
     return std::nullopt;
 }
 
-Canvas rendered(const View& view, int threads, RenderOutcome* outcome = nullptr)
+Canvas rendered(const View& view, int threads, RenderOutcome* outcome = nullptr, const lanes::Kernel* kernel = nullptr,
+               bool in_lanes = true)
 {
     Canvas canvas(view.width, view.height);
     RenderControl control;
     control.threads = threads;
+    control.kernel = kernel;
+    control.lanes = in_lanes;
     const RenderOutcome result = render_view(view, canvas, control);
     if (outcome != nullptr)
         *outcome = result;
@@ -66,22 +70,41 @@ Canvas rendered(const View& view, int threads, RenderOutcome* outcome = nullptr)
     return canvas;
 }
 
-class PresetView : public ::testing::TestWithParam<variants::NamedVariant> { };
+// The ways the orbits can be computed: row by row, or in the lanes of each kernel.
+std::vector<std::string> orbit_paths()
+{
+    std::vector<std::string> paths {"row_by_row"};
+    for (const lanes::Kernel* k : lanes::all_kernels())
+        paths.emplace_back(k->name);
+    return paths;
+}
+
+class PresetView : public ::testing::TestWithParam<std::tuple<variants::NamedVariant, std::string>> { };
 
 TEST_P(PresetView, DrawsTheProgramsPictureWithAnyNumberOfThreads)
 {
-    const auto program = testing_support::run_recorded(*GetParam().variant);
+    const auto& [program_variant, path] = GetParam();
+    const lanes::Kernel* kernel = path == "row_by_row" ? nullptr : lanes::find_kernel(path);
+    if (kernel != nullptr && !kernel->supported())
+        GTEST_SKIP() << "this CPU cannot run the " << path << " kernel (needs " << kernel->requires_isa << ")";
+    const auto program = testing_support::run_recorded(*program_variant.variant);
     ASSERT_EQ(program->exit_code(), 0);
-    const View view = preset_view(*GetParam().variant);
+    const View view = preset_view(*program_variant.variant);
     for (const int threads : thread_counts) {
         SCOPED_TRACE("threads " + std::to_string(threads));
-        const Canvas canvas = rendered(view, threads);
+        RenderOutcome outcome;
+        const Canvas canvas = rendered(view, threads, &outcome, kernel, kernel != nullptr);
+        ASSERT_TRUE(outcome.ok()) << outcome.error;
+        EXPECT_EQ(outcome.kernel, kernel != nullptr ? std::string(kernel->name) : "row by row");
         EXPECT_EQ(first_difference(program->framebuffer(), canvas), std::nullopt);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PresetView, ::testing::ValuesIn(variants::all),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, PresetView,
+                         ::testing::Combine(::testing::ValuesIn(variants::all), ::testing::ValuesIn(orbit_paths())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
 
 bool passes(Real48 value, Real48 bound, EndTest test)
 {
@@ -144,6 +167,7 @@ TEST_P(RegionView, MatchesTheRowByRowSweepWithAnyNumberOfThreads)
     const auto reference = reference_sweep(*view.value);
     const Canvas one = rendered(*view.value, 1);
     EXPECT_EQ(first_difference(reference->framebuffer(), one), std::nullopt);
+    EXPECT_EQ(first_difference(reference->framebuffer(), rendered(*view.value, 1, nullptr, nullptr, false)), std::nullopt);
     for (const int threads : {2, 7, all_cores()}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         EXPECT_EQ(first_difference(one, rendered(*view.value, threads)), std::nullopt);
@@ -195,10 +219,10 @@ TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
     const std::size_t row = program->polls() % rows;
     ASSERT_GT(column, 0u);
 
-    for (const int threads : thread_counts) {
-        SCOPED_TRACE("threads " + std::to_string(threads));
+    for (const auto& [threads, in_lanes] : {std::pair {1, true}, {2, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + (in_lanes ? " in lanes" : " row by row"));
         RenderOutcome outcome;
-        (void)rendered(view, threads, &outcome);
+        (void)rendered(view, threads, &outcome, nullptr, in_lanes);
         ASSERT_EQ(outcome.status, RenderStatus::failed);
         ASSERT_TRUE(outcome.overflow.has_value());
         EXPECT_EQ(outcome.overflow->column_index, column);

@@ -174,6 +174,8 @@ int run(int argc, char** argv)
     app.add_option("-o,--output", output, "the PNG file to write");
     app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
     app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
+    std::string kernel;
+    app.add_option("--kernel", kernel, "SIMD kernel of the Real48 orbits: avx512, avx2 or scalar (default: the fastest)");
     view_option->excludes(region_option, preset_option);
     region_option->excludes(preset_option);
     for (auto* o : {param_option, start_option, size_option, iterations_option, divergence_option})
@@ -247,6 +249,13 @@ int run(int argc, char** argv)
     RenderControl control;
     control.threads = threads;
     control.columns_done = &done;
+    if (!kernel.empty()) {
+        control.kernel = lanes::find_kernel(kernel);
+        if (control.kernel == nullptr)
+            fail("--kernel " + kernel + ": no such kernel (avx512, avx2 or scalar)");
+        if (!control.kernel->supported())
+            fail("--kernel " + kernel + ": this CPU cannot run it (it needs " + std::string(control.kernel->requires_isa) + ")");
+    }
     RenderOutcome outcome;
     {
         ProgressBar bar(done, grid.value->params.size());
@@ -274,7 +283,7 @@ int run(int argc, char** argv)
         j["columns"] = outcome.columns;
         j["rows"] = outcome.rows;
         j["threads"] = outcome.threads;
-        j["kernel"] = "real48 scalar";
+        j["kernel"] = outcome.kernel;
         nlohmann::ordered_json colours = nlohmann::ordered_json::object();
         for (std::size_t c = 0; c < by_colour.size(); ++c)
             if (by_colour[c] != 0)
