@@ -260,7 +260,8 @@ void ExplorerWindow::finish_main()
 {
     m_main_handled = true;
     if (!m_main->error().empty()) {
-        m_progress = m_main->error();
+        m_progress = "render failed";
+        m_notice = m_main->error();
         m_saves_pending = 0;
         return;
     }
@@ -576,11 +577,14 @@ void ExplorerWindow::repaint_status()
     facts.magnification = magnification(m_nav.home_region(), m_nav.region());
     if (m_comparison) {
         const Comparison& c = *m_comparison;
+        const std::string name(name_of(c.type));
         if (c.counted && c.rendering->error().empty())
-            facts.comparison = std::string(name_of(c.type)) + " differs in " + with_thousands(c.count) + " of " +
+            facts.comparison = name + " differs in " + with_thousands(c.count) + " of " +
                                with_thousands(c.differs.size()) + " pixels (highlighted)";
+        else if (m_main_handled && m_main && !m_main->error().empty())
+            facts.comparison = name + ": nothing to compare with";
         else
-            facts.comparison = std::string(name_of(c.type)) + ": rendering for comparison";
+            facts.comparison = name + ": rendering for comparison";
     }
     facts.message = !m_nav.message().empty() ? m_nav.message() : m_notice;
     if (const auto problem = m_nav.problem(); problem && facts.message.empty())

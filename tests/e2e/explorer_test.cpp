@@ -38,12 +38,12 @@ void run_sweep_render(const std::vector<std::string>& arguments, const std::file
         throw std::runtime_error("sweep-render failed: " + render.standard_error());
 }
 
-// logwide's data region as a region view of the diagram's size, as
-// sweep-render draws it.
-Picture logwide_region(const std::filesystem::path& dir)
+// logwide's data region as a region view of this size, as sweep-render draws it.
+Picture logwide_region(const std::filesystem::path& dir, Size size = diagram)
 {
-    const auto png = dir / "logwide-region.png";
-    run_sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", "640x480", "-o",
+    const std::string size_text = std::to_string(size.width) + "x" + std::to_string(size.height);
+    const auto png = dir / ("logwide-region-" + size_text + ".png");
+    run_sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", size_text, "-o",
                       png.string()},
                      dir);
     return read_picture(png);
@@ -69,8 +69,9 @@ Region region_of_view(const std::filesystem::path& json)
 // The explorer on logwide in a window whose diagram is 640 x 480, saving
 // into its test folder.
 struct Explorer {
-    explicit Explorer(const std::filesystem::path& dir, std::vector<std::string> extra = {})
-        : desktop(1280, 1024), program(explorer_path, arguments(dir, std::move(extra)), desktop.xvfb.display_name(), dir.string())
+    explicit Explorer(const std::filesystem::path& dir, std::vector<std::string> extra = {},
+                      XSession::Compositing compositing = XSession::Compositing::on)
+        : desktop(1280, 1024, compositing), program(explorer_path, arguments(dir, std::move(extra)), desktop.xvfb.display_name(), dir.string())
     {
         window = desktop.x.wait_for_window(title, window_limit);
     }
@@ -84,13 +85,13 @@ struct Explorer {
         return all;
     }
 
-    // The diagram area of the window now.
-    std::optional<Picture> diagram_shown()
+    // The diagram area of the window now: the top left of this size.
+    std::optional<Picture> diagram_shown(Size size = diagram)
     {
         const std::optional<Picture> contents = desktop.x.capture(*window);
-        if (!contents || contents->width < diagram.width || contents->height < diagram.height)
+        if (!contents || contents->width < size.width || contents->height < size.height)
             return std::nullopt;
-        return crop(*contents, {0, 0, diagram.width - 1, diagram.height - 1});
+        return crop(*contents, {0, 0, size.width - 1, size.height - 1});
     }
 
     // Waits until the diagram area shows expected.
@@ -99,7 +100,7 @@ struct Explorer {
         std::string last = "no picture of the window";
         std::optional<Picture> shown;
         const bool same = eventually(render_limit, [&] {
-            shown = diagram_shown();
+            shown = diagram_shown({expected.width, expected.height});
             if (!shown)
                 return false;
             last = difference(expected, *shown);
@@ -339,6 +340,37 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
 
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
     expect_exit(e.program, 0, saved[0] + "\n" + saved[1] + "\n" + lines[2] + "\n", "");
+}
+
+TEST(Explorer, AResizedWindowRendersTheRegionAtItsNewSize)
+{
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(logwide_region(dir), dir));
+    const Size larger {800, 500};
+    e.desktop.x.resize(*e.window, larger.width, larger.height + explorer::status_height(1));
+    EXPECT_TRUE(e.shows(logwide_region(dir, larger), dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
+}
+
+// Without compositing the server keeps nothing of a hidden window: the
+// explorer must draw it again when it is shown.
+TEST(Explorer, AHiddenWindowIsDrawnAgainWhenShown)
+{
+    const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
+    Explorer e(dir, {}, XSession::Compositing::off);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(first, dir));
+    e.desktop.x.unmap(*e.window);
+    ASSERT_TRUE(e.desktop.x.wait_viewable(*e.window, false, redraw_limit));
+    e.desktop.x.map(*e.window);
+    ASSERT_TRUE(e.desktop.x.wait_viewable(*e.window, true, redraw_limit));
+    EXPECT_TRUE(e.shows(first, dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
 }
 
 TEST(Explorer, SavesNeverOverwrite)
