@@ -121,16 +121,10 @@ private:
 
 ExplorerWindow::~ExplorerWindow()
 {
-    m_service.reset();  // stops the worker before the pictures go
-    if (m_diagram_texture != nullptr)
-        SDL_DestroyTexture(m_diagram_texture);
-    if (m_status_texture != nullptr)
-        SDL_DestroyTexture(m_status_texture);
-    if (m_renderer != nullptr)
-        SDL_DestroyRenderer(m_renderer);
-    if (m_window != nullptr)
-        SDL_DestroyWindow(m_window);
-    SDL_Quit();
+    // The worker stops before the pictures go. SDL is left open: the window
+    // goes with the process, and what SDL and the libraries it loaded hold
+    // stays reachable for a leak check (SDL_Quit would unload them first).
+    m_service.reset();
 }
 
 bool ExplorerWindow::open()
