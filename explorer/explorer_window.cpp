@@ -220,6 +220,10 @@ bool ExplorerWindow::busy() const
 void ExplorerWindow::take_progress()
 {
     if (m_main && !m_main_handled) {
+        // Read before the columns: once the render is seen finished, every
+        // column it marked ready is seen ready below. (Read after them, a
+        // column finished in between would never be copied.)
+        const bool finished = m_main->finished();
         int first = m_diagram.width;
         int last = -1;
         int ready = 0;
@@ -240,7 +244,7 @@ void ExplorerWindow::take_progress()
         }
         if (last >= first)
             repaint_diagram_columns(first, last);
-        if (m_main->finished())
+        if (finished)
             finish_main();
         else
             m_progress = "rendering " + std::to_string(100 * ready / m_diagram.width) + "%";
@@ -259,6 +263,7 @@ void ExplorerWindow::finish_main()
         m_saves_pending = 0;
         return;
     }
+    repaint_diagram_columns(0, m_diagram.width - 1);  // every pixel, final
     const auto ms = (m_main->elapsed().count() + 500) / 1000;
     m_progress = "rendered in " + std::to_string(ms) + " ms on " + std::to_string(m_main->threads()) +
                  (m_main->threads() == 1 ? " thread" : " threads");
