@@ -136,9 +136,8 @@ bool choose_visible_drivers(const detail::SdlLibrary& sdl)
 
 SDL_Texture* create_screen_texture(const detail::SdlLibrary& sdl, SDL_Renderer* renderer)
 {
-    SDL_Texture* texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, screen_width,
-                                             screen_height);
+    SDL_Texture* texture = sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             screen_width, screen_height);
     if (texture != nullptr)
         sdl.SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     return texture;
@@ -173,8 +172,8 @@ bool SdlPlatform::open_display()
     }
     const int scale = scale_for_desktop(*m_sdl);
     m_window = m_sdl->CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                screen_width * scale, screen_height * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                                   screen_width * scale, screen_height * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (m_window != nullptr) {
         m_renderer = m_sdl->CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_renderer == nullptr)
