@@ -175,7 +175,9 @@ int run(int argc, char** argv)
     app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
     app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
     std::string kernel;
-    app.add_option("--kernel", kernel, "SIMD kernel of the Real48 orbits: avx512, avx2 or scalar (default: the fastest)");
+    auto* kernel_option = app.add_option("--kernel", kernel,
+                                         "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                         "$PD_KERNEL, else the fastest this CPU has)");
     view_option->excludes(region_option, preset_option);
     region_option->excludes(preset_option);
     for (auto* o : {param_option, start_option, size_option, iterations_option, divergence_option})
@@ -249,13 +251,11 @@ int run(int argc, char** argv)
     RenderControl control;
     control.threads = threads;
     control.columns_done = &done;
-    if (!kernel.empty()) {
-        control.kernel = lanes::find_kernel(kernel);
-        if (control.kernel == nullptr)
-            fail("--kernel " + kernel + ": no such kernel (avx512, avx2 or scalar)");
-        if (!control.kernel->supported())
-            fail("--kernel " + kernel + ": this CPU cannot run it (it needs " + std::string(control.kernel->requires_isa) + ")");
-    }
+    std::string refused;
+    control.kernel = kernel_option->count() > 0 ? lanes::usable_kernel(kernel, "--kernel", refused)
+                                                : lanes::kernel_named_by_environment(refused);
+    if (control.kernel == nullptr)
+        fail(refused);
     RenderOutcome outcome;
     {
         ProgressBar bar(done, grid.value->params.size());
