@@ -61,10 +61,16 @@ int status_scale(int window_width)
 
 std::string with_thousands(std::uint64_t n)
 {
-    std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    // Built by appending, digit by digit (an insert in place trips a false
+    // overlap warning of g++ 12 at -O3).
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
 }
 
 StatusContent status_content(const StatusFacts& f)
