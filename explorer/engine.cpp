@@ -46,7 +46,6 @@ void render_with(Rendering& rendering, int threads)
 Engine make_engine(int threads)
 {
     Engine engine;
-    engine.threads = threads;
     engine.render = [threads](Rendering& rendering) {
         switch (rendering.type()) {
         case NumberType::real48:

@@ -17,7 +17,6 @@ struct Engine {
     // Writes a finished Real48 picture and its view into the claimed files;
     // a failure line, or nothing.
     std::function<std::optional<std::string>(const Rendering&, const SaveNames&)> save;
-    int threads = 1;  // what the status line reports
 };
 
 struct WindowOptions {
