@@ -53,8 +53,10 @@ int main(int argc, char** argv)
     app.footer(std::string("Keys and mouse:\n") + std::string(key_help()));
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
     }
 
     WindowOptions options;
@@ -74,6 +76,11 @@ int main(int argc, char** argv)
         preset = index;
         region = presets()[*index].region;
         options.home_name = start;
+    } else if (!std::filesystem::exists(start)) {
+        std::string names;
+        for (const Preset& p : presets())
+            names += (names.empty() ? "" : ", ") + std::string(p.name);
+        return fail(start + " is neither a preset (" + names + ") nor a view file");
     } else {
         std::string problem;
         const auto view = read_view_region(start, &problem);

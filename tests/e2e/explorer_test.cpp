@@ -414,6 +414,68 @@ TEST_P(ExplorerQuit, EndsWithZero)
 INSTANTIATE_TEST_SUITE_P(Ways, ExplorerQuit, testing::Values("q", "Escape", "close"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A bad command line is one line and exit code 2, before any window.
+TEST(Explorer, ABadCommandLineIsOneLineAndExitCodeTwo)
+{
+    const auto dir = make_work_dir();
+    std::ofstream(dir / "bad.json") << R"({"map": "logistic"})";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"logwider"},
+         "logwider is neither a preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16) nor a view file"},
+        {{"--size", "0x480"}, "--size wants WxH with each side 1..16384, not '0x480'"},
+        {{"--size", "640"}, "--size wants WxH with each side 1..16384, not '640'"},
+        {{"--save-dir", (dir / "missing").string()}, "--save-dir: " + (dir / "missing").string() + " is not a folder"},
+        {{"--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
+        {{"logwide", "logzoom"}, "The following argument was not expected: logzoom"},
+    };
+    for (const Case& c : cases) {
+        Program program(explorer_path, c.arguments, "", dir.string());
+        expect_exit(program, 2, "", "period-explorer: " + c.line + "\n");
+    }
+    Program bad_view(explorer_path, {(dir / "bad.json").string()}, "", dir.string());
+    const auto end = bad_view.wait_exit(exit_limit);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_TRUE(bad_view.standard_error().starts_with("period-explorer: " + (dir / "bad.json").string() + ": "))
+        << bad_view.standard_error();
+}
+
+// A saved view opens at its size and shows the saved picture again.
+TEST(Explorer, OpensASavedViewAsItWasSaved)
+{
+    const auto dir = make_work_dir();
+    std::vector<std::string> lines;
+    {
+        Explorer e(dir);
+        ASSERT_TRUE(e.window);
+        ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 40, 300, 240, 420));
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+        lines = e.output_lines(2);
+        ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+        expect_exit(e.program, 0, lines[0] + "\n" + lines[1] + "\n", "");
+    }
+    Desktop desktop(1280, 1024);
+    Program reopened(explorer_path, {lines[1]}, desktop.xvfb.display_name(), dir.string());
+    const std::optional<Window> window = desktop.x.wait_for_window(title, window_limit);
+    ASSERT_TRUE(window);
+    const Picture saved = read_picture(lines[0]);
+    std::string last;
+    EXPECT_TRUE(eventually(render_limit, [&] {
+        const std::optional<Picture> contents = desktop.x.capture(*window);
+        if (!contents || contents->width < saved.width || contents->height < saved.height)
+            return false;
+        last = difference(saved, crop(*contents, {0, 0, saved.width - 1, saved.height - 1}));
+        return last.empty();
+    })) << last;
+    ASSERT_TRUE(desktop.x.press(*window, {"q"}));
+    expect_exit(reopened, 0, "", "");
+}
+
 TEST(Explorer, WithoutADisplaySaysSoInOneLineAndEndsWithOne)
 {
     const auto dir = make_work_dir();
