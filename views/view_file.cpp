@@ -198,7 +198,7 @@ Checked<View> view_from_json(const nlohmann::json& json)
         if (std::find(known.begin(), known.end(), key) == known.end())
             return Checked<View>::failure("unknown field '" + key + "'");
 
-    View view;
+    View view {};  // every constant zero until read: a missing field leaves nothing undefined
     SweepVariant& v = view.variant;
     Reader r(json);
     bool logistic = true;
