@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const Region&) { return explorer::presets()[4].region; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
+TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCounts)
 {
     const auto dir = make_work_dir();
     Explorer e(dir);
@@ -338,8 +338,20 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffers)
     if (const auto contents = e.desktop.x.capture(*e.window))
         save_picture_png(*contents, dir / "window-with-double-overlay.png");
 
+    // m compares with MPFR at 53 bits instead, through the same sweep.
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"m"}));
+    const std::vector<std::string> with_mpfr = e.output_lines(4);
+    ASSERT_EQ(with_mpfr.size(), 4u) << e.program.standard_output();
+    explorer::Rendering mpfr(view->region, view->size, explorer::NumberType::mpfr53);
+    engine.render(mpfr);
+    ASSERT_TRUE(mpfr.finished()) << mpfr.error();
+    std::uint64_t mpfr_differing = 0;
+    for (std::size_t i = 0; i < exact.pixels().size(); ++i)
+        mpfr_differing += exact.pixels()[i] != mpfr.pixels()[i] ? 1 : 0;
+    EXPECT_EQ(with_mpfr[3], "MPFR 53 differs in " + explorer::with_thousands(mpfr_differing) + " of 307,200 pixels");
+
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
-    expect_exit(e.program, 0, saved[0] + "\n" + saved[1] + "\n" + lines[2] + "\n", "");
+    expect_exit(e.program, 0, saved[0] + "\n" + saved[1] + "\n" + lines[2] + "\n" + with_mpfr[3] + "\n", "");
 }
 
 TEST(Explorer, AResizedWindowRendersTheRegionAtItsNewSize)
