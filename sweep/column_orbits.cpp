@@ -1,8 +1,23 @@
 #include "sweep/column_orbits.h"
 
+#include "real48/bits.h"
+#include "real48/compare.h"
+#include "real48/real48_bits.h"
+#include "sweep/constants.h"
 #include "sweep/lane_orbits.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+// Only for the constants below; the algorithm runs in the kernels' own files.
+#include "real48/lane_algorithm.h"
+#include "sweep/lane_orbit_algorithm.h"
+
+// The constants of the lane algorithm are those of the scalar sweep.
+static_assert(pd::sweep_lanes::algorithm::one_image == pd::Real48Bits(pd::one).image());
+static_assert(pd::sweep_lanes::algorithm::divergence_limit_key ==
+              pd::detail::magnitude_key(pd::Real48Bits(pd::divergence_limit)));
 
 namespace pd {
 

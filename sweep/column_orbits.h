@@ -61,7 +61,10 @@ private:
 //
 // Returns false when an operation of some row overflowed: a map step, or a
 // difference x_k - x_0 the crossing search may take (also false for
-// iterations outside 2..20). `out` then holds nothing usable, and the caller
+// iterations outside 2..20). The portable kernel, which has no lanes to
+// compute an overflow in, also returns false where an operand comes so close
+// to the end of the range that one is possible (an exponent byte of 255, or
+// two factors whose exponent bytes add up to 383 or more). `out` then holds nothing usable, and the caller
 // computes that column row by row with the scalar operations, which raise
 // run-time error 205 from where it belongs if the row loop gets there.
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
