@@ -27,10 +27,16 @@ public:
             m_starts.push_back(s.to_real48());
     }
     // False when an operation would overflow: the column is then run row by
-    // row. Always false where the build has no lanes (the WebAssembly page).
+    // row. Always false where there are no lanes to compute in: for the
+    // portable kernel, which computes one row at a time (the row loop itself
+    // does that faster: it stops each row's search at its crossing and reuses
+    // what the rows before computed), and where the build has none (the
+    // WebAssembly page).
     bool compute(Real48Bits param)
     {
 #if PD_COLUMN_LANES
+        if (m_kernel.width == 1)
+            return false;
         return compute_column_orbits(m_kernel, m_variant, param.to_real48(), m_starts, m_orbits);
 #else
         (void)param;
