@@ -5,6 +5,7 @@
 #include "sweep/checks.h"
 #include "sweep/constants.h"
 #include "sweep/label_text.h"
+#include "sweep/orbit_map.h"
 #include "sweep/variants.h"
 
 #include <array>
@@ -158,8 +159,7 @@ public:
           m_row_origin(A::from_real48(v.row_origin)),
           m_row_scale(A::from_real48(v.row_scale)),
           m_row_base(A::from_real48(row_base)),
-          m_limit(A::from_real48(divergence_limit)),
-          m_one(A::from_real48(one)),
+          m_map(v),
           m_batch(v, kernel)
     {
         for (auto& o : m_orbits)
@@ -202,13 +202,13 @@ private:
     void sweep_column_by_rows(N param, bool& key_hit)
     {
         const bool record = !m_starts_known && m_starts.empty();
-        compute_continuation(param);
+        m_map.continuation(param, m_continuation);
         N start = m_start_first;
         std::size_t row_index = 0;
         do {
             if (record && row_index < batched_rows)
                 m_starts.push_back(start);
-            const bool diverged = compute_orbit(param, start);
+            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits[m_current]);
             if (!m_variant.pixel_on_hit) {
                 m_column_now = column(param);
                 m_row_now = row(row_index, start);
@@ -273,50 +273,6 @@ private:
     {
         for (int k = 0; k <= m_iterations; ++k)
             orbit[static_cast<std::size_t>(k)] = m_batch.element(k, row_index);
-    }
-
-    PD_ALWAYS_INLINE N map_step(N x, N param) const
-    {
-        if (m_variant.map_kind == MapKind::logistic) {
-            const N t = A::subtract(m_one, x);
-            const N u = A::multiply(x, param);
-            return A::multiply(u, t);
-        }
-        const N u = A::multiply(x, x);
-        return A::add(u, param);
-    }
-
-    // The orbit that starts at 0.0, with its replacements, and whether any
-    // element from index k on was replaced.
-    void compute_continuation(N param)
-    {
-        if (!m_variant.divergence_test)
-            return;
-        m_continuation[0] = A::zero();
-        for (int k = 1; k <= m_iterations; ++k) {
-            N next = map_step(m_continuation[static_cast<std::size_t>(k - 1)], param);
-            if (A::beyond(next, m_limit))
-                next = A::zero();
-            m_continuation[static_cast<std::size_t>(k)] = next;
-        }
-    }
-
-    // Fills the current orbit; returns whether an element was replaced.
-    PD_ALWAYS_INLINE bool compute_orbit(N param, N start)
-    {
-        auto& orbit = m_orbits[m_current];
-        orbit[0] = start;
-        for (int k = 1; k <= m_iterations; ++k) {
-            const N next = map_step(orbit[static_cast<std::size_t>(k - 1)], param);
-            if (m_variant.divergence_test && A::beyond(next, m_limit)) {
-                // From a replaced element on, the orbit is the continuation.
-                for (int j = k; j <= m_iterations; ++j)
-                    orbit[static_cast<std::size_t>(j)] = m_continuation[static_cast<std::size_t>(j - k)];
-                return true;
-            }
-            orbit[static_cast<std::size_t>(k)] = next;
-        }
-        return false;
     }
 
     PD_ALWAYS_INLINE void search_crossing(N param, N start, std::size_t row_index)
@@ -391,13 +347,14 @@ private:
     const N m_param_step, m_param_end;
     const N m_start_first, m_start_step, m_start_end;
     const N m_column_origin, m_column_scale, m_row_origin, m_row_scale;
-    const N m_row_base, m_limit, m_one;
+    const N m_row_base;
+    const OrbitMap<A> m_map;
 
-    std::array<std::array<N, 21>, 2> m_orbits;  // current and previous, by turns
+    std::array<typename OrbitMap<A>::Orbit, 2> m_orbits;  // current and previous, by turns
     std::array<std::array<std::int8_t, 21>, 2> m_signs {};
     std::array<int, 2> m_signs_known {};  // signs[1..known] were computed
     std::size_t m_current = 0;
-    std::array<N, 21> m_continuation;
+    typename OrbitMap<A>::Orbit m_continuation;
 
     bool m_column_known = false;
     std::int16_t m_column = 0;

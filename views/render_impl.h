@@ -4,6 +4,7 @@
 // Included by views/render.h only.
 
 #include "sweep/column_orbits.h"
+#include "sweep/orbit_map.h"
 
 #include <array>
 #include <cstdint>
@@ -76,8 +77,7 @@ public:
           m_iterations(view.variant.iterations),
           m_starts(starts),
           m_rows(grid.rows),
-          m_limit(A::from_real48(divergence_limit)),
-          m_one(A::from_real48(one)),
+          m_map(view.variant),
           m_pixels(canvas.pixel_row(0)),
           m_width(canvas.width()),
           m_height(canvas.height())
@@ -93,10 +93,10 @@ public:
     // when that column has just been swept.
     void seed(N param)
     {
-        compute_continuation(param);
+        m_map.continuation(param, m_continuation);
         m_row = m_starts.size() - 1;
         (void)overflowed<A>();  // no flag of earlier work counts
-        compute_orbit(param, m_starts.back());
+        m_map.orbit(param, m_starts.back(), m_continuation, m_orbits[m_current]);
         if (overflowed<A>()) [[unlikely]]
             raise_orbit_overflow();
         m_signs_known[m_current] = 0;
@@ -121,11 +121,11 @@ private:
         std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
         const auto stride = static_cast<std::size_t>(m_width);
         const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
-        compute_continuation(param);
+        m_map.continuation(param, m_continuation);
         (void)overflowed<A>();  // no flag of earlier work counts
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
             const N start = m_starts[m_row];
-            const bool diverged = compute_orbit(param, start);
+            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits[m_current]);
             if (overflowed<A>()) [[unlikely]]
                 raise_orbit_overflow();
             const int y = m_rows[m_row];
@@ -190,51 +190,6 @@ private:
         return true;
     }
 
-    PD_ALWAYS_INLINE N map_step(N x, N param) const
-    {
-        if (m_variant.map_kind == MapKind::logistic) {
-            const N t = A::subtract(m_one, x);
-            const N u = A::multiply(x, param);
-            return A::multiply(u, t);
-        }
-        const N u = A::multiply(x, x);
-        return A::add(u, param);
-    }
-
-    // The orbit that starts at 0.0, with its replacements: an orbit whose
-    // element k was replaced continues as this one from index 0. It cannot
-    // overflow: a logistic one stays 0.0, and a quadratic one squares only
-    // elements of magnitude 1000 or less before adding param.
-    void compute_continuation(N param)
-    {
-        if (!m_variant.divergence_test)
-            return;
-        m_continuation[0] = A::zero();
-        for (int k = 1; k <= m_iterations; ++k) {
-            N next = map_step(m_continuation[static_cast<std::size_t>(k - 1)], param);
-            if (A::beyond(next, m_limit))
-                next = A::zero();
-            m_continuation[static_cast<std::size_t>(k)] = next;
-        }
-    }
-
-    // Fills the current orbit; returns whether an element was replaced.
-    PD_ALWAYS_INLINE bool compute_orbit(N param, N start)
-    {
-        auto& orbit = m_orbits[m_current];
-        orbit[0] = start;
-        for (int k = 1; k <= m_iterations; ++k) {
-            const N next = map_step(orbit[static_cast<std::size_t>(k - 1)], param);
-            if (m_variant.divergence_test && A::beyond(next, m_limit)) {
-                for (int j = k; j <= m_iterations; ++j)
-                    orbit[static_cast<std::size_t>(j)] = m_continuation[static_cast<std::size_t>(j - k)];
-                return true;
-            }
-            orbit[static_cast<std::size_t>(k)] = next;
-        }
-        return false;
-    }
-
     // The first index whose side of the start changed against the previous
     // row, or 0. Signs are computed only as far as the search goes, as the
     // programs compute them, and kept for the next row.
@@ -273,15 +228,15 @@ private:
     const int m_iterations;
     const std::vector<N>& m_starts;
     const std::vector<std::int16_t>& m_rows;
-    const N m_limit, m_one;
+    const OrbitMap<A> m_map;
     std::uint8_t* const m_pixels;
     const int m_width, m_height;
 
-    std::array<std::array<N, 21>, 2> m_orbits;  // current and previous, by turns
+    std::array<typename OrbitMap<A>::Orbit, 2> m_orbits;  // current and previous, by turns
     std::array<std::array<std::int8_t, 21>, 2> m_signs {};
     std::array<int, 2> m_signs_known {};
     std::size_t m_current = 0;
-    std::array<N, 21> m_continuation;
+    typename OrbitMap<A>::Orbit m_continuation;
     std::size_t m_row = 0;
 };
 

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "real48/bits.h"
+#include "sweep/constants.h"
+#include "sweep/variants.h"
+
+#include <array>
+#include <source_location>
+
+namespace pd {
+
+namespace detail {
+
+// A's operation, reporting a run-time error at `where` where A reports them
+// (Real48Arithmetic does); other arithmetics take no location.
+template <class A, class N>
+PD_ALWAYS_INLINE N add_at(const N& a, const N& b, const std::source_location& where)
+{
+    if constexpr (requires { A::add(a, b, where); })
+        return A::add(a, b, where);
+    else
+        return A::add(a, b);
+}
+template <class A, class N>
+PD_ALWAYS_INLINE N subtract_at(const N& a, const N& b, const std::source_location& where)
+{
+    if constexpr (requires { A::subtract(a, b, where); })
+        return A::subtract(a, b, where);
+    else
+        return A::subtract(a, b);
+}
+template <class A, class N>
+PD_ALWAYS_INLINE N multiply_at(const N& a, const N& b, const std::source_location& where)
+{
+    if constexpr (requires { A::multiply(a, b, where); })
+        return A::multiply(a, b, where);
+    else
+        return A::multiply(a, b);
+}
+
+}  // namespace detail
+
+// A variant's map, one orbit at a time, in an arithmetic A: one step, the
+// orbit of a start value, and the orbit an orbit continues as once one of
+// its elements was replaced by zero. The programs' loop and the views'
+// column sweeper both compute their row-by-row orbits here.
+//
+// An operation that fails reports its run-time error at `where`, which is
+// by default the line that calls in: for the programs, a line of their loop.
+template <class A>
+class OrbitMap {
+public:
+    using N = typename A::Number;
+    using Orbit = std::array<N, 21>;  // x_0 to x_20, for up to 20 iterations
+
+    explicit OrbitMap(const SweepVariant& variant)
+        : m_variant(variant),
+          m_iterations(variant.iterations),
+          m_one(A::from_real48(one)),
+          m_limit(A::from_real48(divergence_limit))
+    {
+    }
+
+    // x (1 - x) param as (x param) (1 - x), or x x + param, each operation
+    // one of A in this order.
+    PD_ALWAYS_INLINE N step(N x, N param, const std::source_location& where = std::source_location::current()) const
+    {
+        if (m_variant.map_kind == MapKind::logistic) {
+            const N t = detail::subtract_at<A>(m_one, x, where);
+            const N u = detail::multiply_at<A>(x, param, where);
+            return detail::multiply_at<A>(u, t, where);
+        }
+        const N u = detail::multiply_at<A>(x, x, where);
+        return detail::add_at<A>(u, param, where);
+    }
+
+    // The orbit that starts at 0.0, with its replacements: an orbit whose
+    // element k was replaced continues as this one from index 0. Nothing to
+    // do without the divergence test. It cannot overflow: a logistic one
+    // stays 0.0, and a quadratic one squares only elements of magnitude 1000
+    // or less before adding param.
+    void continuation(N param, Orbit& out, const std::source_location& where = std::source_location::current()) const
+    {
+        if (!m_variant.divergence_test)
+            return;
+        out[0] = A::zero();
+        for (int k = 1; k <= m_iterations; ++k) {
+            N next = step(out[static_cast<std::size_t>(k - 1)], param, where);
+            if (A::beyond(next, m_limit))
+                next = A::zero();
+            out[static_cast<std::size_t>(k)] = next;
+        }
+    }
+
+    // Fills out with the orbit of start, continued from `continuation` (of
+    // the same param) at a replaced element; returns whether an element was
+    // replaced.
+    PD_ALWAYS_INLINE bool orbit(N param, N start, const Orbit& continuation, Orbit& out,
+                                const std::source_location& where = std::source_location::current()) const
+    {
+        out[0] = start;
+        for (int k = 1; k <= m_iterations; ++k) {
+            const N next = step(out[static_cast<std::size_t>(k - 1)], param, where);
+            if (m_variant.divergence_test && A::beyond(next, m_limit)) {
+                // From a replaced element on, the orbit is the continuation.
+                for (int j = k; j <= m_iterations; ++j)
+                    out[static_cast<std::size_t>(j)] = continuation[static_cast<std::size_t>(j - k)];
+                return true;
+            }
+            out[static_cast<std::size_t>(k)] = next;
+        }
+        return false;
+    }
+
+private:
+    const SweepVariant& m_variant;
+    const int m_iterations;
+    const N m_one, m_limit;
+};
+
+}  // namespace pd
