@@ -3,6 +3,8 @@
 
 #include "web/keyboard.h"
 
+#include "delivered_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,28 +14,8 @@
 namespace pd::web {
 namespace {
 
-struct Delivered {
-    std::vector<int> characters;
-    bool break_requested = false;
-    friend bool operator==(const Delivered&, const Delivered&) = default;
-};
-
-void PrintTo(const Delivered& d, std::ostream* os)
-{
-    *os << "{";
-    for (const int c : d.characters)
-        *os << " " << c;
-    *os << (d.break_requested ? " break }" : " }");
-}
-
-Delivered drain(KeyBuffer& keys)
-{
-    Delivered d;
-    d.break_requested = keys.break_requested();
-    while (!keys.break_requested() && keys.key_waiting())
-        d.characters.push_back(keys.take());
-    return d;
-}
+using key_test::Delivered;
+using key_test::drain;
 
 const Delivered nothing {};
 constexpr bool brk = true;
