@@ -3,6 +3,7 @@
 #include "explorer/status_line.h"
 #include "platform/palette.h"
 #include "explorer/sdl_video.h"
+#include "platform/sdl/video_start.h"
 
 #include <SDL.h>
 
@@ -132,7 +133,7 @@ bool ExplorerWindow::open()
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presenting must never wait
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    const QuietStderr quiet;
+    const sdl::QuietStderr quiet;
     if (!start_visible_video())
         return false;
     const Size diagram = m_options.diagram_size.value_or(default_diagram_size());

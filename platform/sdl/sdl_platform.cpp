@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -16,6 +13,7 @@
 #include "platform/palette.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/sdl_library.h"
+#include "platform/sdl/video_start.h"
 
 namespace pd {
 namespace {
@@ -61,38 +59,6 @@ void catch_interrupts()
 // request after a failed start too, which then still ends with its own line.
 [[maybe_unused]] const bool interrupts_taken_at_start = (catch_interrupts(), true);
 
-extern "C" void discard_log(void*, int, SDL_LogPriority, const char*) {}
-
-// Sends whatever is written to standard error to /dev/null while it lives.
-// Opening a display makes libraries below SDL (Xlib, Wayland, Mesa) print
-// their own diagnostics, and a program's only console output must be its own.
-class QuietStderr {
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStderr()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int m_saved = -1;
-};
-
 // The largest whole factor at which the screen still fits in width x height;
 // at least 1.
 int whole_scale(int width, int height)
@@ -108,30 +74,6 @@ int scale_for_desktop(const detail::SdlLibrary& sdl)
     if (sdl.GetDisplayUsableBounds(0, &usable) != 0)
         return 1;
     return whole_scale(usable.w - decoration_width, usable.h - decoration_height);
-}
-
-// SDL's video drivers that show nothing on a screen. Without a real display
-// SDL would fall back to one of them; for us that is no display at all.
-bool shows_nothing(std::string_view driver)
-{
-    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
-}
-
-// Restricts SDL to the video drivers that show a window, in SDL's own order;
-// false when it has none. A driver named in SDL_VIDEODRIVER still wins.
-bool choose_visible_drivers(const detail::SdlLibrary& sdl)
-{
-    std::string drivers;
-    for (int i = 0; i < sdl.GetNumVideoDrivers(); ++i) {
-        const std::string_view name = sdl.GetVideoDriver(i);
-        if (shows_nothing(name))
-            continue;
-        if (!drivers.empty())
-            drivers += ',';
-        drivers += name;
-    }
-    sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    return !drivers.empty();
 }
 
 SDL_Texture* create_screen_texture(const detail::SdlLibrary& sdl, SDL_Renderer* renderer)
@@ -163,10 +105,11 @@ bool SdlPlatform::open_display()
     m_sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT is ours
     m_sdl->SetHint(SDL_HINT_RENDER_VSYNC, "0");        // presenting must never wait
     m_sdl->SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    m_sdl->LogSetOutputFunction(discard_log, nullptr);
+    m_sdl->LogSetOutputFunction(sdl::discard_sdl_log, nullptr);
 
-    const QuietStderr quiet;
-    if (!choose_visible_drivers(*m_sdl) || m_sdl->Init(SDL_INIT_VIDEO) != 0) {
+    const sdl::QuietStderr quiet;
+    if (!sdl::choose_visible_drivers({m_sdl->GetNumVideoDrivers, m_sdl->GetVideoDriver, m_sdl->SetHint})
+        || m_sdl->Init(SDL_INIT_VIDEO) != 0) {
         m_sdl->Quit();
         return false;
     }
