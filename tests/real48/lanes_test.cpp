@@ -120,16 +120,6 @@ std::string name_of(const LaneCase& c)
 
 void PrintTo(const LaneCase& c, std::ostream* os) { *os << name_of(c); }
 
-std::uint64_t seed_for(const std::string& name)
-{
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char ch : name) {
-        hash ^= static_cast<unsigned char>(ch);
-        hash *= 0x100000001b3u;
-    }
-    return hash;
-}
-
 // The shapes of the property tests, plus the alignment losses of addition.
 constexpr Shape shapes[] = {
     Shape::random_bytes,    Shape::low_exponents, Shape::mid_exponents, Shape::high_exponents,
@@ -166,7 +156,7 @@ TEST_P(LanesAgainstScalar, GiveTheScalarResultInEveryLane)
     if (!c.kernel->supported())
         GTEST_SKIP() << skip_reason(*c.kernel);
     const differential::ThrowOnRunTimeError throw_on_error;
-    operands::OperandSource source(seed_for(name_of(c)));
+    operands::OperandSource source(operands::seed_for(name_of(c)));
     int budget = 20;
     for (int done = 0; done < c.count && budget > 0;) {
         const std::size_t n = std::min<std::size_t>(batch, static_cast<std::size_t>(c.count - done));

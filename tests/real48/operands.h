@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string_view>
 #include <utility>
 
 namespace pd::operands {
@@ -51,6 +52,19 @@ inline const char* name_of(Shape s)
     case Shape::int32_edges: return "int32_edges";
     }
     return "?";
+}
+
+// A fixed seed for a test case, from its name (64-bit FNV-1a), so that every
+// run sees the same operands and a failure can be repeated by running that
+// one test.
+inline std::uint64_t seed_for(std::string_view name)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char ch : name) {
+        hash ^= static_cast<unsigned char>(ch);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
 }
 
 inline constexpr std::uint64_t fraction_mask = (std::uint64_t {1} << 39) - 1;

@@ -30,18 +30,6 @@ std::string name_of(const PropertyCase& c)
 
 void PrintTo(const PropertyCase& c, std::ostream* os) { *os << name_of(c); }
 
-// A fixed seed per case, so every run sees the same operands and a failure
-// can be repeated by running that one test.
-std::uint64_t seed_for(const std::string& name)
-{
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (const char ch : name) {
-        hash ^= static_cast<unsigned char>(ch);
-        hash *= 0x100000001b3u;
-    }
-    return hash;
-}
-
 constexpr Shape binary_shapes[] = {
     Shape::random_bytes,   Shape::low_exponents,   Shape::mid_exponents, Shape::high_exponents,
     Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,    Shape::all_ones,
@@ -76,7 +64,7 @@ TEST_P(AgainstReference, AgreesOnEveryOperand)
 {
     const PropertyCase& c = GetParam();
     const differential::ThrowOnRunTimeError throw_on_error;
-    operands::OperandSource source(seed_for(name_of(c)));
+    operands::OperandSource source(operands::seed_for(name_of(c)));
     int failures = 0;
     for (int i = 0; i < c.count && failures < 20; ++i) {
         const auto [x, y] = operands::make_operands(c.shape, c.op, source);
