@@ -10,23 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The target region: every function defined from here to its end is
-// compiled for avx2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "real48/target_region_avx2.h"
 
 #include "real48/lane_algorithm.h"
 #include "real48/lane_type_avx2.h"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "real48/target_region_end.h"
 
 namespace pd::lanes::detail {
 

@@ -10,32 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The target region: every function defined from here to its end is
-// compiled for avx512f, avx512vl, avx512cd, avx512ifma.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512cd,avx512ifma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512vl,avx512cd,avx512ifma")
-#endif
-// g++ 12 takes the deliberately undefined first operand inside the AVX-512
-// intrinsics' own headers (`__m512i __Y = __Y;`) for a variable that may be
-// used uninitialised once they are inlined.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#pragma GCC diagnostic ignored "-Wuninitialized"
+#include "real48/target_region_avx512.h"
 
 #include "real48/lane_algorithm.h"
 #include "real48/lane_type_avx512.h"
 
-#pragma GCC diagnostic pop
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "real48/target_region_end.h"
 
 namespace pd::lanes::detail {
 
