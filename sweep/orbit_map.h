@@ -5,6 +5,8 @@
 #include "sweep/variants.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <source_location>
 
 namespace pd {
@@ -37,13 +39,22 @@ PD_ALWAYS_INLINE N multiply_at(const N& a, const N& b, const std::source_locatio
     else
         return A::multiply(a, b);
 }
+template <class A, class N>
+PD_ALWAYS_INLINE int sign_of_difference_at(const N& a, const N& b, const std::source_location& where)
+{
+    if constexpr (requires { A::sign_of_difference(a, b, where); })
+        return A::sign_of_difference(a, b, where);
+    else
+        return A::sign_of_difference(a, b);
+}
 
 }  // namespace detail
 
 // A variant's map, one orbit at a time, in an arithmetic A: one step, the
 // orbit of a start value, and the orbit an orbit continues as once one of
 // its elements was replaced by zero. The programs' loop and the views'
-// column sweeper both compute their row-by-row orbits here.
+// column sweeper both compute their row-by-row orbits here, and search them
+// for crossings in an OrbitPair (below).
 //
 // An operation that fails reports its run-time error at `where`, which is
 // by default the line that calls in: for the programs, a line of their loop.
@@ -116,6 +127,72 @@ private:
     const SweepVariant& m_variant;
     const int m_iterations;
     const N m_one, m_limit;
+};
+
+// The orbit of the row being computed and the previous row's, by turns, each
+// with the signs of x_k - x_0 computed for it so far: a row's search needs
+// the previous row's signs at the same indices, and they are kept rather
+// than computed again.
+template <class A>
+class OrbitPair {
+public:
+    using N = typename A::Number;
+    using Orbit = typename OrbitMap<A>::Orbit;
+
+    explicit OrbitPair(int iterations) : m_iterations(iterations)
+    {
+        for (auto& o : m_orbits)
+            o.fill(A::zero());
+    }
+
+    Orbit& current() { return m_orbits[m_current]; }
+    Orbit& previous() { return m_orbits[m_current ^ 1]; }
+
+    // The current orbit becomes the previous one.
+    void advance() { m_current ^= 1; }
+    // For an orbit filled from elsewhere: none of its signs is known.
+    void forget_current_signs() { m_signs_known[m_current] = 0; }
+    void forget_previous_signs() { m_signs_known[m_current ^ 1] = 0; }
+
+    // The first index k from 1 to iterations - 1 at which x_k of the current
+    // orbit lies on another side of its x_0 than in the previous orbit, or 0
+    // (always for a start that is not positive, which is not searched).
+    // Signs are computed only as far as the search goes, as the programs
+    // compute them, and kept for the next row.
+    PD_ALWAYS_INLINE int crossing(N start, const std::source_location& where = std::source_location::current())
+    {
+        const Orbit& orbit = m_orbits[m_current];
+        const Orbit& previous = m_orbits[m_current ^ 1];
+        auto& signs = m_signs[m_current];
+        const auto& previous_signs = m_signs[m_current ^ 1];
+        const int previous_known = m_signs_known[m_current ^ 1];
+        int known = 0;
+        int found = 0;
+        if (A::is_positive(start)) {
+            for (int k = 1; k < m_iterations; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                const int s_prev = k <= previous_known
+                                       ? previous_signs[i]
+                                       : detail::sign_of_difference_at<A>(previous[i], previous[0], where);
+                const int s_cur = detail::sign_of_difference_at<A>(orbit[i], orbit[0], where);
+                signs[i] = static_cast<std::int8_t>(s_cur);
+                known = k;
+                if (s_cur != s_prev) {
+                    found = k;
+                    break;
+                }
+            }
+        }
+        m_signs_known[m_current] = known;
+        return found;
+    }
+
+private:
+    const int m_iterations;
+    std::array<Orbit, 2> m_orbits;
+    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
+    std::array<int, 2> m_signs_known {};  // signs[1..known] were computed
+    std::size_t m_current = 0;
 };
 
 }  // namespace pd

@@ -160,10 +160,9 @@ public:
           m_row_scale(A::from_real48(v.row_scale)),
           m_row_base(A::from_real48(row_base)),
           m_map(v),
+          m_orbits(v.iterations),
           m_batch(v, kernel)
     {
-        for (auto& o : m_orbits)
-            o.fill(A::zero());
     }
 
     [[noreturn]] void run()
@@ -208,7 +207,7 @@ private:
         do {
             if (record && row_index < batched_rows)
                 m_starts.push_back(start);
-            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits[m_current]);
+            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
             if (!m_variant.pixel_on_hit) {
                 m_column_now = column(param);
                 m_row_now = row(row_index, start);
@@ -216,7 +215,7 @@ private:
                     m_platform.put_pixel(m_column_now, m_row_now, m_variant.divergence_colour);
             }
             search_crossing(param, start, row_index);
-            m_current ^= 1;  // the orbit just computed becomes the previous one
+            m_orbits.advance();  // the orbit just computed becomes the previous one
             start = A::add(start, m_start_step);
             ++row_index;
             key_hit = m_platform.key_pressed();
@@ -244,9 +243,9 @@ private:
                     m_platform.put_pixel(m_column_now, m_row_now, m_variant.divergence_colour);
             }
             if (row_index == 0) {
-                copy_orbit(0, m_orbits[m_current]);
+                copy_orbit(0, m_orbits.current());
                 search_crossing(param, start, 0);
-                m_current ^= 1;
+                m_orbits.advance();
             } else if (A::is_positive(start)) {
                 const int k = m_batch.crossing(row_index);
                 if (k != 0) {
@@ -264,43 +263,28 @@ private:
         }
         if (row_index > 0) {
             // The last row is the orbit the next column's first row compares with.
-            copy_orbit(row_index, m_orbits[m_current ^ 1]);
-            m_signs_known[m_current ^ 1] = 0;
+            copy_orbit(row_index, m_orbits.previous());
+            m_orbits.forget_previous_signs();
         }
     }
 
-    void copy_orbit(std::size_t row_index, std::array<N, 21>& orbit) const
+    void copy_orbit(std::size_t row_index, typename OrbitMap<A>::Orbit& orbit) const
     {
         for (int k = 0; k <= m_iterations; ++k)
             orbit[static_cast<std::size_t>(k)] = m_batch.element(k, row_index);
     }
 
+    // Draws the crossing of the row just computed, if it has one.
     PD_ALWAYS_INLINE void search_crossing(N param, N start, std::size_t row_index)
     {
-        const auto& orbit = m_orbits[m_current];
-        const auto& previous = m_orbits[m_current ^ 1];
-        auto& signs = m_signs[m_current];
-        const auto& previous_signs = m_signs[m_current ^ 1];
-        const int previous_known = m_signs_known[m_current ^ 1];
-        int known = 0;
-        if (A::is_positive(start)) {
-            for (int k = 1; k < m_iterations; ++k) {
-                const auto i = static_cast<std::size_t>(k);
-                const int s_prev = k <= previous_known ? previous_signs[i] : A::sign_of_difference(previous[i], previous[0]);
-                const int s_cur = A::sign_of_difference(orbit[i], orbit[0]);
-                signs[i] = static_cast<std::int8_t>(s_cur);
-                known = k;
-                if (s_cur != s_prev) {
-                    if (m_variant.pixel_on_hit) {
-                        m_column_now = column(param);
-                        m_row_now = row(row_index, start);
-                    }
-                    m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
-                    break;
-                }
-            }
+        const int k = m_orbits.crossing(start);
+        if (k == 0)
+            return;
+        if (m_variant.pixel_on_hit) {
+            m_column_now = column(param);
+            m_row_now = row(row_index, start);
         }
-        m_signs_known[m_current] = known;
+        m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
     }
 
     std::int16_t column(N param)
@@ -350,10 +334,7 @@ private:
     const N m_row_base;
     const OrbitMap<A> m_map;
 
-    std::array<typename OrbitMap<A>::Orbit, 2> m_orbits;  // current and previous, by turns
-    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
-    std::array<int, 2> m_signs_known {};  // signs[1..known] were computed
-    std::size_t m_current = 0;
+    OrbitPair<A> m_orbits;  // the current row's and the previous row's
     typename OrbitMap<A>::Orbit m_continuation;
 
     bool m_column_known = false;

@@ -80,10 +80,9 @@ public:
           m_map(view.variant),
           m_pixels(canvas.pixel_row(0)),
           m_width(canvas.width()),
-          m_height(canvas.height())
+          m_height(canvas.height()),
+          m_orbits(view.variant.iterations)
     {
-        for (auto& o : m_orbits)
-            o.fill(A::zero());
         m_continuation.fill(A::zero());
     }
 
@@ -96,11 +95,11 @@ public:
         m_map.continuation(param, m_continuation);
         m_row = m_starts.size() - 1;
         (void)overflowed<A>();  // no flag of earlier work counts
-        m_map.orbit(param, m_starts.back(), m_continuation, m_orbits[m_current]);
+        m_map.orbit(param, m_starts.back(), m_continuation, m_orbits.current());
         if (overflowed<A>()) [[unlikely]]
             raise_orbit_overflow();
-        m_signs_known[m_current] = 0;
-        m_current ^= 1;
+        m_orbits.forget_current_signs();
+        m_orbits.advance();
     }
 
     // Every row of one column; pixel_column outside the picture draws nothing.
@@ -125,7 +124,7 @@ private:
         (void)overflowed<A>();  // no flag of earlier work counts
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
             const N start = m_starts[m_row];
-            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits[m_current]);
+            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
             if (overflowed<A>()) [[unlikely]]
                 raise_orbit_overflow();
             const int y = m_rows[m_row];
@@ -133,12 +132,12 @@ private:
             std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
             if (m_variant.divergence_test && diverged && visible)
                 *pixel = mark;
-            const int k = search_crossing(start);
+            const int k = m_orbits.crossing(start);
             if (overflowed<A>()) [[unlikely]]
                 raise_orbit_overflow();
             if (k != 0 && visible)
                 *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
-            m_current ^= 1;  // the orbit just computed becomes the previous one
+            m_orbits.advance();  // the orbit just computed becomes the previous one
         }
     }
 
@@ -152,7 +151,7 @@ private:
         if (m_previous_signs_known) {
             previous = m_previous_signs;
         } else {
-            const auto& orbit = m_orbits[m_current ^ 1];
+            const auto& orbit = m_orbits.previous();
             (void)overflowed<A>();
             for (int k = 1; k < m_iterations; ++k)
                 previous[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(
@@ -183,40 +182,11 @@ private:
         const std::size_t last = m_starts.size() - 1;
         m_previous_signs = m_lanes.signs_of(last);
         m_previous_signs_known = true;
-        auto& orbit = m_orbits[m_current ^ 1];
+        auto& orbit = m_orbits.previous();
         for (int k = 0; k <= m_iterations; ++k)
             orbit[static_cast<std::size_t>(k)] = A::from_real48(m_lanes.element(k, last));
-        m_signs_known[m_current ^ 1] = 0;
+        m_orbits.forget_previous_signs();
         return true;
-    }
-
-    // The first index whose side of the start changed against the previous
-    // row, or 0. Signs are computed only as far as the search goes, as the
-    // programs compute them, and kept for the next row.
-    PD_ALWAYS_INLINE int search_crossing(N start)
-    {
-        const auto& orbit = m_orbits[m_current];
-        const auto& previous = m_orbits[m_current ^ 1];
-        auto& signs = m_signs[m_current];
-        const auto& previous_signs = m_signs[m_current ^ 1];
-        const int previous_known = m_signs_known[m_current ^ 1];
-        int known = 0;
-        int found = 0;
-        if (A::is_positive(start)) {
-            for (int k = 1; k < m_iterations; ++k) {
-                const auto i = static_cast<std::size_t>(k);
-                const int s_prev = k <= previous_known ? previous_signs[i] : A::sign_of_difference(previous[i], previous[0]);
-                const int s_cur = A::sign_of_difference(orbit[i], orbit[0]);
-                signs[i] = static_cast<std::int8_t>(s_cur);
-                known = k;
-                if (s_cur != s_prev) {
-                    found = k;
-                    break;
-                }
-            }
-        }
-        m_signs_known[m_current] = known;
-        return found;
     }
 
     const SweepVariant& m_variant;
@@ -232,10 +202,7 @@ private:
     std::uint8_t* const m_pixels;
     const int m_width, m_height;
 
-    std::array<typename OrbitMap<A>::Orbit, 2> m_orbits;  // current and previous, by turns
-    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
-    std::array<int, 2> m_signs_known {};
-    std::size_t m_current = 0;
+    OrbitPair<A> m_orbits;
     typename OrbitMap<A>::Orbit m_continuation;
     std::size_t m_row = 0;
 };
