@@ -1,5 +1,7 @@
 #include "views/view_file.h"
 
+#include "real48/hex_word.h"
+
 #include <algorithm>
 #include <fstream>
 #include <limits>
@@ -27,17 +29,6 @@ Fields fields_of(View& view)
 const char* map_name(MapKind m) { return m == MapKind::logistic ? "logistic" : "quadratic"; }
 const char* test_name(EndTest t) { return t == EndTest::greater ? "greater" : "greater_or_equal"; }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // "0083 0000 A000": three groups of four hex digits, one blank apart.
 std::optional<Real48> parse_words(const std::string& text)
 {
@@ -46,7 +37,7 @@ std::optional<Real48> parse_words(const std::string& text)
     std::uint16_t w[3] {};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 4; ++j) {
-            const int h = hex_value(text[static_cast<std::size_t>(5 * i + j)]);
+            const int h = detail::hex_digit_value(text[static_cast<std::size_t>(5 * i + j)]);
             if (h < 0)
                 return std::nullopt;
             w[i] = static_cast<std::uint16_t>(w[i] << 4 | h);

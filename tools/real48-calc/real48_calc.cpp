@@ -80,24 +80,13 @@ void throw_error_code(void*, int code, std::string_view) { throw ErrorCode {code
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::uint16_t> parse_word(std::string_view text)
 {
     if (text.empty() || text.size() > 4)
         return std::nullopt;
     unsigned value = 0;
     for (const char c : text) {
-        const int digit = hex_value(c);
+        const int digit = detail::hex_digit_value(c);
         if (digit < 0)
             return std::nullopt;
         value = value << 4 | static_cast<unsigned>(digit);
