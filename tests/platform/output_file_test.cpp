@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "test_folder.h"
+
 namespace pd {
 namespace {
 
@@ -48,30 +50,7 @@ std::string name_of(TemporaryFiles temporaries)
     return temporaries == TemporaryFiles::named ? "named" : "unnamed";
 }
 
-class OutputFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        m_folder = fs::temp_directory_path() / ("pd_output_test_" + std::to_string(::getpid()) + "_" + name);
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path m_folder;
-};
+using OutputFileTest = testing_support::TestFolder;
 
 /*----------------------------------------------------------------------------
 | Where the bytes land, for each kind of temporary.
@@ -99,23 +78,23 @@ class OutputFilePlacement
 TEST_P(OutputFilePlacement, BytesLandInTheFileTheNameLeadsTo)
 {
     const auto& [c, temporaries] = GetParam();
-    const fs::path out = m_folder / "out.png";
+    const fs::path out = folder() / "out.png";
     const bool had_file = c.before == Before::file_0604 || c.before == Before::link_chain_to_file_0604;
     if (had_file) {
-        const fs::path real = c.before == Before::file_0604 ? out : m_folder / "real.png";
+        const fs::path real = c.before == Before::file_0604 ? out : folder() / "real.png";
         std::ofstream(real) << "old contents, longer than the new";
         fs::permissions(real, fs::perms(0604));
     }
     if (c.before == Before::link_chain_to_file_0604) {
-        fs::create_symlink("real.png", m_folder / "hop.png");
-        fs::create_symlink(m_folder / "hop.png", out);
+        fs::create_symlink("real.png", folder() / "hop.png");
+        fs::create_symlink(folder() / "hop.png", out);
     }
     if (c.before == Before::dangling_link)
         fs::create_symlink("new.png", out);
 
     write_output_file(out, bytes_of("new"), temporaries);
 
-    const fs::path written = m_folder / c.written;
+    const fs::path written = folder() / c.written;
     EXPECT_EQ(contents_of(written), "new");
     if (had_file) {
         EXPECT_EQ(permissions_of(written), mode_t {0604});
@@ -123,7 +102,7 @@ TEST_P(OutputFilePlacement, BytesLandInTheFileTheNameLeadsTo)
     if (c.before == Before::link_chain_to_file_0604 || c.before == Before::dangling_link) {
         EXPECT_TRUE(fs::is_symlink(out));
     }
-    EXPECT_EQ(entries(), c.entries);
+    EXPECT_EQ(folder_entries(), c.entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFilePlacement,
@@ -164,9 +143,9 @@ int write_beyond_the_size_limit(const fs::path& folder, TemporaryFiles temporari
 
 TEST_P(OutputFileFailure, AFailedWriteLeavesTheOldFileAndNothingElse)
 {
-    std::ofstream(m_folder / "out.png") << "old";
+    std::ofstream(folder() / "out.png") << "old";
     GTEST_FLAG_SET(death_test_style, "fast");  // the child works in this test's folder
-    EXPECT_EXIT(std::exit(write_beyond_the_size_limit(m_folder, GetParam())), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(write_beyond_the_size_limit(folder(), GetParam())), testing::ExitedWithCode(0), "");
 }
 
 TEST_P(OutputFileFailure, ASignalLeavesTheOldFileOrTheNewOneAndNothingElse)
@@ -175,7 +154,7 @@ TEST_P(OutputFileFailure, ASignalLeavesTheOldFileOrTheNewOneAndNothingElse)
     // inside the writing as well as between writes.
     const std::string old_bytes(1 << 20, 'o');
     const std::string new_bytes(8 << 20, 'n');
-    const fs::path out = m_folder / "out.png";
+    const fs::path out = folder() / "out.png";
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         for (int i = 0; i < 12; ++i) {
             std::ofstream(out, std::ios::binary) << old_bytes;
@@ -191,7 +170,7 @@ TEST_P(OutputFileFailure, ASignalLeavesTheOldFileOrTheNewOneAndNothingElse)
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
 
-            ASSERT_EQ(entries(), std::vector<std::string> {"out.png"}) << "signal " << signal << " at run " << i;
+            ASSERT_EQ(folder_entries(), std::vector<std::string> {"out.png"}) << "signal " << signal << " at run " << i;
             const std::string now = contents_of(out);
             ASSERT_TRUE(now == old_bytes || now == new_bytes)
                 << "signal " << signal << " at run " << i << " left " << now.size() << " bytes";

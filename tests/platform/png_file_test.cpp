@@ -13,38 +13,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "test_folder.h"
+
 namespace pd {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test gets a folder of its own, removed afterwards.
-class PngFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path()
-            / ("pd_png_test_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    const fs::path& folder() const { return m_folder; }
-
-    std::vector<std::string> folder_entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path m_folder;
-};
+using PngFileTest = testing_support::TestFolder;
 
 // A picture with every colour, single pixels at the corners and neighbouring
 // pixels of different colours, so a swap of the two halves of a byte or a

@@ -3,6 +3,7 @@
 // one line and exit status 2 before anything is written.
 
 #include "child_process.h"
+#include "test_folder.h"
 #include "platform/png_file.h"
 #include "render/render.h"
 
@@ -34,18 +35,9 @@ std::string contents(const fs::path& path)
     return s.str();
 }
 
-class ViewCommand : public ::testing::Test {
+class ViewCommand : public testing_support::TestFolder {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("view-command-test-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string file(const char* name) const { return (m_dir / name).string(); }
-
-    fs::path m_dir;
+    std::string file(const char* name) const { return (folder() / name).string(); }
 };
 
 TEST_F(ViewCommand, APresetViewDrawsTheProgramsPicture)
