@@ -1,6 +1,7 @@
 #include "real48/lanes.h"
 
 #include "real48/lane_kernels.h"
+#include "real48/printable.h"
 
 #include <array>
 #include <cstdio>
@@ -31,31 +32,13 @@ std::string kernel_names()
     return names;
 }
 
-// The name as the line shows it: printable ASCII as it is, other bytes as
-// \xNN, at most 40 bytes of it.
-std::string shown(std::string_view name)
-{
-    constexpr std::size_t longest = 40;
-    std::string text;
-    for (std::size_t i = 0; i < name.size() && i < longest; ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            text.push_back(static_cast<char>(c));
-        } else {
-            text.append("\\x");
-            text.push_back("0123456789ABCDEF"[c >> 4]);
-            text.push_back("0123456789ABCDEF"[c & 0xF]);
-        }
-    }
-    if (name.size() > longest)
-        text.append("...");
-    return text;
-}
-
 std::string refusal(std::string_view origin, std::string_view name, std::string_view reason)
 {
     std::string line;
-    line.append(origin).append("=").append(shown(name)).append(": ").append(reason);
+    // The name as the line shows it: at most 40 bytes, unprintable ones as \xNN.
+    line.append(origin).append("=");
+    pd::detail::append_printable(line, name, 40);
+    line.append(": ").append(reason);
     return line;
 }
 

@@ -2,6 +2,7 @@
 // command line or a stream of them on standard input.
 
 #include "real48/hex_word.h"
+#include "real48/printable.h"
 #include "real48/real48.h"
 #include "real48/run_time_error.h"
 
@@ -94,30 +95,11 @@ std::optional<std::uint16_t> parse_word(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-// Appends at most `longest` bytes of `text`, then "..." if there is more.
-// Bytes outside printable ASCII are written as \xNN, so that a message is
-// always plain text, whatever the input held.
-void append_printable(std::string& out, std::string_view text, std::size_t longest)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (const char c : text.substr(0, longest)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            const char escape[4] = {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
-            out.append(escape, 4);
-        } else {
-            out += c;
-        }
-    }
-    if (text.size() > longest)
-        out += "...";
-}
-
 // A field quoted in a message, cut short if it is long.
 void append_quoted(std::string& out, std::string_view field)
 {
     out += '\'';
-    append_printable(out, field, 24);
+    detail::append_printable(out, field, 24);
     out += '\'';
 }
 
@@ -389,7 +371,7 @@ int main(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string line = "real48-calc: ";
-        pd::append_printable(line, e.what(), 200);
+        pd::detail::append_printable(line, e.what(), 200);
         line += " (see --help)\n";
         (void) pd::write_all(STDERR_FILENO, line);
         return 1;
