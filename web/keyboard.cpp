@@ -3,40 +3,40 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/extended_keys.h"
+
 namespace pd::web {
 namespace {
 
-// The PC scan codes a function, cursor or editing key delivers after its 0,
-// alone and with Shift, Ctrl or Alt held. 0 means the combination delivers
-// nothing.
-struct ExtendedKey {
+// The page's names of the function, cursor and editing keys.
+struct NamedKey {
     std::string_view key;
-    std::uint8_t plain, shift, ctrl, alt;
+    ExtendedKey extended;
 };
 
-constexpr std::array<ExtendedKey, 22> extended_keys {{
-    {"F1", 59, 84, 94, 104},
-    {"F2", 60, 85, 95, 105},
-    {"F3", 61, 86, 96, 106},
-    {"F4", 62, 87, 97, 107},
-    {"F5", 63, 88, 98, 108},
-    {"F6", 64, 89, 99, 109},
-    {"F7", 65, 90, 100, 110},
-    {"F8", 66, 91, 101, 111},
-    {"F9", 67, 92, 102, 112},
-    {"F10", 68, 93, 103, 113},
-    {"F11", 133, 135, 137, 139},
-    {"F12", 134, 136, 138, 140},
-    {"Home", 71, 71, 119, 151},
-    {"ArrowUp", 72, 72, 141, 152},
-    {"PageUp", 73, 73, 132, 153},
-    {"ArrowLeft", 75, 75, 115, 155},
-    {"ArrowRight", 77, 77, 116, 157},
-    {"End", 79, 79, 117, 159},
-    {"ArrowDown", 80, 80, 145, 160},
-    {"PageDown", 81, 81, 118, 161},
-    {"Insert", 82, 82, 146, 162},
-    {"Delete", 83, 83, 147, 163},
+constexpr std::array<NamedKey, 22> extended_keys {{
+    {"F1", ExtendedKey::f1},
+    {"F2", ExtendedKey::f2},
+    {"F3", ExtendedKey::f3},
+    {"F4", ExtendedKey::f4},
+    {"F5", ExtendedKey::f5},
+    {"F6", ExtendedKey::f6},
+    {"F7", ExtendedKey::f7},
+    {"F8", ExtendedKey::f8},
+    {"F9", ExtendedKey::f9},
+    {"F10", ExtendedKey::f10},
+    {"F11", ExtendedKey::f11},
+    {"F12", ExtendedKey::f12},
+    {"Home", ExtendedKey::home},
+    {"ArrowUp", ExtendedKey::up},
+    {"PageUp", ExtendedKey::page_up},
+    {"ArrowLeft", ExtendedKey::left},
+    {"ArrowRight", ExtendedKey::right},
+    {"End", ExtendedKey::end},
+    {"ArrowDown", ExtendedKey::down},
+    {"PageDown", ExtendedKey::page_down},
+    {"Insert", ExtendedKey::insert},
+    {"Delete", ExtendedKey::del},
 }};
 
 // The one character `key` holds, as a code point; -1 when it holds a name
@@ -120,12 +120,10 @@ void deliver_key_down(KeyBuffer& keys, const KeyEvent& press)
     /*------------------------------------------------------------------
     | Function, cursor and editing keys: 0, then the scan code.
     *------------------------------------------------------------------*/
-    for (const ExtendedKey& key : extended_keys) {
+    for (const NamedKey& key : extended_keys) {
         if (key.key != press.key)
             continue;
-        const std::uint8_t code = press.alt ? key.alt : press.ctrl ? key.ctrl : press.shift ? key.shift : key.plain;
-        if (code != 0)
-            keys.push_extended(code);
+        push_extended_key(keys, key.extended, press.shift, press.ctrl, press.alt);
         return;
     }
 

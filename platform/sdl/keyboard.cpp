@@ -4,40 +4,40 @@
 
 #include <array>
 
+#include "platform/extended_keys.h"
+
 namespace pd::detail {
 namespace {
 
-// The PC scan codes a function, cursor or editing key delivers after its 0,
-// alone and with Shift, Ctrl or Alt held. 0 means the combination delivers
-// nothing.
-struct ExtendedKey {
+// SDL's scan codes of the function, cursor and editing keys.
+struct ScancodeKey {
     SDL_Scancode scancode;
-    std::uint8_t plain, shift, ctrl, alt;
+    ExtendedKey extended;
 };
 
-constexpr std::array<ExtendedKey, 22> extended_keys {{
-    {SDL_SCANCODE_F1, 59, 84, 94, 104},
-    {SDL_SCANCODE_F2, 60, 85, 95, 105},
-    {SDL_SCANCODE_F3, 61, 86, 96, 106},
-    {SDL_SCANCODE_F4, 62, 87, 97, 107},
-    {SDL_SCANCODE_F5, 63, 88, 98, 108},
-    {SDL_SCANCODE_F6, 64, 89, 99, 109},
-    {SDL_SCANCODE_F7, 65, 90, 100, 110},
-    {SDL_SCANCODE_F8, 66, 91, 101, 111},
-    {SDL_SCANCODE_F9, 67, 92, 102, 112},
-    {SDL_SCANCODE_F10, 68, 93, 103, 113},
-    {SDL_SCANCODE_F11, 133, 135, 137, 139},
-    {SDL_SCANCODE_F12, 134, 136, 138, 140},
-    {SDL_SCANCODE_HOME, 71, 71, 119, 151},
-    {SDL_SCANCODE_UP, 72, 72, 141, 152},
-    {SDL_SCANCODE_PAGEUP, 73, 73, 132, 153},
-    {SDL_SCANCODE_LEFT, 75, 75, 115, 155},
-    {SDL_SCANCODE_RIGHT, 77, 77, 116, 157},
-    {SDL_SCANCODE_END, 79, 79, 117, 159},
-    {SDL_SCANCODE_DOWN, 80, 80, 145, 160},
-    {SDL_SCANCODE_PAGEDOWN, 81, 81, 118, 161},
-    {SDL_SCANCODE_INSERT, 82, 82, 146, 162},
-    {SDL_SCANCODE_DELETE, 83, 83, 147, 163},
+constexpr std::array<ScancodeKey, 22> extended_keys {{
+    {SDL_SCANCODE_F1, ExtendedKey::f1},
+    {SDL_SCANCODE_F2, ExtendedKey::f2},
+    {SDL_SCANCODE_F3, ExtendedKey::f3},
+    {SDL_SCANCODE_F4, ExtendedKey::f4},
+    {SDL_SCANCODE_F5, ExtendedKey::f5},
+    {SDL_SCANCODE_F6, ExtendedKey::f6},
+    {SDL_SCANCODE_F7, ExtendedKey::f7},
+    {SDL_SCANCODE_F8, ExtendedKey::f8},
+    {SDL_SCANCODE_F9, ExtendedKey::f9},
+    {SDL_SCANCODE_F10, ExtendedKey::f10},
+    {SDL_SCANCODE_F11, ExtendedKey::f11},
+    {SDL_SCANCODE_F12, ExtendedKey::f12},
+    {SDL_SCANCODE_HOME, ExtendedKey::home},
+    {SDL_SCANCODE_UP, ExtendedKey::up},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up},
+    {SDL_SCANCODE_LEFT, ExtendedKey::left},
+    {SDL_SCANCODE_RIGHT, ExtendedKey::right},
+    {SDL_SCANCODE_END, ExtendedKey::end},
+    {SDL_SCANCODE_DOWN, ExtendedKey::down},
+    {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert},
+    {SDL_SCANCODE_DELETE, ExtendedKey::del},
 }};
 
 // With Num Lock off the keypad is a second set of cursor and editing keys.
@@ -108,12 +108,10 @@ void deliver_key_down(KeyBuffer& keys, KeyDown press)
     *------------------------------------------------------------------*/
     if ((press.modifiers & KMOD_NUM) == 0)
         scancode = keypad_as_cursor(scancode);
-    for (const ExtendedKey& key : extended_keys) {
+    for (const ScancodeKey& key : extended_keys) {
         if (key.scancode != scancode)
             continue;
-        const std::uint8_t code = alt ? key.alt : ctrl ? key.ctrl : shift ? key.shift : key.plain;
-        if (code != 0)
-            keys.push_extended(code);
+        push_extended_key(keys, key.extended, shift, ctrl, alt);
         return;
     }
     // Everything else either writes text, which deliver_text handles, or is
