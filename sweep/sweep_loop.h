@@ -247,14 +247,7 @@ private:
                 search_crossing(param, start, 0);
                 m_orbits.advance();
             } else if (A::is_positive(start)) {
-                const int k = m_batch.crossing(row_index);
-                if (k != 0) {
-                    if (m_variant.pixel_on_hit) {
-                        m_column_now = column(param);
-                        m_row_now = row(row_index, start);
-                    }
-                    m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
-                }
+                draw_crossing(param, start, row_index, m_batch.crossing(row_index));
             }
             key_hit = m_platform.key_pressed();
             if (key_hit || row_index + 1 == rows)
@@ -277,7 +270,12 @@ private:
     // Draws the crossing of the row just computed, if it has one.
     PD_ALWAYS_INLINE void search_crossing(N param, N start, std::size_t row_index)
     {
-        const int k = m_orbits.crossing(start);
+        draw_crossing(param, start, row_index, m_orbits.crossing(start));
+    }
+
+    // The pixel of a crossing at index k (none for 0), in k's colour.
+    PD_ALWAYS_INLINE void draw_crossing(N param, N start, std::size_t row_index, int k)
+    {
         if (k == 0)
             return;
         if (m_variant.pixel_on_hit) {
