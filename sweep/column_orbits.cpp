@@ -90,18 +90,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
     if (!orbits.compute(job))
         return false;
 
-    // The first changed index against the row before, for every row but the
-    // first: the smallest k whose sign differs.
-    const std::int8_t* signs = out.m_signs.data();
-    std::uint8_t* crossing = out.m_crossing.data();
-    std::fill(crossing, crossing + stride, std::uint8_t {0});
-    for (int k = iterations - 1; k >= 1; --k) {
-        const std::size_t base = static_cast<std::size_t>(k) * stride;
-        for (std::size_t r = 1; r < rows; ++r) {
-            const bool changed = signs[base + r] != signs[base + r - 1];
-            crossing[r] = changed ? static_cast<std::uint8_t>(k) : crossing[r];
-        }
-    }
+    first_sign_changes(out.m_signs.data(), stride, rows, iterations, out.m_crossing.data());
     return true;
 }
 

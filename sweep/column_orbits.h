@@ -70,4 +70,19 @@ private:
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
                            std::span<const Real48> starts, ColumnOrbits& out);
 
+// crossing[r] for every row r in 1..rows - 1: the smallest k in
+// 1..iterations - 1 at which signs[k * stride + r] differs from the row
+// before's, or 0 when none does; every other entry up to stride is 0.
+inline void first_sign_changes(const std::int8_t* __restrict signs, std::size_t stride, std::size_t rows,
+                               int iterations, std::uint8_t* __restrict crossing)
+{
+    for (std::size_t r = 0; r < stride; ++r)
+        crossing[r] = 0;
+    for (int k = iterations - 1; k >= 1; --k) {
+        const std::int8_t* __restrict const signs_k = signs + static_cast<std::size_t>(k) * stride;
+        for (std::size_t r = 1; r < rows; ++r)
+            crossing[r] = signs_k[r] != signs_k[r - 1] ? static_cast<std::uint8_t>(k) : crossing[r];
+    }
+}
+
 }  // namespace pd

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "real48/lanes.h"
 #include "sweep/checks.h"
+#include "sweep/column_orbits.h"
 #include "sweep/constants.h"
 #include "sweep/label_text.h"
 #include "sweep/orbit_map.h"
@@ -416,14 +417,7 @@ bool GenericColumnBatch<A>::compute(const N& param)
         for (std::size_t r = 0; r < rows; ++r)
             signs_k[r] = static_cast<std::int8_t>(A::sign_of_difference(at_k[r], x[r]));
     }
-    std::uint8_t* __restrict const crossing = m_crossing.data();
-    for (std::size_t r = 0; r < rows; ++r)
-        crossing[r] = 0;
-    for (int k = iterations - 1; k >= 1; --k) {
-        const std::int8_t* __restrict const signs_k = signs + static_cast<std::size_t>(k) * rows;
-        for (std::size_t r = 1; r < rows; ++r)
-            crossing[r] = signs_k[r] != signs_k[r - 1] ? static_cast<std::uint8_t>(k) : crossing[r];
-    }
+    first_sign_changes(signs, rows, rows, iterations, m_crossing.data());
     return true;
 }
 
