@@ -96,12 +96,8 @@ RenderOutcome render_view_in(const View& view, Canvas& canvas, const RenderContr
     for (const N& s : *starts)
         grid.rows.push_back(detail::pixel_in<A>(s, row_origin, row_scale, &row_base, view.height));
 
-    // Runs of params in one pixel column; the params grow, so the columns do.
-    std::vector<std::size_t> groups {0};
-    for (std::size_t i = 1; i < columns.size(); ++i)
-        if (columns[i] != columns[i - 1])
-            groups.push_back(i);
-    groups.push_back(columns.size());
+    // Runs of params in one pixel column, split as render_view splits them.
+    const std::vector<std::size_t> groups = pd::detail::column_groups(columns);
 
     tbb::task_group_context own_context;
     tbb::task_group_context& context = control.context != nullptr ? *control.context : own_context;

@@ -10,12 +10,6 @@ namespace pd {
 
 namespace detail {
 
-namespace {
-
-// Splits the params into runs that fall into one pixel column. The columns
-// of consecutive params move one way only (the params grow and the mapping
-// keeps their order), so each pixel column is one run. Should a view break
-// that, the whole sweep becomes one run, which one worker draws in order.
 std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
 {
     std::vector<std::size_t> groups {0};
@@ -35,8 +29,6 @@ std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
     groups.push_back(columns.size());
     return groups;
 }
-
-}  // namespace
 
 RenderJob::RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc)
     : view(v), grid(g), canvas(c), control(rc), groups(column_groups(g.columns))

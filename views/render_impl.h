@@ -28,6 +28,14 @@ PD_ALWAYS_INLINE bool overflowed()
 
 [[noreturn, gnu::cold, gnu::noinline]] inline void raise_orbit_overflow() { throw OrbitOverflow {}; }
 
+// Splits the params into runs that fall into one pixel column, given each
+// param's column: the index of each run's first param, and columns.size()
+// last. The columns of consecutive params move one way only (the params grow
+// and the mapping keeps their order), so each pixel column is one run. Should
+// a view break that, the whole sweep becomes one run, which one worker draws
+// in order.
+std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns);
+
 // What all workers of one render share.
 struct RenderJob {
     const View& view;
