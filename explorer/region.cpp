@@ -79,20 +79,6 @@ Region with_starts(Region region, Real48 low, Real48 high)
     return region;
 }
 
-Region preset_region(const SweepVariant& v)
-{
-    Region r;
-    r.map = v.map_kind;
-    r.param_low = v.param_first;
-    r.param_high = v.param_end;
-    r.start_low = v.start_first;
-    r.start_high = v.start_end;
-    r.iterations = v.iterations;
-    if (v.divergence_test)
-        r.divergence_colour = v.divergence_colour;
-    return r;
-}
-
 }  // namespace
 
 bool same_region(const Region& a, const Region& b)
@@ -118,15 +104,29 @@ Real48 real48_from_int(std::int32_t n)
     return Real48Bits::from_image(exponent | fraction << 8 | (negative ? std::uint64_t {1} << 47 : 0)).to_real48();
 }
 
+Region variant_region(const SweepVariant& v)
+{
+    Region r;
+    r.map = v.map_kind;
+    r.param_low = v.param_first;
+    r.param_high = v.param_end;
+    r.start_low = v.start_first;
+    r.start_high = v.start_end;
+    r.iterations = v.iterations;
+    if (v.divergence_test)
+        r.divergence_colour = v.divergence_colour;
+    return r;
+}
+
 const std::array<Preset, 6>& presets()
 {
     static const std::array<Preset, 6> table {{
-        {"logwide", preset_region(variants::logwide)},
-        {"logzoom", preset_region(variants::logzoom)},
-        {"quadwide", preset_region(variants::quadwide)},
-        {"quadzoom", preset_region(variants::quadzoom)},
-        {"logfine8", preset_region(variants::logfine8)},
-        {"logfine16", preset_region(variants::logfine16)},
+        {"logwide", variant_region(variants::logwide)},
+        {"logzoom", variant_region(variants::logzoom)},
+        {"quadwide", variant_region(variants::quadwide)},
+        {"quadzoom", variant_region(variants::quadzoom)},
+        {"logfine8", variant_region(variants::logfine8)},
+        {"logfine16", variant_region(variants::logfine16)},
     }};
     return table;
 }

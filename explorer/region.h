@@ -47,6 +47,10 @@ bool same_region(const Region& a, const Region& b);
 // The Real48 equal to n, exactly (every 32-bit integer fits in 40 bits).
 Real48 real48_from_int(std::int32_t n);
 
+// The region a sweep variant covers: its first and end values, its map,
+// iterations and divergence test.
+Region variant_region(const SweepVariant& variant);
+
 /*----------------------------------------------------------------------------
 | The six programs' data regions
 *----------------------------------------------------------------------------*/

@@ -29,16 +29,8 @@ std::optional<ViewRegion> read_view_region(const std::string& path, std::string*
         return std::nullopt;
     }
     const View& view = *file.value;
-    const SweepVariant& v = view.variant;
     ViewRegion result;
-    result.region.map = v.map_kind;
-    result.region.param_low = v.param_first;
-    result.region.param_high = v.param_end;
-    result.region.start_low = v.start_first;
-    result.region.start_high = v.start_end;
-    result.region.iterations = v.iterations;
-    if (v.divergence_test)
-        result.region.divergence_colour = v.divergence_colour;
+    result.region = variant_region(view.variant);
     result.size = {view.width, view.height};
     const Checked<View> same = view_of(result.region, result.size);
     result.exact = same.ok() && same_view(*same.value, view);
