@@ -1,7 +1,6 @@
 #include "explorer/explorer_window.h"
 
 #include "explorer/status_line.h"
-#include "platform/palette.h"
 #include "explorer/sdl_video.h"
 #include "platform/sdl/video_start.h"
 
@@ -28,12 +27,6 @@ constexpr int idle_wait_ms = 500;
 
 constexpr std::string_view no_display_line =
     "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n";
-
-Rgb32 rgb_of(std::uint8_t colour)
-{
-    const Rgb c = standard_palette[colour & 0x0F];
-    return static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
-}
 
 // The size a new window's diagram gets: the largest whole multiple of the
 // programs' 640 x 480 screen that fits the desktop with the status area.

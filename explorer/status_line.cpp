@@ -1,7 +1,6 @@
 #include "explorer/status_line.h"
 
 #include "platform/font.h"
-#include "platform/palette.h"
 #include "sweep/format.h"
 
 #include <algorithm>
@@ -12,12 +11,6 @@ namespace {
 constexpr Rgb32 text_grey = 0xAAAAAA;
 constexpr Rgb32 text_white = 0xFFFFFF;
 constexpr Rgb32 text_notice = 0xFFFF55;
-
-Rgb32 rgb_of(int colour)
-{
-    const Rgb c = standard_palette[static_cast<std::size_t>(colour & 0x0F)];
-    return static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
-}
 
 std::string label(Real48 x)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/region.h"
+#include "platform/palette.h"
 
 #include <array>
 #include <chrono>
@@ -16,6 +17,13 @@ namespace pd::explorer {
 
 // 0xRRGGBB.
 using Rgb32 = std::uint32_t;
+
+// A screen colour (its low four bits) in the standard palette.
+constexpr Rgb32 rgb_of(int colour)
+{
+    const Rgb c = standard_palette[static_cast<std::size_t>(colour & 0x0F)];
+    return static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
+}
 
 // The colour that marks the pixels where a peer number type differs; it is
 // none of the sixteen screen colours.
