@@ -11,20 +11,20 @@ inline constexpr int add_vanishing_shift = 41;
 
 // Adds two magnitudes of the same sign. l carries the larger exponent; s has
 // already been shifted down to it, with the bits that fell off discarded.
-PD_ALWAYS_INLINE constexpr Real48Bits add_same_sign(Working l, std::uint64_t s_bits, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Outcome add_same_sign(Working l, std::uint64_t s_bits)
 {
     Working sum {l.sign, l.exponent, l.bits + s_bits};
     if (sum.bits >= working_carry) {  // carried out of the top: move up one place
         sum.bits >>= 1;               // the bit shifted out is dropped
         ++sum.exponent;               // may reach 256; round_and_pack reports it
     }
-    return round_and_pack(sum, where);
+    return round_and_pack(sum);
 }
 
 // Adds two operands of different signs: the smaller magnitude is subtracted
 // from the larger after its alignment, so bits it lost in the shift are not
 // borrowed from. The result is normalised by shifting zeros in at the bottom.
-PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, std::uint64_t s_bits, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Outcome add_different_signs(Working l, Working s, std::uint64_t s_bits)
 {
     std::uint64_t sign = s.sign;
     std::uint64_t difference = s_bits - l.bits;
@@ -33,33 +33,43 @@ PD_ALWAYS_INLINE constexpr Real48Bits add_different_signs(Working l, Working s, 
         sign = l.sign;
     }
     if (difference == 0)
-        return Real48Bits {};
+        return {};
     const int shift = leading_zeros_in(difference, working_width);
     const int exponent = l.exponent - shift;
     if (exponent <= 0)
-        return Real48Bits {};  // underflow while normalising: zero, no error
-    return round_and_pack({sign, exponent, difference << shift}, where);
+        return {};  // underflow while normalising: zero, no error
+    return round_and_pack({sign, exponent, difference << shift});
 }
 
 }  // namespace detail
 
-PD_ALWAYS_INLINE constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Outcome add_outcome(Real48Bits x, Real48Bits y)
 {
     if (y.is_zero())
-        return x;
+        return {x};
     if (x.is_zero())
-        return y;
+        return {y};
     // With equal exponents the right operand counts as the larger one.
     const bool x_larger = x.exponent() > y.exponent();
     const detail::Working l = detail::unpack(x_larger ? x : y);
     const detail::Working s = detail::unpack(x_larger ? y : x);
     const int shift = l.exponent - s.exponent;
     if (shift >= detail::add_vanishing_shift)
-        return x_larger ? x : y;  // all six bytes unchanged
+        return {x_larger ? x : y};  // all six bytes unchanged
     const std::uint64_t s_bits = detail::shift_right_discarding(s.bits, shift);
     if (l.sign == s.sign)
-        return detail::add_same_sign(l, s_bits, where);
-    return detail::add_different_signs(l, s, s_bits, where);
+        return detail::add_same_sign(l, s_bits);
+    return detail::add_different_signs(l, s, s_bits);
+}
+
+PD_ALWAYS_INLINE constexpr Real48Outcome subtract_outcome(Real48Bits x, Real48Bits y)
+{
+    return add_outcome(x, y.negated());
+}
+
+PD_ALWAYS_INLINE constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::source_location where)
+{
+    return detail::value_or_error(add_outcome(x, y), where);
 }
 
 PD_ALWAYS_INLINE constexpr Real48Bits subtract(Real48Bits x, Real48Bits y, std::source_location where)

@@ -19,13 +19,12 @@ PD_ALWAYS_INLINE constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint6
 }  // namespace detail
 
 // The exact quotient rounded to nearest, halves away from zero; a quotient
-// below 2^41 is doubled first so that its top bit is bit 41.
-PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location where)
+// below 2^41 is doubled first so that its top bit is bit 41. Precondition:
+// y is not zero (divide raises run-time error 200 for it).
+PD_ALWAYS_INLINE constexpr Real48Outcome divide_outcome(Real48Bits x, Real48Bits y)
 {
-    if (y.is_zero())
-        run_time_error(RunTimeError::division_by_zero, where);
     if (x.is_zero())
-        return Real48Bits {};
+        return {};
     std::uint64_t quotient = detail::quotient_42(x.significand(), y.significand());
     int exponent = x.exponent() - y.exponent() + 129;
     if (quotient < std::uint64_t {1} << 41) {
@@ -34,7 +33,14 @@ PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::so
     }
     // Bits 41..2 are the significand and bit 1 rounds: in the working form
     // those are bits 47..8 and bit 7.
-    return detail::round_and_pack({(x.image() ^ y.image()) & detail::sign_bit, exponent, quotient << 6}, where);
+    return detail::round_and_pack({(x.image() ^ y.image()) & detail::sign_bit, exponent, quotient << 6});
+}
+
+PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location where)
+{
+    if (y.is_zero())
+        run_time_error(RunTimeError::division_by_zero, where);
+    return detail::value_or_error(divide_outcome(x, y), where);
 }
 
 }  // namespace pd

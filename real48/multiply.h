@@ -7,10 +7,10 @@ namespace pd {
 // The exact 80-bit product of the significands is cut to its top 48 bits in
 // the working form and rounded once: the exact product rounded to nearest,
 // halves away from zero, with underflow to zero.
-PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::source_location where)
+PD_ALWAYS_INLINE constexpr Real48Outcome multiply_outcome(Real48Bits x, Real48Bits y)
 {
     if (x.is_zero() || y.is_zero())
-        return Real48Bits {};
+        return {};
     const detail::uint128 product = static_cast<detail::uint128>(x.significand()) * y.significand();
     // The product has 79 or 80 bits; keep 48 of them with bit 47 set.
     const bool top_bit_set = (product >> 79) != 0;
@@ -18,7 +18,12 @@ PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::
     const detail::Working w {(x.image() ^ y.image()) & detail::sign_bit,
                              x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
                              static_cast<std::uint64_t>(product >> cut)};
-    return detail::round_and_pack(w, where);
+    return detail::round_and_pack(w);
+}
+
+PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::source_location where)
+{
+    return detail::value_or_error(multiply_outcome(x, y), where);
 }
 
 }  // namespace pd

@@ -45,6 +45,27 @@ constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location whe
 constexpr std::weak_ordering compare(Real48Bits x, Real48Bits y);
 constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where = std::source_location::current());
 
+// What an operation that can fail gives: its value, or zero with the flag set
+// where it has none, as the SIMD lanes report it (lanes.h). The operations
+// above raise their run-time error on the flag; the checked arithmetic of
+// the views (sweep/checked_real48_arithmetic.h) reads it instead.
+struct Real48Outcome {
+    Real48Bits value;
+    bool overflow = false;
+};
+struct Int32Outcome {
+    std::int32_t value = 0;
+    bool invalid = false;  // the nearest integer is outside the 32-bit range
+};
+
+// The same operations with their outcome: each is the one computation the
+// operation above runs, before it looks at the flag.
+constexpr Real48Outcome add_outcome(Real48Bits x, Real48Bits y);
+constexpr Real48Outcome subtract_outcome(Real48Bits x, Real48Bits y);
+constexpr Real48Outcome multiply_outcome(Real48Bits x, Real48Bits y);
+constexpr Real48Outcome divide_outcome(Real48Bits x, Real48Bits y);  // y not zero
+constexpr Int32Outcome round_to_int32_outcome(Real48Bits x);
+
 }  // namespace pd
 
 // Implementation details follow.

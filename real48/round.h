@@ -6,28 +6,38 @@
 
 namespace pd {
 
-// The nearest integer, halves away from zero. Only the bit worth one half is
-// looked at below the integer part.
-PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where)
+// The nearest integer, halves away from zero, or invalid set (and value 0)
+// where it does not fit in 32 bits. Only the bit worth one half is looked at
+// below the integer part.
+PD_ALWAYS_INLINE constexpr Int32Outcome round_to_int32_outcome(Real48Bits x)
 {
     const int e = x.exponent();
     if (e > 160)  // magnitude 2^32 or more
-        run_time_error(RunTimeError::invalid_conversion, where);
+        return {0, true};
     if (e <= 127)  // below one half, zero included
-        return 0;
+        return {0, false};
     if (e == 128)  // from one half to below one
-        return x.is_negative() ? -1 : 1;
+        return {x.is_negative() ? -1 : 1, false};
     const std::uint64_t m = x.significand();
     const int shift = 168 - e;  // 8..39
     const std::uint64_t n = (m >> shift) + ((m >> (shift - 1)) & 1);
     if (x.is_negative()) {
         if (n > std::uint64_t {1} << 31)
-            run_time_error(RunTimeError::invalid_conversion, where);
-        return static_cast<std::int32_t>(-static_cast<std::int64_t>(n));
+            return {0, true};
+        return {static_cast<std::int32_t>(-static_cast<std::int64_t>(n)), false};
     }
     if (n > 0x7FFFFFFF)
+        return {0, true};
+    return {static_cast<std::int32_t>(n), false};
+}
+
+// The same, with run-time error 207 raised at `where` where it does not fit.
+PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where)
+{
+    const Int32Outcome r = round_to_int32_outcome(x);
+    if (r.invalid) [[unlikely]]
         run_time_error(RunTimeError::invalid_conversion, where);
-    return static_cast<std::int32_t>(n);
+    return r.value;
 }
 
 }  // namespace pd

@@ -42,8 +42,8 @@ PD_ALWAYS_INLINE constexpr Real48Bits pack(std::uint64_t sign, int exponent, std
 // added at the top of the guard byte; a carry out of the field moves the
 // value up one place. Only the guard's top bit decides; the lower guard bits
 // are never looked at. An exponent of 0 or less gives zero, with no error;
-// 256 or more is an overflow, run-time error 205.
-PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, std::source_location where)
+// 256 or more is an overflow: the value zero with the flag set.
+PD_ALWAYS_INLINE constexpr Real48Outcome round_and_pack(Working w)
 {
     std::uint64_t bits = w.bits + working_half_unit;
     int exponent = w.exponent;
@@ -52,10 +52,19 @@ PD_ALWAYS_INLINE constexpr Real48Bits round_and_pack(Working w, std::source_loca
         ++exponent;
     }
     if (exponent <= 0)
-        return Real48Bits {};
+        return {};
     if (exponent > max_exponent)
+        return {Real48Bits {}, true};
+    return {pack(w.sign, exponent, bits >> 8), false};
+}
+
+// The value of an operation's outcome; an overflow is run-time error 205,
+// raised at `where`.
+PD_ALWAYS_INLINE constexpr Real48Bits value_or_error(Real48Outcome r, std::source_location where)
+{
+    if (r.overflow) [[unlikely]]
         run_time_error(RunTimeError::overflow, where);
-    return pack(w.sign, exponent, bits >> 8);
+    return r.value;
 }
 
 }  // namespace pd::detail

@@ -3,35 +3,27 @@
 // fastest (the lane algorithm in a single lane computes every path of every
 // operation and is slower than the operations' own branches).
 //
-// The scalar operations raise run-time error 205 where they overflow, and a
-// column computed ahead of its row loop must not raise anything: so every
-// operand is first held against the range in which an overflow is possible at
-// all, and a column with such an operand is handed back to be run row by row.
-// That range is far beyond every value the six programs reach (exponent
-// byte 255 for a sum, exponent bytes adding up to 383 for a product).
+// A column computed ahead of its row loop must not raise anything: every
+// operation runs with its outcome, and a column in which one overflows is
+// handed back to be run row by row, which raises the error where the
+// programs do. No value the six programs reach comes near that range.
 
 #include "real48/bits.h"
 #include "real48/compare.h"
 #include "real48/real48_bits.h"
+#include "sweep/checked_real48_arithmetic.h"
 #include "sweep/constants.h"
 #include "sweep/lane_orbits.h"
-#include "sweep/real48_arithmetic.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pd::sweep_lanes::detail {
 
 namespace {
 
 using R = Real48Arithmetic;
-
-// Neither a + b nor a - b can overflow: a result exponent of 256 needs the
-// larger exponent byte to be 255.
-PD_ALWAYS_INLINE bool sum_in_range(Real48Bits a, Real48Bits b) { return a.exponent() < 255 && b.exponent() < 255; }
-
-// a * b cannot overflow: its exponent is at most ex + ey - 127.
-PD_ALWAYS_INLINE bool product_in_range(Real48Bits a, Real48Bits b) { return a.exponent() + b.exponent() < 383; }
 
 template <bool logistic, bool divergence_test>
 bool compute_rows(const OrbitJob& job)
@@ -46,20 +38,18 @@ bool compute_rows(const OrbitJob& job)
         bool diverged = false;
         for (int k = 1; k <= job.iterations; ++k) {
             if constexpr (logistic) {
-                if (!sum_in_range(one_bits, x) || !product_in_range(x, param))
+                const Real48Outcome t = subtract_outcome(one_bits, x);
+                const Real48Outcome u = multiply_outcome(x, param);
+                const Real48Outcome v = multiply_outcome(u.value, t.value);
+                if (t.overflow || u.overflow || v.overflow)
                     return false;
-                const Real48Bits t = R::subtract(one_bits, x);
-                const Real48Bits u = R::multiply(x, param);
-                if (!product_in_range(u, t))
-                    return false;
-                x = R::multiply(u, t);
+                x = v.value;
             } else {
-                if (!product_in_range(x, x))
+                const Real48Outcome u = multiply_outcome(x, x);
+                const Real48Outcome v = add_outcome(u.value, param);
+                if (u.overflow || v.overflow)
                     return false;
-                const Real48Bits u = R::multiply(x, x);
-                if (!sum_in_range(u, param))
-                    return false;
-                x = R::add(u, param);
+                x = v.value;
             }
             if (divergence_test && R::beyond(x, limit)) {
                 x = Real48Bits {};
@@ -70,10 +60,10 @@ bool compute_rows(const OrbitJob& job)
         job.diverged[r] = diverged ? 1 : 0;
         for (int k = 1; k < job.iterations; ++k) {
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
-            const Real48Bits xk = Real48Bits::from_image(job.elements[at]);
-            if (!sum_in_range(xk, x0))
+            const std::optional<int> sign = checked::sign_of_difference(Real48Bits::from_image(job.elements[at]), x0);
+            if (!sign)
                 return false;
-            job.signs[at] = static_cast<std::int8_t>(R::sign_of_difference(xk, x0));
+            job.signs[at] = static_cast<std::int8_t>(*sign);
         }
     }
     return true;

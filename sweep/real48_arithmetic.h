@@ -116,6 +116,17 @@ struct Real48Arithmetic {
     PD_ALWAYS_INLINE static int sign_of_difference(Number a, Number b,
                                                    std::source_location where = std::source_location::current())
     {
+        return sign_of_difference_or(a, b, [where](Number x, Number y) {
+            return order_sign(compare(pd::subtract(x, y, where), Real48Bits {}));
+        });
+    }
+
+    // The same, with `subtract(a, b)` giving the sign (or whatever stands for
+    // it) where only the full subtraction decides.
+    template <class Subtract>
+    PD_ALWAYS_INLINE static constexpr auto sign_of_difference_or(Number a, Number b, Subtract subtract)
+        -> decltype(subtract(a, b))
+    {
         if (b.is_zero())
             return order_sign(compare(a, Real48Bits {}));  // a - 0 is a, all bytes unchanged
         if (a.is_zero())
@@ -123,13 +134,12 @@ struct Real48Arithmetic {
         const int larger = a.exponent() > b.exponent() ? a.exponent() : b.exponent();
         if (larger >= 49 && larger <= 253) [[likely]]
             return order_sign(compare(a, b));
-        return order_sign(compare(pd::subtract(a, b, where), Real48Bits {}));
+        return subtract(a, b);
     }
 
-    static LabelText label(Number x, int width) { return format_real48(x.to_real48(), width); }
+    PD_ALWAYS_INLINE static constexpr int order_sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
 
-private:
-    PD_ALWAYS_INLINE static int order_sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
+    static LabelText label(Number x, int width) { return format_real48(x.to_real48(), width); }
 };
 
 }  // namespace pd

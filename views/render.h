@@ -2,7 +2,7 @@
 
 #include "platform/canvas.h"
 #include "sweep/constants.h"
-#include "views/checked_real48.h"
+#include "sweep/checked_real48_arithmetic.h"
 #include "views/view.h"
 #include "real48/lanes.h"
 

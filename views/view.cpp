@@ -4,7 +4,7 @@
 #include "real48/real48_bits.h"
 #include "sweep/constants.h"
 #include "sweep/format.h"
-#include "views/checked_real48.h"
+#include "sweep/checked_real48_arithmetic.h"
 
 #include <bit>
 #include <limits>

@@ -2,7 +2,7 @@
 // one, and nothing exactly where it would raise a run-time error.
 
 #include "real48_printers.h"
-#include "views/checked_real48.h"
+#include "sweep/checked_real48_arithmetic.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,12 @@ TEST(CheckedOperations, OverflowExactlyWhereTheOperationsRaiseAnError)
         ASSERT_TRUE(agree(outcome_of([&] { return pd::subtract(x, y); }), checked::subtract(x, y)));
         ASSERT_TRUE(agree(outcome_of([&] { return pd::multiply(x, y); }), checked::multiply(x, y)));
         ASSERT_TRUE(agree(outcome_of([&] { return pd::divide(x, y); }), checked::divide(x, y)));
+        const auto difference = outcome_of([&] { return pd::subtract(x, y); });
+        const std::optional<int> sign = checked::sign_of_difference(x, y);
+        ASSERT_EQ(sign.has_value(), difference.has_value());
+        if (difference) {
+            ASSERT_EQ(*sign, difference->is_zero() ? 0 : difference->is_negative() ? -1 : 1);
+        }
     }
 }
 
