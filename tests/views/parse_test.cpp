@@ -134,7 +134,7 @@ TEST(ParseReal48, RefusesTextsThatAreNoNumber)
                              "nan", "1,5", "--1", "+-1", "1e5x", "1e5.0", "١"}) {
         SCOPED_TRACE(text);
         const ParsedReal48 r = parse_real48(text);
-        EXPECT_EQ(r.error, "'" + std::string(text) + "' is not a decimal number");
+        EXPECT_EQ(r.error, std::string("'") + text + "' is not a decimal number");
     }
 }
 
@@ -144,7 +144,7 @@ TEST(ParseReal48, RefusesValuesThatRoundBeyondTheLargest)
                              "1.8e38", "1e39", "-1e39", "1e999999999999999999999"}) {
         SCOPED_TRACE(text);
         const ParsedReal48 r = parse_real48(text);
-        EXPECT_EQ(r.error, "'" + std::string(text) + "' is beyond the largest Real48 (about 1.7E+38)");
+        EXPECT_EQ(r.error, std::string("'") + text + "' is beyond the largest Real48 (about 1.7E+38)");
     }
 }
 
@@ -167,8 +167,8 @@ TEST(ParseReal48, GivesTheNearestValueForRandomTexts)
         std::string text = negative ? "-" : "";
         text += digits.substr(0, static_cast<std::size_t>(n - point));
         if (point > 0)
-            text += "." + digits.substr(static_cast<std::size_t>(n - point));
-        text += "e" + std::to_string(e);
+            text.append(1, '.').append(digits, static_cast<std::size_t>(n - point));
+        text.append(1, 'e').append(std::to_string(e));
         if (n - point == 0 && point == 0)
             continue;
         const mpq_class x = mpq_class(mpz_class(digits, 10)) * power_of_ten(e - point) * (negative ? -1 : 1);
