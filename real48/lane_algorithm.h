@@ -199,4 +199,18 @@ bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result
     return any;
 }
 
+// The descriptor of the kernel in lane type L.
+template <class L>
+constexpr Kernel kernel_of(std::string_view name, std::span<const CpuFeature> needs)
+{
+    return {
+        .name = name,
+        .needs = needs,
+        .width = L::width,
+        .add = &apply<L, &add<L>>,
+        .subtract = &apply<L, &subtract<L>>,
+        .multiply = &apply<L, &multiply<L>>,
+    };
+}
+
 }  // namespace pd::lanes::algorithm

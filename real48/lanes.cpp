@@ -3,21 +3,17 @@
 #include "real48/lane_kernels.h"
 #include "real48/printable.h"
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace pd::lanes {
 
 namespace {
 
-#if PD_X86_KERNELS
-constexpr std::array<const Kernel*, 3> kernels {&detail::avx512_kernel, &detail::avx2_kernel, &detail::scalar_kernel};
-#else
-constexpr std::array<const Kernel*, 1> kernels {&detail::scalar_kernel};
-#endif
+#define PD_KERNEL_ADDRESS(name) &name##_kernel,
+constexpr const Kernel* kernels[] = {PD_KERNEL_TABLE(PD_KERNEL_ADDRESS)};
+#undef PD_KERNEL_ADDRESS
 
 // Lines are built by appending: g++ 12 at -O3 mistakes chains of string
 // concatenations for overlapping copies.
@@ -42,43 +38,48 @@ std::string refusal(std::string_view origin, std::string_view name, std::string_
     return line;
 }
 
-[[noreturn]] void refuse(const std::string& line)
-{
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::exit(2);
-}
-
 }  // namespace
 
 std::span<const Kernel* const> all_kernels() { return kernels; }
 
+bool Kernel::supported() const
+{
+    for (const CpuFeature& f : needs)
+        if (!f.present())
+            return false;
+    return true;
+}
+
+std::string Kernel::feature_names() const
+{
+    std::string names;
+    for (const CpuFeature& f : needs) {
+        if (!names.empty())
+            names.push_back(' ');
+        names.append(f.name);
+    }
+    return names;
+}
+
 std::string_view cpu_features()
 {
-#if PD_X86_KERNELS
     static const std::string features = [] {
-        // __builtin_cpu_supports takes its feature name as a literal only.
-        const std::pair<const char*, bool> known[] = {
-            {"avx2", __builtin_cpu_supports("avx2") != 0},
-            {"bmi2", __builtin_cpu_supports("bmi2") != 0},
-            {"avx512f", __builtin_cpu_supports("avx512f") != 0},
-            {"avx512vl", __builtin_cpu_supports("avx512vl") != 0},
-            {"avx512cd", __builtin_cpu_supports("avx512cd") != 0},
-            {"avx512ifma", __builtin_cpu_supports("avx512ifma") != 0},
-        };
+        std::vector<std::string_view> seen;
         std::string list;
-        for (const auto& [name, present] : known) {
-            if (!present)
-                continue;
-            if (!list.empty())
-                list.push_back(' ');
-            list.append(name);
-        }
+        for (const Kernel* k : kernels)
+            for (const CpuFeature& f : k->needs) {
+                if (std::find(seen.begin(), seen.end(), f.name) != seen.end())
+                    continue;
+                seen.push_back(f.name);
+                if (!f.present())
+                    continue;
+                if (!list.empty())
+                    list.push_back(' ');
+                list.append(f.name);
+            }
         return list;
     }();
     return features;
-#else
-    return {};  // not an x86-64 build: no features the kernels look at
-#endif
 }
 
 const Kernel& best_kernel()
@@ -87,7 +88,7 @@ const Kernel& best_kernel()
         for (const Kernel* k : kernels)
             if (k->supported())
                 return *k;
-        return detail::scalar_kernel;
+        return *kernels[std::size(kernels) - 1];
     }();
     return best;
 }
@@ -108,36 +109,10 @@ const Kernel* usable_kernel(std::string_view name, std::string_view origin, std:
         return nullptr;
     }
     if (!k->supported()) {
-        error = refusal(origin, name, "this CPU lacks " + std::string(k->requires_isa));
+        error = refusal(origin, name, "this CPU lacks " + k->feature_names());
         return nullptr;
     }
     return k;
-}
-
-const Kernel* kernel_named_by_environment(std::string& error)
-{
-    const char* name = std::getenv("PD_KERNEL");
-    if (name == nullptr || *name == '\0')
-        return &best_kernel();
-    return usable_kernel(name, "PD_KERNEL", error);
-}
-
-const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view origin)
-{
-    std::string error;
-    const Kernel* k = usable_kernel(name, origin, error);
-    if (k == nullptr)
-        refuse(error);
-    return *k;
-}
-
-const Kernel& kernel_from_environment()
-{
-    std::string error;
-    const Kernel* k = kernel_named_by_environment(error);
-    if (k == nullptr)
-        refuse(error);
-    return *k;
 }
 
 }  // namespace pd::lanes

@@ -27,16 +27,20 @@
 // x86-64 and picks the fastest kernel its CPU has.
 namespace pd::lanes {
 
-// The instruction sets there are kernels for, fastest first.
-enum class Isa { avx512, avx2, scalar };
+// A CPU feature a kernel needs, as GCC names it, and whether this CPU (and
+// its OS) has it.
+struct CpuFeature {
+    std::string_view name;
+    bool (*present)();
+};
 
-// A set of lane operations for one instruction set.
+// A set of lane operations for one instruction set: the descriptor that the
+// choice of kernel, its refusal line and the tests read. Its target region
+// reads the same feature list (real48/instruction_sets.h).
 struct Kernel {
-    Isa isa;
-    std::string_view name;          // "avx512", "avx2", "scalar"
-    std::string_view requires_isa;  // the CPU features it needs, as GCC names them
-    std::size_t width;              // operands per vector
-    bool (*supported)();            // whether this CPU (and its OS) can run it
+    std::string_view name;                // "avx512", "avx2", "scalar"
+    std::span<const CpuFeature> needs;   // none for the kernel that runs anywhere
+    std::size_t width;                    // operands per vector
 
     // result[i] = x[i] op y[i] for i in [0, n). Where the operation
     // overflows, overflow[i] is 1 and result[i] is 0, else overflow[i] is 0.
@@ -48,6 +52,11 @@ struct Kernel {
                      std::size_t n);
     bool (*multiply)(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow,
                      std::size_t n);
+
+    // Whether this CPU has every feature the kernel needs.
+    bool supported() const;
+    // The features it needs, separated by spaces: "avx512f avx512vl ...".
+    std::string feature_names() const;
 };
 
 // Every kernel compiled in, fastest first; supported or not.
@@ -56,8 +65,8 @@ std::span<const Kernel* const> all_kernels();
 // The fastest kernel this CPU supports.
 const Kernel& best_kernel();
 
-// The instruction-set features the kernels look at that this CPU has, as GCC
-// names them: "avx2 bmi2", say.
+// The features the kernels need that this CPU has, separated by spaces:
+// "avx2", say.
 std::string_view cpu_features();
 
 // The kernel of that name, or nullptr.
@@ -69,16 +78,5 @@ const Kernel* find_kernel(std::string_view name);
 // kernel, or the features the CPU lacks. Unprintable bytes of the name are
 // shown as \xNN, and a long name is cut.
 const Kernel* usable_kernel(std::string_view name, std::string_view origin, std::string& error);
-
-// For tests, benchmarks and tools: the kernel named by the environment
-// variable PD_KERNEL ("avx512", "avx2" or "scalar"), or the best one when it
-// is unset or empty; nullptr with the line in `error` as above. The programs
-// themselves do not read it: they always run the best kernel.
-const Kernel* kernel_named_by_environment(std::string& error);
-
-// The same, ending the process with the line on standard error and exit
-// code 2 where there is no usable kernel.
-const Kernel& kernel_from_environment();
-const Kernel& kernel_by_name_or_exit(std::string_view name, std::string_view origin);
 
 }  // namespace pd::lanes

@@ -3,39 +3,32 @@
 // a binary search, AVX2 having no leading-zero count for its lanes.
 
 #include "real48/bits.h"
+#include "real48/instruction_sets.h"
 #include "real48/lane_kernels.h"
 
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
-#include "real48/target_region_avx2.h"
+#define PD_TARGET_FEATURES PD_AVX2_FEATURES
+#include "real48/target_region.h"
 
 #include "real48/lane_algorithm.h"
 #include "real48/lane_type_avx2.h"
 
 #include "real48/target_region_end.h"
 
-namespace pd::lanes::detail {
+namespace pd::lanes {
 
 namespace {
 
-using A = avx2::Lanes;
-
-bool supported() { return __builtin_cpu_supports("avx2"); }
+constexpr CpuFeature needs[] = {PD_AVX2_FEATURES(PD_CPU_FEATURE, PD_NEXT_CPU_FEATURE)};
 
 }  // namespace
 
-const Kernel avx2_kernel {
-    .isa = Isa::avx2,
-    .name = "avx2",
-    .requires_isa = "avx2",
-    .width = A::width,
-    .supported = &supported,
-    .add = &algorithm::apply<A, &algorithm::add<A>>,
-    .subtract = &algorithm::apply<A, &algorithm::subtract<A>>,
-    .multiply = &algorithm::apply<A, &algorithm::multiply<A>>,
-};
+const Kernel avx2_kernel = algorithm::kernel_of<avx2::Lanes>("avx2", needs);
 
-}  // namespace pd::lanes::detail
+}  // namespace pd::lanes

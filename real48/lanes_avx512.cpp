@@ -3,43 +3,32 @@
 // (CD) the normalising shift in one, and comparisons write mask registers.
 
 #include "real48/bits.h"
+#include "real48/instruction_sets.h"
 #include "real48/lane_kernels.h"
 
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
-#include "real48/target_region_avx512.h"
+#define PD_TARGET_FEATURES PD_AVX512_FEATURES
+#include "real48/target_region.h"
 
 #include "real48/lane_algorithm.h"
 #include "real48/lane_type_avx512.h"
 
 #include "real48/target_region_end.h"
 
-namespace pd::lanes::detail {
+namespace pd::lanes {
 
 namespace {
 
-using A = avx512::Lanes;
-
-bool supported()
-{
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512ifma");
-}
+constexpr CpuFeature needs[] = {PD_AVX512_FEATURES(PD_CPU_FEATURE, PD_NEXT_CPU_FEATURE)};
 
 }  // namespace
 
-const Kernel avx512_kernel {
-    .isa = Isa::avx512,
-    .name = "avx512",
-    .requires_isa = "avx512f avx512vl avx512cd avx512ifma",
-    .width = A::width,
-    .supported = &supported,
-    .add = &algorithm::apply<A, &algorithm::add<A>>,
-    .subtract = &algorithm::apply<A, &algorithm::subtract<A>>,
-    .multiply = &algorithm::apply<A, &algorithm::multiply<A>>,
-};
+const Kernel avx512_kernel = algorithm::kernel_of<avx512::Lanes>("avx512", needs);
 
-}  // namespace pd::lanes::detail
+}  // namespace pd::lanes

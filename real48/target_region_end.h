@@ -1,11 +1,11 @@
-// Closes the target region that real48/target_region_avx2.h or
-// real48/target_region_avx512.h opened: functions defined after it are
-// compiled for any x86-64 again.
+// Closes the target region that real48/target_region.h opened: functions
+// defined after it are compiled for any x86-64 again.
 
 #if !defined(PD_TARGET_REGION_OPEN)
 #error "no target region is open"
 #endif
 #undef PD_TARGET_REGION_OPEN
+#undef PD_TARGET_FEATURES
 
 #pragma GCC diagnostic pop
 #if defined(__clang__)

@@ -5,6 +5,7 @@
 #include "real48/real48_bits.h"
 #include "sweep/constants.h"
 #include "sweep/lane_orbits.h"
+#include "real48/lane_kernels.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,18 +24,25 @@ namespace pd {
 
 namespace sweep_lanes {
 
-const OrbitKernel& orbit_kernel(lanes::Isa isa)
+namespace {
+
+struct TableEntry {
+    const lanes::Kernel* kernel;
+    const OrbitKernel* orbits;
+};
+
+#define PD_TABLE_ENTRY(name) TableEntry {&lanes::name##_kernel, &name##_orbits},
+constexpr TableEntry table[] = {PD_KERNEL_TABLE(PD_TABLE_ENTRY)};
+#undef PD_TABLE_ENTRY
+
+}  // namespace
+
+const OrbitKernel& orbit_kernel(const lanes::Kernel& kernel)
 {
-#if PD_X86_KERNELS
-    switch (isa) {
-    case lanes::Isa::avx512: return detail::avx512_orbits;
-    case lanes::Isa::avx2: return detail::avx2_orbits;
-    case lanes::Isa::scalar: break;
-    }
-#else
-    (void)isa;  // the portable kernel is the only one
-#endif
-    return detail::scalar_orbits;
+    for (const TableEntry& e : table)
+        if (e.kernel == &kernel)
+            return *e.orbits;
+    return *table[std::size(table) - 1].orbits;  // not reached: every kernel is in the table
 }
 
 }  // namespace sweep_lanes
@@ -60,7 +68,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
 {
     if (!iterations_in_range(variant))
         return false;
-    const sweep_lanes::OrbitKernel& orbits = sweep_lanes::orbit_kernel(kernel.isa);
+    const sweep_lanes::OrbitKernel& orbits = sweep_lanes::orbit_kernel(kernel);
     const std::size_t rows = starts.size();
     const std::size_t stride = std::max<std::size_t>(1, (rows + orbits.group - 1) / orbits.group) * orbits.group;
     const int iterations = variant.iterations;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "real48/kernel_table.h"
 #include "real48/lanes.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// The lane kernels of the sweep's orbits, one per instruction set of
-// real48/lanes.h; used by column_orbits.cpp.
+// The sweep's orbits in each kernel of real48/kernel_table.h; used by
+// column_orbits.cpp.
 namespace pd::sweep_lanes {
 
 // Rows [0, stride) of one column, laid out by element index, then row:
@@ -32,14 +33,12 @@ struct OrbitKernel {
     bool (*compute)(const OrbitJob& job);
 };
 
-const OrbitKernel& orbit_kernel(lanes::Isa isa);
+// The orbits of that kernel of the table.
+const OrbitKernel& orbit_kernel(const lanes::Kernel& kernel);
 
-namespace detail {
-
-extern const OrbitKernel avx512_orbits;
-extern const OrbitKernel avx2_orbits;
-extern const OrbitKernel scalar_orbits;
-
-}  // namespace detail
+// sweep_lanes::avx2_orbits and so on, one per translation unit.
+#define PD_DECLARE_ORBITS(name) extern const OrbitKernel name##_orbits;
+PD_KERNEL_TABLE(PD_DECLARE_ORBITS)
+#undef PD_DECLARE_ORBITS
 
 }  // namespace pd::sweep_lanes

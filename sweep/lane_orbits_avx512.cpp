@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "real48/target_region_avx512.h"
+#define PD_TARGET_FEATURES PD_AVX512_FEATURES
+#include "real48/target_region.h"
 
 #include "real48/lane_algorithm.h"
 #include "real48/lane_type_avx512.h"
@@ -16,7 +17,7 @@
 
 #include "real48/target_region_end.h"
 
-namespace pd::sweep_lanes::detail {
+namespace pd::sweep_lanes {
 
 namespace {
 
@@ -27,4 +28,4 @@ constexpr int vectors = 2;  // side by side
 
 const OrbitKernel avx512_orbits {A::width * vectors, &algorithm::compute_orbits<A, vectors>};
 
-}  // namespace pd::sweep_lanes::detail
+}  // namespace pd::sweep_lanes

@@ -166,7 +166,7 @@ using LaneOperation = bool (*)(const std::uint64_t*, const std::uint64_t*, std::
 void lane_throughput(benchmark::State& state, const lanes::Kernel* kernel, LaneOperation lanes::Kernel::*operation)
 {
     if (!kernel->supported()) {
-        state.SkipWithError(("this CPU lacks " + std::string(kernel->requires_isa)).c_str());
+        state.SkipWithError(("this CPU lacks " + kernel->feature_names()).c_str());
         return;
     }
     const std::vector<Pair> pairs = operand_pairs();

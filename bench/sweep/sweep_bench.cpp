@@ -28,6 +28,7 @@
 #include "sweep/sweep.h"
 #include "sweep/sweep_loop.h"
 #include "sweep/variants.h"
+#include "tools/kernel-choice/kernel_choice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,7 @@ const std::vector<Arithmetic>& arithmetics()
 {
     static const std::vector<Arithmetic> list = [] {
         std::vector<Arithmetic> a;
-        a.push_back({"real48", [](Platform& p, const SweepVariant& v) { run_sweep(p, v, lanes::kernel_from_environment()); }});
+        a.push_back({"real48", [](Platform& p, const SweepVariant& v) { run_sweep(p, v, kernel_choice::kernel_from_environment()); }});
         for (const lanes::Kernel* k : lanes::all_kernels())
             if (k->supported())
                 a.push_back({"real48:" + std::string(k->name),
@@ -244,12 +245,12 @@ int main(int argc, char** argv)
 
     benchmark::Initialize(&count, args.data());
     benchmark::AddCustomContext("cpu_features", std::string(pd::lanes::cpu_features()));
-    benchmark::AddCustomContext("real48_kernel", std::string(pd::lanes::kernel_from_environment().name));
+    benchmark::AddCustomContext("real48_kernel", std::string(pd::kernel_choice::kernel_from_environment().name));
     std::string unavailable;
     for (const pd::lanes::Kernel* k : pd::lanes::all_kernels())
         if (!k->supported())
             unavailable += (unavailable.empty() ? "" : "; ") + std::string(k->name) + " (needs " +
-                           std::string(k->requires_isa) + ")";
+                           k->feature_names() + ")";
     if (!unavailable.empty())
         benchmark::AddCustomContext("kernels_not_run", unavailable);
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

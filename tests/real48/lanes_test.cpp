@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ std::string words(std::uint64_t image) { return to_words_string(Real48Bits::from
 
 std::string skip_reason(const lanes::Kernel& k)
 {
-    return "the " + std::string(k.name) + " kernel needs " + std::string(k.requires_isa) + ", which this CPU lacks";
+    return "the " + std::string(k.name) + " kernel needs " + k.feature_names() + ", which this CPU lacks";
 }
 
 // Runs op over x and y in the kernel and holds every element against the
@@ -251,63 +252,33 @@ TEST(KernelChoice, KernelsAreFoundByTheirNames)
     EXPECT_EQ(lanes::find_kernel(""), nullptr);
 }
 
-// Restores PD_KERNEL as it was when the test began.
-class KernelEnvironment : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* v = std::getenv("PD_KERNEL");
-        m_had = v != nullptr;
-        m_was = m_had ? v : "";
-    }
-    void TearDown() override
-    {
-        if (m_had)
-            setenv("PD_KERNEL", m_was.c_str(), 1);
-        else
-            unsetenv("PD_KERNEL");
-    }
-
-private:
-    bool m_had = false;
-    std::string m_was;
-};
-
-TEST_F(KernelEnvironment, NamesTheKernelOrLeavesTheBest)
+// A kernel is supported exactly when the CPU has every feature it needs,
+// and the CPU's feature list names exactly the needed ones it has, once each.
+TEST(KernelChoice, SupportIsTheFeaturesTheKernelNeeds)
 {
-    unsetenv("PD_KERNEL");
-    EXPECT_EQ(&lanes::kernel_from_environment(), &lanes::best_kernel());
-    setenv("PD_KERNEL", "", 1);
-    EXPECT_EQ(&lanes::kernel_from_environment(), &lanes::best_kernel());
+    std::vector<std::string> listed;
+    std::istringstream words {std::string(lanes::cpu_features())};
+    for (std::string w; words >> w;)
+        listed.push_back(w);
     for (const lanes::Kernel* k : lanes::all_kernels()) {
-        if (!k->supported())
-            continue;
-        setenv("PD_KERNEL", std::string(k->name).c_str(), 1);
-        EXPECT_EQ(&lanes::kernel_from_environment(), k) << k->name;
+        bool all_present = true;
+        std::string names;
+        for (const lanes::CpuFeature& f : k->needs) {
+            all_present = all_present && f.present();
+            names += (names.empty() ? "" : " ") + std::string(f.name);
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), f.name), f.present() ? 1 : 0)
+                << f.name << " in \"" << lanes::cpu_features() << "\"";
+        }
+        EXPECT_EQ(k->supported(), all_present) << k->name;
+        EXPECT_EQ(k->feature_names(), names) << k->name;
     }
-}
-
-using KernelEnvironmentDeathTest = KernelEnvironment;
-
-TEST_F(KernelEnvironmentDeathTest, UnknownNameEndsWithOneLineAndCode2)
-{
-    setenv("PD_KERNEL", "avx3", 1);
-    EXPECT_EXIT(lanes::kernel_from_environment(), testing::ExitedWithCode(2),
-                "^PD_KERNEL=avx3: no such kernel \\(one of avx512, avx2, scalar\\)\n$");
-}
-
-TEST_F(KernelEnvironmentDeathTest, KernelTheCpuLacksEndsWithOneLineAndCode2)
-{
-    const lanes::Kernel* lacking = nullptr;
-    for (const lanes::Kernel* k : lanes::all_kernels())
-        if (!k->supported())
-            lacking = k;
-    if (lacking == nullptr)
-        GTEST_SKIP() << "this CPU runs every kernel";
-    const std::string name(lacking->name);
-    setenv("PD_KERNEL", name.c_str(), 1);
-    EXPECT_EXIT(lanes::kernel_from_environment(), testing::ExitedWithCode(2),
-                "^PD_KERNEL=" + name + ": this CPU lacks " + std::string(lacking->requires_isa) + "\n$");
+    for (const std::string& w : listed) {
+        bool needed = false;
+        for (const lanes::Kernel* k : lanes::all_kernels())
+            for (const lanes::CpuFeature& f : k->needs)
+                needed = needed || f.name == w;
+        EXPECT_TRUE(needed) << w << " is listed but no kernel needs it";
+    }
 }
 
 }  // namespace

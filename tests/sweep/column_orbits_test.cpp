@@ -136,7 +136,7 @@ std::vector<ProgramCase> program_cases()
 
 std::string skip_reason(const lanes::Kernel& k)
 {
-    return "the " + std::string(k.name) + " kernel needs " + std::string(k.requires_isa) + ", which this CPU lacks";
+    return "the " + std::string(k.name) + " kernel needs " + k.feature_names() + ", which this CPU lacks";
 }
 
 class ProgramColumns : public testing::TestWithParam<ProgramCase> {};

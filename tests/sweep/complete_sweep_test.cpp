@@ -98,7 +98,7 @@ protected:
     {
         const lanes::Kernel& k = *std::get<1>(GetParam());
         if (!k.supported())
-            GTEST_SKIP() << "the " << k.name << " kernel needs " << k.requires_isa << ", which this CPU lacks";
+            GTEST_SKIP() << "the " << k.name << " kernel needs " << k.feature_names() << ", which this CPU lacks";
     }
     const CompleteSweep& sweep() const { return std::get<0>(GetParam()); }
     const RenderResult& run() const { return completed(*sweep().variant, std::get<1>(GetParam())); }

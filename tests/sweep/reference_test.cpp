@@ -51,7 +51,7 @@ void expect_same_calls(const SweepVariant& v, std::uint64_t key_at_poll, const l
 
 std::string skip_reason(const lanes::Kernel& k)
 {
-    return "the " + std::string(k.name) + " kernel needs " + std::string(k.requires_isa) + ", which this CPU lacks";
+    return "the " + std::string(k.name) + " kernel needs " + k.feature_names() + ", which this CPU lacks";
 }
 
 // Every program under every lane kernel the CPU has.

@@ -245,7 +245,7 @@ TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLin
     for (const lanes::Kernel* k : lanes::all_kernels())
         if (!k->supported())
             requests.push_back({std::string(k->name), "sweep-render: PD_KERNEL=" + std::string(k->name) +
-                                                          ": this CPU lacks " + std::string(k->requires_isa) + "\n"});
+                                                          ": this CPU lacks " + k->feature_names() + "\n"});
     for (const auto& [name, line] : requests) {
         const ScopedEnvironment forced("PD_KERNEL", name);
         const auto outcome = run_tool({"logwide", "-o", m_dir / "x.png"});
@@ -260,7 +260,7 @@ TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLin
         const auto outcome = run_tool({"logwide", "--kernel", std::string(k->name), "-o", m_dir / "x.png"});
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err, "sweep-render: --kernel=" + std::string(k->name) + ": this CPU lacks " +
-                                   std::string(k->requires_isa) + "\n");
+                                   k->feature_names() + "\n");
         EXPECT_TRUE(entries_of(m_dir).empty());
     }
 }

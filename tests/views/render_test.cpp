@@ -86,7 +86,7 @@ TEST_P(PresetView, DrawsTheProgramsPictureWithAnyNumberOfThreads)
     const auto& [program_variant, path] = GetParam();
     const lanes::Kernel* kernel = path == "row_by_row" ? nullptr : lanes::find_kernel(path);
     if (kernel != nullptr && !kernel->supported())
-        GTEST_SKIP() << "this CPU cannot run the " << path << " kernel (needs " << kernel->requires_isa << ")";
+        GTEST_SKIP() << "this CPU cannot run the " << path << " kernel (needs " << kernel->feature_names() << ")";
     const auto program = testing_support::run_recorded(*program_variant.variant);
     ASSERT_EQ(program->exit_code(), 0);
     const View view = preset_view(*program_variant.variant);

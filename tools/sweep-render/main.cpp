@@ -5,6 +5,7 @@
 #include "platform/png_file.h"
 #include "real48/lanes.h"
 #include "render/render.h"
+#include "tools/kernel-choice/kernel_choice.h"
 #include "tools/sweep-render/view_command.h"
 
 #include <CLI/CLI.hpp>
@@ -239,8 +240,7 @@ int main(int argc, char** argv)
         return pd::run_view_command(argc, argv);
     const Request request = parse_command_line(argc, argv);
     std::string refused;
-    const pd::lanes::Kernel* kernel = request.kernel ? pd::lanes::usable_kernel(*request.kernel, "--kernel", refused)
-                                                     : pd::lanes::kernel_named_by_environment(refused);
+    const pd::lanes::Kernel* kernel = pd::kernel_choice::chosen_kernel(request.kernel, refused);
     if (kernel == nullptr)
         fail(refused);
     const pd::RenderOptions options {request.key_at_poll, kernel};

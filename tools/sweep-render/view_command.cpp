@@ -2,6 +2,7 @@
 
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
+#include "tools/kernel-choice/kernel_choice.h"
 #include "views/render.h"
 #include "views/view_file.h"
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,8 +254,8 @@ int run(int argc, char** argv)
     control.threads = threads;
     control.columns_done = &done;
     std::string refused;
-    control.kernel = kernel_option->count() > 0 ? lanes::usable_kernel(kernel, "--kernel", refused)
-                                                : lanes::kernel_named_by_environment(refused);
+    control.kernel = kernel_choice::chosen_kernel(
+        kernel_option->count() > 0 ? std::optional<std::string>(kernel) : std::nullopt, refused);
     if (control.kernel == nullptr)
         fail(refused);
     RenderOutcome outcome;

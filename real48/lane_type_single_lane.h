@@ -1,11 +1,11 @@
 #pragma once
 
-// The lane type of the lane algorithm (lane_algorithm.h) in one 64-bit lane of plain integer arithmetic.
+// The lane type of the lane algorithm (lane_algorithm.h) in a single 64-bit lane of plain integer arithmetic.
 //
 // Include it only inside the matching target region, after the headers it
 // needs, as lane_algorithm.h says: its functions are compiled for that target.
 
-namespace pd::lanes::scalar {
+namespace pd::lanes::single_lane {
 
 struct Lanes {
     using V = std::uint64_t;
@@ -58,4 +58,4 @@ struct Lanes {
 };
 
 
-}  // namespace pd::lanes::scalar
+}  // namespace pd::lanes::single_lane

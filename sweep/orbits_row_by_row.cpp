@@ -1,7 +1,8 @@
-// The orbits of a column without SIMD lanes: one row after another, with the
-// scalar operations themselves, which is what a CPU without AVX2 does
-// fastest (the lane algorithm in a single lane computes every path of every
-// operation and is slower than the operations' own branches).
+// The orbits of a column for the kernel without SIMD lanes ("scalar"): one
+// row after another, with the Real48 operations themselves, which is what a
+// CPU without AVX2 does fastest (the lane algorithm in a single lane,
+// real48/lanes_single_lane.cpp, computes every path of every operation and
+// is slower than the operations' own branches).
 //
 // A column computed ahead of its row loop must not raise anything: every
 // operation runs with its outcome, and a column in which one overflows is
@@ -19,7 +20,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace pd::sweep_lanes::detail {
+namespace pd::sweep_lanes {
 
 namespace {
 
@@ -80,4 +81,4 @@ bool compute(const OrbitJob& job)
 
 const OrbitKernel scalar_orbits {1, &compute};
 
-}  // namespace pd::sweep_lanes::detail
+}  // namespace pd::sweep_lanes

@@ -1,0 +1,29 @@
+#include "tools/kernel-choice/kernel_choice.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pd::kernel_choice {
+
+const lanes::Kernel* chosen_kernel(const std::optional<std::string>& option, std::string& error)
+{
+    if (option)
+        return lanes::usable_kernel(*option, "--kernel", error);
+    const char* name = std::getenv("PD_KERNEL");
+    if (name == nullptr || *name == '\0')
+        return &lanes::best_kernel();
+    return lanes::usable_kernel(name, "PD_KERNEL", error);
+}
+
+const lanes::Kernel& kernel_from_environment()
+{
+    std::string error;
+    const lanes::Kernel* k = chosen_kernel(std::nullopt, error);
+    if (k == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    return *k;
+}
+
+}  // namespace pd::kernel_choice
