@@ -1,32 +1,31 @@
 #pragma once
 
-#include "explorer/explorer_window.h"
-#include "explorer/region.h"
+#include "explorer/picture.h"
 
-#include <optional>
-#include <string>
+#include <functional>
+#include <memory>
 
+// The explorer's native picture computation: the renderer on every core
+// (oneTBB) and the worker thread that serves the session's pictures.
 namespace pd::explorer {
 
 inline constexpr int max_diagram_side = max_view_side;
 
-// The renderer, the number types and the files, as the window uses them.
-// threads 0 means all cores.
-Engine make_engine(int threads);
+// Computes a picture completely, in its number type, on `threads` workers
+// (0: every core), marking every pixel column ready as it becomes final;
+// until it is cancelled (then it is left unfinished), or until it fails.
+// Real48 pictures are the exact region views; double and MPFR ones run the
+// whole loop in that type. A build without MPFR fails MPFR pictures.
+void render_picture(Picture& picture, int threads);
 
-// Writes a finished Real48 picture as a PNG file and its view as a view
-// file into the claimed names; a failure line, or nothing.
-std::optional<std::string> save_picture_and_view(const Rendering& rendering, const SaveNames& names);
+// One worker thread that runs render_picture on the latest picture
+// submitted. wake() is called from the worker whenever a picture has
+// finished or failed, so an event loop can wake up; it must be cheap and
+// thread-safe.
+std::unique_ptr<PictureService> make_worker_service(int threads, std::function<void()> wake);
 
-struct ViewRegion {
-    Region region;
-    Size size;
-    bool exact = false;  // the file is that region's view (a preset's view is not: it has its label and row 400)
-};
-
-// The region and size of a view file (its first and end values, iterations
-// and divergence test); nothing, with one line in *problem, when the file
-// cannot be read or holds no view that can be drawn.
-std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem);
+// The same with any renderer in place of render_picture (for tests).
+using Renderer = std::function<void(Picture&)>;
+std::unique_ptr<PictureService> make_worker_service(Renderer renderer, std::function<void()> wake);
 
 }  // namespace pd::explorer

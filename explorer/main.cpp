@@ -2,9 +2,11 @@
 // zoom into, computed exactly, with the pixels where hardware floating
 // point would draw them otherwise.
 
+#include "explorer/bindings.h"
 #include "explorer/engine.h"
-#include "explorer/explorer_window.h"
+#include "explorer/files.h"
 #include "explorer/region.h"
+#include "explorer/window.h"
 
 #include <CLI/CLI.hpp>
 
@@ -34,6 +36,12 @@ int fail(const std::string& line)
     return 2;
 }
 
+void print_line(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -50,7 +58,7 @@ int main(int argc, char** argv)
                                         "of 640x480 that fits the desktop)");
     app.add_option("--save-dir", save_dir, "where s saves (default: the current folder)");
     app.add_option("--threads", threads, "worker threads for rendering (default: all cores)")->check(CLI::Range(1, 1024));
-    app.footer(std::string("Keys and mouse:\n") + std::string(key_help()));
+    app.footer(std::string("Keys and mouse:\n") + key_help());
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -60,14 +68,14 @@ int main(int argc, char** argv)
     }
 
     WindowOptions options;
-    options.save_dir = save_dir;
+    std::string home_name;
     if (!size_text.empty()) {
         options.diagram_size = parse_size(size_text);
         if (!options.diagram_size)
             return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
                         size_text + "'");
     }
-    if (!std::filesystem::is_directory(options.save_dir))
+    if (!std::filesystem::is_directory(save_dir))
         return fail("--save-dir: " + save_dir + " is not a folder");
 
     Region region;
@@ -75,7 +83,7 @@ int main(int argc, char** argv)
     if (const auto index = preset_index(start)) {
         preset = index;
         region = presets()[*index].region;
-        options.home_name = start;
+        home_name = start;
     } else if (!std::filesystem::exists(start)) {
         std::string names;
         for (const Preset& p : presets())
@@ -87,9 +95,9 @@ int main(int argc, char** argv)
         if (!view)
             return fail(problem);
         region = view->region;
-        options.home_name = std::filesystem::path(start).filename().string();
+        home_name = std::filesystem::path(start).filename().string();
         if (!view->exact)
-            options.home_name += " (its region)";
+            home_name += " (its region)";
         if (!options.diagram_size)
             options.diagram_size = view->size;
     }
@@ -98,6 +106,11 @@ int main(int argc, char** argv)
     if (const auto problem = resolution_problem(region, first_size))
         return fail(start + ": " + *problem);
 
-    Engine engine = make_engine(threads);
-    return run_explorer_window(Navigator(region, preset, first_size), options, std::move(engine));
+    return run_explorer_window(options, [&](std::function<void()> wake) {
+        SessionServices services;
+        services.pictures = make_worker_service(threads, std::move(wake));
+        services.save = saver_into(save_dir);
+        services.log = print_line;
+        return std::make_unique<Session>(Navigator(region, preset, first_size), home_name, std::move(services));
+    });
 }

@@ -11,7 +11,6 @@
 
 #include "explorer/engine.h"
 #include "explorer/region.h"
-#include "explorer/rendering.h"
 
 namespace pd::explorer {
 namespace {
@@ -24,12 +23,12 @@ const Region& logwide() { return presets()[*preset_index("logwide")].region; }
 void BM_ExplorerRender(benchmark::State& state, NumberType type)
 {
     const Size size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-    const Engine engine = make_engine(static_cast<int>(state.range(2)));
+    const int workers = static_cast<int>(state.range(2));
     if (type != NumberType::real48) {
-        Rendering exact(logwide(), size, NumberType::real48);
-        Rendering peer(logwide(), size, type);
-        engine.render(exact);
-        engine.render(peer);
+        Picture exact(logwide(), size, NumberType::real48);
+        Picture peer(logwide(), size, type);
+        render_picture(exact, workers);
+        render_picture(peer, workers);
         std::uint64_t differing = 0;
         for (std::size_t i = 0; i < exact.pixels().size(); ++i)
             differing += exact.pixels()[i] != peer.pixels()[i] ? 1 : 0;
@@ -37,14 +36,14 @@ void BM_ExplorerRender(benchmark::State& state, NumberType type)
     }
     int threads = 0;
     for (auto _ : state) {
-        Rendering rendering(logwide(), size, type);
-        engine.render(rendering);
-        if (!rendering.finished() || !rendering.error().empty()) {
+        Picture picture(logwide(), size, type);
+        render_picture(picture, workers);
+        if (!picture.finished() || !picture.error().empty()) {
             state.SkipWithError("the render did not finish");
             return;
         }
-        threads = rendering.threads();
-        benchmark::DoNotOptimize(rendering.pixels().data());
+        threads = picture.threads();
+        benchmark::DoNotOptimize(picture.pixels().data());
     }
     state.counters["threads"] = threads;
     state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(size.width) * size.height,
@@ -57,18 +56,17 @@ void BM_ExplorerRender(benchmark::State& state, NumberType type)
 void BM_ExplorerCancel(benchmark::State& state)
 {
     const Size size {1920, 1080};
-    const Engine engine = make_engine(0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto rendering = std::make_shared<Rendering>(logwide(), size, NumberType::real48);
+        auto picture = std::make_shared<Picture>(logwide(), size, NumberType::real48);
         std::chrono::steady_clock::time_point returned;
         std::thread worker([&] {
-            engine.render(*rendering);
+            render_picture(*picture, 0);
             returned = std::chrono::steady_clock::now();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto cancelled = std::chrono::steady_clock::now();
-        rendering->cancel();
+        picture->cancel();
         worker.join();
         state.ResumeTiming();
         state.SetIterationTime(std::chrono::duration<double>(returned - cancelled).count());

@@ -11,6 +11,7 @@
 
 #include "e2e_test.h"
 #include "explorer/engine.h"
+#include "explorer/files.h"
 #include "explorer/region.h"
 #include "explorer/status_line.h"
 
@@ -298,11 +299,10 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
     std::string problem;
     const auto view = explorer::read_view_region(saved[1], &problem);
     ASSERT_TRUE(view) << problem;
-    const explorer::Engine engine = explorer::make_engine(0);
-    explorer::Rendering exact(view->region, view->size, explorer::NumberType::real48);
-    explorer::Rendering peer(view->region, view->size, explorer::NumberType::binary64);
-    engine.render(exact);
-    engine.render(peer);
+    explorer::Picture exact(view->region, view->size, explorer::NumberType::real48);
+    explorer::Picture peer(view->region, view->size, explorer::NumberType::binary64);
+    explorer::render_picture(exact, 0);
+    explorer::render_picture(peer, 0);
     ASSERT_TRUE(exact.finished() && peer.finished());
     std::uint64_t differing = 0;
     for (std::size_t i = 0; i < exact.pixels().size(); ++i)
@@ -342,8 +342,8 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"m"}));
     const std::vector<std::string> with_mpfr = e.output_lines(4);
     ASSERT_EQ(with_mpfr.size(), 4u) << e.program.standard_output();
-    explorer::Rendering mpfr(view->region, view->size, explorer::NumberType::mpfr53);
-    engine.render(mpfr);
+    explorer::Picture mpfr(view->region, view->size, explorer::NumberType::mpfr53);
+    explorer::render_picture(mpfr, 0);
     ASSERT_TRUE(mpfr.finished()) << mpfr.error();
     std::uint64_t mpfr_differing = 0;
     for (std::size_t i = 0; i < exact.pixels().size(); ++i)

@@ -1,15 +1,9 @@
-// The status area's contents and the render service's cancelling.
+// The status area's contents and painting.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "explorer/rendering.h"
 #include "explorer/status_line.h"
 #include "platform/palette.h"
 
@@ -76,86 +70,6 @@ TEST(PaintStatus, TheLegendShowsEachPeriodColourAtItsScale)
             cell += (k < 10 ? 3 : 4) * 8 * scale;
         }
     }
-}
-
-// A renderer that runs until it is cancelled, or finishes when told to. It
-// looks at the cancel flag every millisecond, as a real one does between
-// pieces of work.
-class ControlledRenderer {
-public:
-    void operator()(Rendering& r)
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_started;
-        m_changed.notify_all();
-        while (!r.cancelled() && !m_release)
-            m_changed.wait_for(lock, std::chrono::milliseconds(1));
-        if (!r.cancelled())
-            r.finish({}, std::chrono::microseconds(1), 1);
-        else
-            ++m_cancelled;
-        m_changed.notify_all();
-    }
-    void wait_started(int n)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_started >= n; });
-    }
-    void release()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_release = true;
-        m_changed.notify_all();
-    }
-    int cancelled()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_cancelled;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_started = 0;
-    int m_cancelled = 0;
-    bool m_release = false;
-};
-
-TEST(RenderService, ANewRequestCancelsTheOneInProgress)
-{
-    ControlledRenderer renderer;
-    std::atomic<int> notified {0};
-    auto first = std::make_shared<Rendering>(logwide(), Size {4, 4}, NumberType::real48);
-    auto second = std::make_shared<Rendering>(logwide(), Size {4, 4}, NumberType::real48);
-    {
-        RenderService service([&](Rendering& r) { renderer(r); }, [&] { ++notified; });
-        service.submit(first);
-        renderer.wait_started(1);
-        service.submit(second);
-        renderer.wait_started(2);
-        EXPECT_TRUE(first->cancelled());
-        EXPECT_FALSE(first->finished());
-        renderer.release();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!second->finished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(second->finished());
-    }
-    EXPECT_EQ(renderer.cancelled(), 1);
-    EXPECT_EQ(notified.load(), 1) << "one notice, for the picture that finished";
-}
-
-TEST(RenderService, StoppingCancelsWhatRuns)
-{
-    ControlledRenderer renderer;
-    auto picture = std::make_shared<Rendering>(logwide(), Size {4, 4}, NumberType::real48);
-    {
-        RenderService service([&](Rendering& r) { renderer(r); }, {});
-        service.submit(picture);
-        renderer.wait_started(1);
-    }  // must not hang
-    EXPECT_TRUE(picture->cancelled());
-    EXPECT_FALSE(picture->finished());
 }
 
 }  // namespace

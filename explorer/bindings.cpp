@@ -1,0 +1,77 @@
+#include "explorer/bindings.h"
+
+#include <array>
+
+namespace pd::explorer {
+namespace {
+
+constexpr Input typed(char c) { return {Key::character, c}; }
+constexpr Input named(Key key) { return {key, 0}; }
+
+constexpr std::array table {
+    Binding {named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag", "zoom to the rectangle"},
+    Binding {named(Key::wheel), Command::zoom_at_pointer, 0, "wheel", "zoom x2 in or out around the pointer"},
+    Binding {named(Key::left), Command::pan_left, 0, "arrows",
+             "pan by a quarter of the view (or drag with the right button)"},
+    Binding {named(Key::right), Command::pan_right, 0, "", ""},
+    Binding {named(Key::up), Command::pan_up, 0, "", ""},
+    Binding {named(Key::down), Command::pan_down, 0, "", ""},
+    Binding {named(Key::right_drag), Command::pan_by_drag, 0, "", ""},
+    Binding {named(Key::backspace), Command::back, 0, "Backspace", "back to the view before"},
+    Binding {named(Key::home), Command::home, 0, "Home", "back to the first view (the preset)"},
+    Binding {typed('1'), Command::preset, 0, "1 .. 6", "logwide, logzoom, quadwide, quadzoom, logfine8, logfine16"},
+    Binding {typed('2'), Command::preset, 1, "", ""},
+    Binding {typed('3'), Command::preset, 2, "", ""},
+    Binding {typed('4'), Command::preset, 3, "", ""},
+    Binding {typed('5'), Command::preset, 4, "", ""},
+    Binding {typed('6'), Command::preset, 5, "", ""},
+    Binding {typed('+'), Command::more_iterations, 0, "+ / -", "one iteration more or less (2..20)"},
+    Binding {typed('='), Command::more_iterations, 0, "", ""},
+    Binding {typed('-'), Command::fewer_iterations, 0, "", ""},
+    Binding {typed('_'), Command::fewer_iterations, 0, "", ""},
+    Binding {typed('i'), Command::toggle_divergence, 0, "i", "divergence test on or off"},
+    Binding {typed('I'), Command::toggle_divergence, 0, "", ""},
+    Binding {typed('d'), Command::compare_double, 0, "d", "mark the pixels where double differs, and count them"},
+    Binding {typed('D'), Command::compare_double, 0, "", ""},
+    Binding {typed('m'), Command::compare_mpfr, 0, "m", "the same for MPFR at 53 bits"},
+    Binding {typed('M'), Command::compare_mpfr, 0, "", ""},
+    Binding {typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
+    Binding {typed('S'), Command::save, 0, "", ""},
+    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit"},
+    Binding {typed('Q'), Command::quit, 0, "", ""},
+    Binding {named(Key::escape), Command::quit, 0, "", ""},
+};
+
+constexpr std::size_t key_column = 15;
+
+}  // namespace
+
+std::span<const Binding> bindings()
+{
+    return table;
+}
+
+const Binding* binding_for(Input input)
+{
+    for (const Binding& b : table)
+        if (b.input == input)
+            return &b;
+    return nullptr;
+}
+
+std::string key_help()
+{
+    std::string text;
+    for (const Binding& b : table) {
+        if (b.keys.empty())
+            continue;
+        text += "  ";
+        text += b.keys;
+        text.append(key_column - b.keys.size(), ' ');
+        text += b.help;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace pd::explorer

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The explorer's keys and pointer gestures, in one table that both the
+// input handling and the help are made from.
+namespace pd::explorer {
+
+// What a screen hands the session: a typed character, a named key, or the
+// start of a pointer gesture.
+enum class Key : std::uint8_t {
+    character,  // text typed; the character is in Input::character
+    escape,
+    backspace,
+    home,
+    left,
+    right,
+    up,
+    down,
+    left_drag,   // the left button pressed over the diagram
+    right_drag,  // the right button pressed over the diagram
+    wheel,       // the wheel turned over the diagram
+};
+
+struct Input {
+    Key key = Key::character;
+    char character = 0;  // for Key::character
+    friend constexpr bool operator==(const Input&, const Input&) = default;
+};
+
+enum class Command : std::uint8_t {
+    zoom_to_rectangle,  // a gesture: the screen tracks the drag, then calls Session::zoom_to
+    zoom_at_pointer,    // a gesture: Session::wheel
+    pan_by_drag,        // a gesture: the screen tracks the drag, then calls Session::pan_by
+    pan_left,
+    pan_right,
+    pan_up,
+    pan_down,
+    back,
+    home,
+    preset,  // Binding::argument is the preset's index
+    more_iterations,
+    fewer_iterations,
+    toggle_divergence,
+    compare_double,
+    compare_mpfr,
+    save,
+    quit,
+};
+
+struct Binding {
+    Input input;
+    Command command;
+    int argument = 0;
+    // The help line's key column and text; the key column empty where the
+    // line before covers this binding too.
+    std::string_view keys;
+    std::string_view help;
+};
+
+// Every binding, in the order of the help.
+std::span<const Binding> bindings();
+
+// The binding of an input, or nothing.
+const Binding* binding_for(Input input);
+
+// The keys and the mouse, one line each, for --help.
+std::string key_help();
+
+}  // namespace pd::explorer

@@ -1,0 +1,64 @@
+#include "explorer/files.h"
+
+#include "platform/output_file.h"
+#include "platform/png_encode.h"
+#include "views/view_file.h"
+
+#include <cstdio>
+
+namespace pd::explorer {
+
+std::optional<std::string> save_picture_and_view(const Picture& picture, const SaveNames& names)
+{
+    const Checked<View> view = view_of(picture.region(), picture.size());
+    if (!view.ok())
+        return view.error;
+    try {
+        write_output_file(names.png, encode_png(picture.canvas()));
+    } catch (const std::exception& e) {
+        return "cannot write " + names.png.string() + ": " + e.what();
+    }
+    if (std::string error = write_view_file(names.json, *view.value, reading_of(*view.value)); !error.empty())
+        return error;
+    return std::nullopt;
+}
+
+std::function<std::string(const Picture&)> saver_into(std::filesystem::path folder)
+{
+    return [folder = std::move(folder)](const Picture& picture) -> std::string {
+        std::string problem;
+        const std::optional<SaveNames> names = claim_save_names(folder, &problem);
+        if (!names) {
+            std::fprintf(stderr, "period-explorer: %s\n", problem.c_str());
+            return problem;
+        }
+        if (const auto failure = save_picture_and_view(picture, *names)) {
+            std::error_code ignored;
+            std::filesystem::remove(names->png, ignored);
+            std::filesystem::remove(names->json, ignored);
+            std::fprintf(stderr, "period-explorer: %s\n", failure->c_str());
+            return *failure;
+        }
+        std::printf("%s\n%s\n", names->png.c_str(), names->json.c_str());
+        std::fflush(stdout);
+        return "saved " + names->png.filename().string() + " and " + names->json.filename().string();
+    };
+}
+
+std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem)
+{
+    const Checked<View> file = read_view_file(path);
+    if (!file.ok()) {
+        *problem = file.error;
+        return std::nullopt;
+    }
+    const View& view = *file.value;
+    ViewRegion result;
+    result.region = variant_region(view.variant);
+    result.size = {view.width, view.height};
+    const Checked<View> same = view_of(result.region, result.size);
+    result.exact = same.ok() && same_view(*same.value, view);
+    return result;
+}
+
+}  // namespace pd::explorer

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "explorer/bindings.h"
+#include "explorer/navigator.h"
+#include "explorer/picture.h"
+#include "explorer/status_line.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The explorer without a screen: what is shown and how it changes. A screen
+// (the SDL window, the web page) turns its events into the calls below and
+// paints what the session holds; it decides nothing itself. The session
+// knows no window, thread, clock or file: pictures are computed by the
+// PictureService it is given, saves go through the given function.
+namespace pd::explorer {
+
+// What the session needs from the system it runs on.
+struct SessionServices {
+    // Computes the pictures the session submits; owned by the session and
+    // destroyed first, before any picture it may still be computing.
+    std::unique_ptr<PictureService> pictures;
+    // Saves a finished Real48 picture (with its view); returns the line for
+    // the status area ("saved ...", or why not).
+    std::function<std::string(const Picture&)> save;
+    // Receives each line the explorer writes to its log (standard output
+    // natively): the count of a finished comparison. May be empty.
+    std::function<void(const std::string&)> log;
+};
+
+// A column range of the diagram, both ends included.
+struct Columns {
+    int first = 0;
+    int last = -1;
+    bool empty() const { return last < first; }
+};
+
+class Session {
+public:
+    // home_name names the start for the status line when it is no preset
+    // (a view file's name). Nothing is rendered before the first resize().
+    Session(Navigator navigator, std::string home_name, SessionServices services);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    /*------------------------------------------------------------------------
+    | What the user does. A move that changes the region starts its render
+    | (cancelling the one in progress); a refused one says why in the status.
+    *------------------------------------------------------------------------*/
+    // The diagram's size in pixels; a new size renders anew.
+    void resize(Size size);
+    // A dragged rectangle, corners in any order.
+    void zoom_to(Pixel from, Pixel to);
+    // The wheel turned at a pixel: steps > 0 zooms in x2, steps < 0 out.
+    void wheel(Pixel at, int steps);
+    // A quarter of the view (the arrows), or the picture dragged by pixels.
+    void pan(Direction direction);
+    void pan_by(int dx, int dy);
+    void back();
+    void home();
+    void preset(std::size_t index);
+    void iterations(int delta);
+    void toggle_divergence();
+    // Turns the overlay of the pixels where type differs on, or off when it
+    // is the one shown.
+    void compare(NumberType type);
+    // Saves the picture and its view now, or once its render is complete.
+    void save();
+    // The pointer over the diagram, for the cursor line; nothing when it left.
+    void point_at(std::optional<Pixel> pixel);
+    // Carries out a bound command that needs no pointer (not a gesture's);
+    // false for quit, which is the screen's to carry out.
+    bool perform(const Binding& binding);
+
+    /*------------------------------------------------------------------------
+    | Progress. Call update() often (each frame): it takes the columns the
+    | service finished and the pictures it completed.
+    *------------------------------------------------------------------------*/
+    void update();
+    // A render or a comparison is in progress.
+    bool busy() const;
+    // Whether anything shown changed since the last call.
+    bool take_changed();
+
+    /*------------------------------------------------------------------------
+    | What is shown.
+    *------------------------------------------------------------------------*/
+    Size size() const { return m_size; }
+    // The diagram, row-major from the top, 0xFF000000 | 0xRRGGBB per pixel:
+    // black where no column is ready yet, the highlight where a counted
+    // comparison differs.
+    std::span<const std::uint32_t> diagram() const { return m_diagram; }
+    // The columns of diagram() changed since the last call (the whole width
+    // after a new size).
+    Columns take_damage();
+    // Per pixel, 1 where the counted comparison differs; empty without one.
+    std::span<const std::uint8_t> overlay() const;
+    // The lines of the status area.
+    StatusContent status() const;
+    const Navigator& navigator() const { return m_nav; }
+
+private:
+    // A comparison picture against the Real48 one: which pixels differ, and how many.
+    struct Comparison {
+        NumberType type;
+        std::shared_ptr<Picture> picture;
+        std::vector<std::uint8_t> differs;  // per pixel, once counted
+        std::uint64_t count = 0;
+        bool counted = false;
+    };
+
+    void moved(bool changed);
+    void start_render();
+    void finish_main();
+    void finish_comparison();
+    void repaint(int first, int last);
+    bool main_complete() const;
+
+    Navigator m_nav;
+    std::string m_home_name;
+    SessionServices m_services;
+
+    Size m_size {};
+    std::vector<std::uint32_t> m_diagram;
+    Columns m_damage;
+    bool m_changed = true;
+
+    std::shared_ptr<Picture> m_main;
+    std::vector<std::uint8_t> m_shown;  // per column: copied into m_diagram
+    bool m_main_handled = false;
+    std::string m_progress;
+    std::optional<Comparison> m_comparison;
+    int m_saves_pending = 0;  // save() while the render was running
+    std::string m_notice;     // a message of the session's own (saves, comparisons)
+    std::optional<Pixel> m_cursor;
+};
+
+}  // namespace pd::explorer

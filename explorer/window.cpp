@@ -1,0 +1,403 @@
+#include "explorer/window.h"
+
+#include "explorer/sdl_video.h"
+#include "explorer/status_line.h"
+#include "platform/sdl/video_start.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace pd::explorer {
+namespace {
+
+constexpr const char* title = "period-explorer";
+constexpr int preset_width = 640;
+constexpr int preset_height = 480;
+constexpr int decoration_width = 16;   // room on the desktop for borders
+constexpr int decoration_height = 64;  // and a title bar
+constexpr int minimum_diagram_width = 160;
+constexpr int minimum_diagram_height = 32;
+constexpr int busy_wait_ms = 16;   // about one frame while something moves
+constexpr int idle_wait_ms = 500;
+
+constexpr std::string_view no_display_line =
+    "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n";
+
+// The size a new window's diagram gets: the largest whole multiple of the
+// programs' 640 x 480 screen that fits the desktop with the status area.
+Size default_diagram_size()
+{
+    SDL_Rect usable {};
+    int scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        while (preset_width * (scale + 1) <= usable.w - decoration_width &&
+               preset_height * (scale + 1) + status_height(status_scale(preset_width * (scale + 1))) <=
+                   usable.h - decoration_height)
+            ++scale;
+    }
+    return {preset_width * scale, preset_height * scale};
+}
+
+// The named key an SDL key is bound as, or nothing.
+std::optional<Key> named_key(SDL_Keycode sym)
+{
+    switch (sym) {
+    case SDLK_ESCAPE:
+        return Key::escape;
+    case SDLK_BACKSPACE:
+        return Key::backspace;
+    case SDLK_HOME:
+        return Key::home;
+    case SDLK_LEFT:
+        return Key::left;
+    case SDLK_RIGHT:
+        return Key::right;
+    case SDLK_UP:
+        return Key::up;
+    case SDLK_DOWN:
+        return Key::down;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The command a gesture is bound to, or nothing.
+std::optional<Command> gesture_command(Key gesture)
+{
+    if (const Binding* b = binding_for({gesture, 0}))
+        return b->command;
+    return std::nullopt;
+}
+
+class ExplorerWindow {
+public:
+    explicit ExplorerWindow(const WindowOptions& options) : m_options(options) {}
+
+    int run(const SessionStart& start);
+
+private:
+    bool open();
+    void layout();
+    void make_textures();
+    void upload_damage();
+    void handle(const SDL_Event& event, bool& quit);
+    void press(Input input, bool& quit);
+    void repaint_status();
+    void present();
+    std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
+    bool busy() const;
+
+    WindowOptions m_options;
+    std::unique_ptr<Session> m_session;
+    Uint32 m_done_event = 0;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_diagram_texture = nullptr;
+    SDL_Texture* m_status_texture = nullptr;
+
+    int m_output_width = 0;
+    int m_output_height = 0;
+    int m_status_scale = 1;
+    Size m_diagram {};
+    std::vector<Rgb32> m_status_pixels;
+
+    std::optional<Pixel> m_zoom_from;  // zooming by a rectangle: its first corner
+    std::optional<Pixel> m_pan_from;   // panning by a drag: where it began
+    Pixel m_drag_to {};
+    bool m_dirty = true;
+};
+
+bool ExplorerWindow::open()
+{
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // presenting must never wait
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const sdl::QuietStderr quiet;
+    if (!start_visible_video())
+        return false;
+    const Size diagram = m_options.diagram_size.value_or(default_diagram_size());
+    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, diagram.width,
+                                diagram.height + status_height(status_scale(diagram.width)),
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (m_window == nullptr)
+        return false;
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
+    if (m_renderer == nullptr)
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (m_renderer == nullptr)
+        return false;
+    SDL_SetWindowMinimumSize(m_window, minimum_diagram_width, minimum_diagram_height + status_height(1));
+    m_done_event = SDL_RegisterEvents(1);
+    SDL_ShowWindow(m_window);
+    SDL_StartTextInput();
+    return true;
+}
+
+// Fits the diagram and the status area to the window's pixels; the session
+// renders anew when the diagram's size changed.
+void ExplorerWindow::layout()
+{
+    SDL_GetRendererOutputSize(m_renderer, &m_output_width, &m_output_height);
+    m_status_scale = status_scale(m_output_width);
+    const Size diagram {std::max(1, m_output_width), std::max(1, m_output_height - status_height(m_status_scale))};
+    const int status_width = std::max(1, m_output_width);
+    if (m_status_texture == nullptr || static_cast<int>(m_status_pixels.size()) !=
+                                           status_width * status_height(m_status_scale)) {
+        if (m_status_texture != nullptr)
+            SDL_DestroyTexture(m_status_texture);
+        m_status_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             status_width, status_height(m_status_scale));
+        m_status_pixels.assign(static_cast<std::size_t>(status_width) *
+                                   static_cast<std::size_t>(status_height(m_status_scale)),
+                               0);
+    }
+    if (diagram == m_diagram && m_diagram_texture != nullptr)
+        return;
+    m_diagram = diagram;
+    if (m_diagram_texture != nullptr)
+        SDL_DestroyTexture(m_diagram_texture);
+    m_diagram_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          diagram.width, diagram.height);
+    m_session->resize(diagram);
+    upload_damage();
+}
+
+// Copies the columns of the session's diagram that changed into the texture.
+void ExplorerWindow::upload_damage()
+{
+    const Columns damage = m_session->take_damage();
+    if (m_diagram_texture == nullptr || damage.empty() || m_session->size() != m_diagram)
+        return;
+    const SDL_Rect area {damage.first, 0, damage.last - damage.first + 1, m_diagram.height};
+    SDL_UpdateTexture(m_diagram_texture, &area, m_session->diagram().data() + damage.first,
+                      m_diagram.width * static_cast<int>(sizeof(Rgb32)));
+}
+
+bool ExplorerWindow::busy() const
+{
+    return m_session->busy() || m_zoom_from || m_pan_from;
+}
+
+std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) const
+{
+    int window_width = 1;
+    int window_height = 1;
+    SDL_GetWindowSize(m_window, &window_width, &window_height);
+    const int x = window_x * m_output_width / std::max(1, window_width);
+    const int y = window_y * m_output_height / std::max(1, window_height);
+    if (x < 0 || y < 0 || x >= m_diagram.width || y >= m_diagram.height)
+        return std::nullopt;
+    return Pixel {x, y};
+}
+
+void ExplorerWindow::press(Input input, bool& quit)
+{
+    const Binding* binding = binding_for(input);
+    if (binding == nullptr)
+        return;
+    if (!m_session->perform(*binding))
+        quit = true;
+    m_dirty = true;
+}
+
+void ExplorerWindow::handle(const SDL_Event& event, bool& quit)
+{
+    if (event.type == m_done_event) {
+        m_dirty = true;
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT:
+        quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            layout();
+            m_dirty = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            m_dirty = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            m_session->point_at(std::nullopt);
+            m_dirty = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: {
+        // Textures may be gone: make them anew and fill them again.
+        if (m_diagram_texture != nullptr)
+            SDL_DestroyTexture(m_diagram_texture);
+        if (m_status_texture != nullptr)
+            SDL_DestroyTexture(m_status_texture);
+        m_diagram_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                              m_diagram.width, m_diagram.height);
+        m_status_texture = nullptr;
+        m_status_pixels.clear();
+        layout();
+        if (m_session->size() == m_diagram)
+            SDL_UpdateTexture(m_diagram_texture, nullptr, m_session->diagram().data(),
+                              m_diagram.width * static_cast<int>(sizeof(Rgb32)));
+        m_dirty = true;
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (const auto key = named_key(event.key.keysym.sym))
+            press({*key, 0}, quit);
+        break;
+    case SDL_TEXTINPUT:
+        if (event.text.text[0] != '\0' && event.text.text[1] == '\0')
+            press({Key::character, event.text.text[0]}, quit);
+        break;
+    case SDL_MOUSEMOTION: {
+        const std::optional<Pixel> at = diagram_pixel(event.motion.x, event.motion.y);
+        m_session->point_at(at);
+        if (at && (m_zoom_from || m_pan_from))
+            m_drag_to = *at;
+        m_dirty = true;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        if (const auto at = diagram_pixel(event.button.x, event.button.y)) {
+            m_drag_to = *at;
+            const Key gesture = event.button.button == SDL_BUTTON_LEFT    ? Key::left_drag
+                                : event.button.button == SDL_BUTTON_RIGHT ? Key::right_drag
+                                                                          : Key::character;
+            const std::optional<Command> command =
+                gesture == Key::character ? std::nullopt : gesture_command(gesture);
+            if (command == Command::zoom_to_rectangle)
+                m_zoom_from = *at;
+            else if (command == Command::pan_by_drag)
+                m_pan_from = *at;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (const auto at = diagram_pixel(event.button.x, event.button.y))
+            m_drag_to = *at;
+        if (event.button.button == SDL_BUTTON_LEFT && m_zoom_from) {
+            const Pixel from = *m_zoom_from;
+            m_zoom_from.reset();
+            if (from.x != m_drag_to.x || from.y != m_drag_to.y)
+                m_session->zoom_to(from, m_drag_to);
+        } else if (event.button.button == SDL_BUTTON_RIGHT && m_pan_from) {
+            const Pixel from = *m_pan_from;
+            m_pan_from.reset();
+            m_session->pan_by(m_drag_to.x - from.x, m_drag_to.y - from.y);
+        }
+        m_dirty = true;
+        break;
+    case SDL_MOUSEWHEEL: {
+        int y = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            y = -y;
+        // Where the pointer was when the wheel turned, not where it is now.
+        if (const auto at = diagram_pixel(event.wheel.mouseX, event.wheel.mouseY);
+            at && gesture_command(Key::wheel) == Command::zoom_at_pointer)
+            m_session->wheel(*at, y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ExplorerWindow::repaint_status()
+{
+    paint_status(m_status_pixels, std::max(1, m_output_width), m_status_scale, m_session->status());
+    SDL_UpdateTexture(m_status_texture, nullptr, m_status_pixels.data(),
+                      std::max(1, m_output_width) * static_cast<int>(sizeof(Rgb32)));
+}
+
+void ExplorerWindow::present()
+{
+    if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
+        return;  // drawn again when it is shown
+    repaint_status();
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    SDL_Rect diagram {0, 0, m_diagram.width, m_diagram.height};
+    if (m_pan_from) {
+        // The picture follows the pointer until the button is let go.
+        SDL_RenderSetClipRect(m_renderer, &diagram);
+        SDL_Rect shifted = diagram;
+        shifted.x += m_drag_to.x - m_pan_from->x;
+        shifted.y += m_drag_to.y - m_pan_from->y;
+        SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &shifted);
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+    } else {
+        SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &diagram);
+    }
+    if (m_zoom_from) {
+        const SDL_Rect box {std::min(m_zoom_from->x, m_drag_to.x), std::min(m_zoom_from->y, m_drag_to.y),
+                            std::abs(m_drag_to.x - m_zoom_from->x) + 1, std::abs(m_drag_to.y - m_zoom_from->y) + 1};
+        SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
+        SDL_RenderDrawRect(m_renderer, &box);
+    }
+    const SDL_Rect status {0, m_diagram.height, std::max(1, m_output_width), status_height(m_status_scale)};
+    SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
+    SDL_RenderPresent(m_renderer);
+    m_dirty = false;
+}
+
+int ExplorerWindow::run(const SessionStart& start)
+{
+    if (!open()) {
+        std::fwrite(no_display_line.data(), 1, no_display_line.size(), stderr);
+        return 1;
+    }
+    const Uint32 done_event = m_done_event;
+    m_session = start([done_event] {
+        SDL_Event event {};
+        event.type = done_event;
+        SDL_PushEvent(&event);
+    });
+    layout();
+    bool quit = false;
+    while (!quit) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, busy() || m_dirty ? busy_wait_ms : idle_wait_ms) != 0) {
+            handle(event, quit);
+            while (!quit && SDL_PollEvent(&event) != 0)
+                handle(event, quit);
+        }
+        m_session->update();
+        upload_damage();
+        if (m_session->take_changed())
+            m_dirty = true;
+        if (m_dirty && !quit)
+            present();
+    }
+    // The session (and its worker) goes before the window. SDL is left open:
+    // the window goes with the process, and what SDL and the libraries it
+    // loaded hold stays reachable for a leak check (SDL_Quit would unload
+    // them first).
+    m_session.reset();
+    return 0;
+}
+
+}  // namespace
+
+int run_explorer_window(const WindowOptions& options, const SessionStart& start)
+{
+    ExplorerWindow window(options);
+    return window.run(start);
+}
+
+}  // namespace pd::explorer
