@@ -8,8 +8,9 @@
 
 namespace pd {
 
-// A picture of any size as one byte per pixel, each a colour index 0..15,
-// row-major with the top row first. Drawing clips quietly, as on the screen.
+// A picture of any size as one byte per pixel, each a colour index 0..15
+// (or overflow_colour, which only a view's renderer writes), row-major with
+// the top row first. Drawing clips quietly, as on the screen.
 //
 // Renderers that fill disjoint columns from several threads write through
 // pixel_row(), which hands out a row's bytes without any bookkeeping; two

@@ -18,4 +18,10 @@ inline constexpr std::array<Rgb, 16> standard_palette {{
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 
+// The colour index, beyond the sixteen, of a view's pixel whose orbit left the
+// range of Real48 (with the overflow marked), and the colour it is shown in:
+// an olive that is none of the sixteen.
+inline constexpr std::uint8_t overflow_colour = 16;
+inline constexpr Rgb overflow_rgb {0x80, 0x80, 0x00};
+
 }  // namespace pd

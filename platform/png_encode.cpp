@@ -17,26 +17,42 @@ namespace pd {
 
 namespace {
 
-std::size_t packed_row_bytes(int width) { return static_cast<std::size_t>(width + 1) / 2; }
+// 4 bits per pixel for the sixteen colours; 8 where a pixel is marked in
+// overflow_colour, which the palette then holds as its seventeenth entry.
+int bits_per_pixel(const Canvas& canvas)
+{
+    const auto pixels = canvas.pixels();
+    return std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p > 15; }) ? 8 : 4;
+}
 
-// Filter byte, then two pixels per byte with the left one in the high half.
-void encode_row(const Canvas& canvas, int y, PngEncoding::Filter filter, std::uint8_t* out, std::uint8_t* previous_packed,
-                std::uint8_t* packed)
+std::size_t packed_row_bytes(int width, int bits)
+{
+    return bits == 8 ? static_cast<std::size_t>(width) : static_cast<std::size_t>(width + 1) / 2;
+}
+
+// Filter byte, then the pixels: at 4 bits, two per byte with the left one in
+// the high half; at 8 bits, one per byte.
+void encode_row(const Canvas& canvas, int y, int bits, PngEncoding::Filter filter, std::uint8_t* out,
+                std::uint8_t* previous_packed, std::uint8_t* packed)
 {
     const std::uint8_t* pixels = canvas.pixel_row(y);
     const int width = canvas.width();
-    const std::size_t n = packed_row_bytes(width);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width / 2); ++i)
-        packed[i] = static_cast<std::uint8_t>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
-    if (width % 2 != 0)
-        packed[n - 1] = static_cast<std::uint8_t>(pixels[width - 1] << 4);
+    const std::size_t n = packed_row_bytes(width, bits);
+    if (bits == 8) {
+        std::memcpy(packed, pixels, n);
+    } else {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width / 2); ++i)
+            packed[i] = static_cast<std::uint8_t>(pixels[2 * i] << 4 | pixels[2 * i + 1]);
+        if (width % 2 != 0)
+            packed[n - 1] = static_cast<std::uint8_t>(pixels[width - 1] << 4);
+    }
 
     out[0] = static_cast<std::uint8_t>(filter);
     switch (filter) {
     case PngEncoding::Filter::none:
         std::memcpy(out + 1, packed, n);
         break;
-    case PngEncoding::Filter::sub:  // with less than a byte per pixel, the byte to the left
+    case PngEncoding::Filter::sub:  // with a byte per pixel or less, the byte to the left
         out[1] = packed[0];
         for (std::size_t i = 1; i < n; ++i)
             out[1 + i] = static_cast<std::uint8_t>(packed[i] - packed[i - 1]);
@@ -54,17 +70,19 @@ struct Piece {
     std::size_t raw_length = 0;
 };
 
-void deflate_piece(const Canvas& canvas, const PngEncoding& e, int first_row, int end_row, bool last, Piece& piece)
+void deflate_piece(const Canvas& canvas, int bits, const PngEncoding& e, int first_row, int end_row, bool last,
+                   Piece& piece)
 {
-    const std::size_t n = packed_row_bytes(canvas.width());
+    const std::size_t n = packed_row_bytes(canvas.width(), bits);
     const std::size_t row_length = n + 1;
     std::vector<std::uint8_t> raw(row_length * static_cast<std::size_t>(end_row - first_row));
     std::vector<std::uint8_t> packed(n), above(n);
     if (e.filter == PngEncoding::Filter::up && first_row > 0)
-        encode_row(canvas, first_row - 1, PngEncoding::Filter::none, raw.data(), nullptr, above.data());  // fills `above`
+        encode_row(canvas, first_row - 1, bits, PngEncoding::Filter::none, raw.data(), nullptr,
+                   above.data());  // fills `above`
     for (int y = first_row; y < end_row; ++y) {
         const bool has_above = e.filter == PngEncoding::Filter::up && y > 0;
-        encode_row(canvas, y, e.filter, raw.data() + row_length * static_cast<std::size_t>(y - first_row),
+        encode_row(canvas, y, bits, e.filter, raw.data() + row_length * static_cast<std::size_t>(y - first_row),
                    has_above ? above.data() : nullptr, packed.data());
         std::swap(packed, above);
     }
@@ -110,7 +128,8 @@ void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::uint
 std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
 {
     const int height = canvas.height();
-    const std::size_t row_length = packed_row_bytes(canvas.width()) + 1;
+    const int bits = bits_per_pixel(canvas);
+    const std::size_t row_length = packed_row_bytes(canvas.width(), bits) + 1;
     const int rows_per_piece =
         e.rows_per_piece > 0 ? e.rows_per_piece : std::max(1, static_cast<int>((std::size_t {512} << 10) / row_length));
     const int piece_count = (height + rows_per_piece - 1) / rows_per_piece;
@@ -121,7 +140,7 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
     arena->execute([&] {
         tbb::parallel_for(0, piece_count, [&](int p) {
             const int first = p * rows_per_piece;
-            deflate_piece(canvas, e, first, std::min(height, first + rows_per_piece), p == piece_count - 1,
+            deflate_piece(canvas, bits, e, first, std::min(height, first + rows_per_piece), p == piece_count - 1,
                           pieces[static_cast<std::size_t>(p)]);
         });
     });
@@ -134,15 +153,15 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
         header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
         header[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
     }
-    header[8] = 4;   // bits per pixel
-    header[9] = 3;   // palette colour
+    header[8] = static_cast<std::uint8_t>(bits);  // bits per pixel
+    header[9] = 3;                                // palette colour
     put_chunk(png, "IHDR", header.data(), header.size());  // deflate, adaptive filtering allowed, no interlace
-    std::array<std::uint8_t, 3 * standard_palette.size()> palette {};
-    for (std::size_t i = 0; i < standard_palette.size(); ++i) {
-        palette[3 * i] = standard_palette[i].r;
-        palette[3 * i + 1] = standard_palette[i].g;
-        palette[3 * i + 2] = standard_palette[i].b;
-    }
+    std::vector<std::uint8_t> palette;
+    const auto put_colour = [&](Rgb c) { palette.insert(palette.end(), {c.r, c.g, c.b}); };
+    for (const Rgb c : standard_palette)
+        put_colour(c);
+    if (bits == 8)
+        put_colour(overflow_rgb);
     put_chunk(png, "PLTE", palette.data(), palette.size());
 
     // The zlib stream: a header, the pieces one after the other, the

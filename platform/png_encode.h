@@ -21,7 +21,8 @@ struct PngEncoding {
 };
 
 // The canvas as a complete PNG file in memory: 4-bit palette pixels in the
-// 16 colours of the standard palette. Pieces of rows are deflated in
+// 16 colours of the standard palette, or 8-bit ones with overflow_rgb as
+// colour 16 where a pixel is marked in overflow_colour. Pieces of rows are deflated in
 // parallel, each ending on a byte boundary with an empty stored block, and
 // joined into one zlib stream with the checksum of the whole; any PNG
 // reader reads it as one picture. Throws std::runtime_error when zlib fails.

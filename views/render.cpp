@@ -82,6 +82,7 @@ RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_
         const auto row = static_cast<std::size_t>(key & 0xFFFFFFFF);
         outcome.overflow = OrbitFailure {column, row, job.grid.params[column], job.grid.starts[row]};
     }
+    outcome.overflowed_orbits = job.overflowed_orbits.load();
     if (job.cancelled()) {
         outcome.status = RenderStatus::cancelled;
         return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canvas.h"
+#include "platform/palette.h"
 #include "sweep/constants.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "views/view.h"
@@ -18,6 +19,8 @@
 
 namespace pd {
 
+enum class OverflowHandling : std::uint8_t { stop, mark };
+
 // How a render runs and reports, all optional.
 struct RenderControl {
     // Worker threads: 0 for every core. Ignored when arena is given.
@@ -34,6 +37,10 @@ struct RenderControl {
     // row. The picture is the same either way.
     const lanes::Kernel* kernel = nullptr;
     bool lanes = true;
+    // What an orbit that leaves the range of Real48 does: stop the render
+    // at the first such orbit in sweep order, as the programs stop, or mark
+    // its pixel in overflow_colour and go on (only Real48 can overflow).
+    OverflowHandling overflow = OverflowHandling::stop;
     // Called on a worker thread once the pixel column's pixels are all
     // written (columns outside the picture are not reported). Calls come
     // from several threads at once and in no particular order.
@@ -57,7 +64,8 @@ enum class RenderStatus : std::uint8_t {
 struct RenderOutcome {
     RenderStatus status = RenderStatus::complete;
     std::string error;                     // one line where failed
-    std::optional<OrbitFailure> overflow;  // where an orbit overflowed
+    std::optional<OrbitFailure> overflow;  // where an orbit overflowed, when it stopped the render
+    std::uint64_t overflowed_orbits = 0;   // orbits marked in overflow_colour (OverflowHandling::mark)
     std::size_t columns = 0;               // params of the grid
     std::size_t rows = 0;                  // starts of the grid
     int threads = 0;                       // concurrency the render ran with

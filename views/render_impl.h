@@ -47,6 +47,8 @@ struct RenderJob {
     std::vector<std::size_t> groups;
     // The first failure in sweep order, as column_index << 32 | row_index.
     std::atomic<std::uint64_t> first_failure {no_failure};
+    // Orbits marked as overflowed, with OverflowHandling::mark.
+    std::atomic<std::uint64_t> overflowed_orbits {0};
     tbb::task_group_context* context = nullptr;
     const lanes::Kernel* kernel = nullptr;  // null: every orbit row by row
 
@@ -78,8 +80,9 @@ public:
     static constexpr bool has_lanes = std::is_same_v<A, CheckedReal48Arithmetic>;
 
     ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas,
-                  const lanes::Kernel* kernel = nullptr)
+                  const lanes::Kernel* kernel = nullptr, OverflowHandling overflow = OverflowHandling::stop)
         : m_variant(view.variant),
+          m_mark_overflow(overflow == OverflowHandling::mark),
           m_kernel(has_lanes ? kernel : nullptr),
           m_starts48(grid.starts),
           m_iterations(view.variant.iterations),
@@ -95,6 +98,8 @@ public:
     }
 
     std::size_t row_index() const { return m_row; }
+    // Rows swept so far whose orbit overflowed, with OverflowHandling::mark.
+    std::uint64_t overflowed_orbits() const { return m_overflowed_orbits; }
 
     // Makes the last row of param's column the previous orbit, as it is
     // when that column has just been swept.
@@ -104,8 +109,8 @@ public:
         m_row = m_starts.size() - 1;
         (void)overflowed<A>();  // no flag of earlier work counts
         m_map.orbit(param, m_starts.back(), m_continuation, m_orbits.current());
-        if (overflowed<A>()) [[unlikely]]
-            raise_orbit_overflow();
+        if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
+            raise_orbit_overflow();  // marked, the row counts in the column it belongs to
         m_orbits.forget_current_signs();
         m_orbits.advance();
     }
@@ -133,7 +138,8 @@ private:
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
             const N start = m_starts[m_row];
             const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
-            if (overflowed<A>()) [[unlikely]]
+            const bool orbit_overflowed = overflowed<A>();
+            if (orbit_overflowed && !m_mark_overflow) [[unlikely]]
                 raise_orbit_overflow();
             const int y = m_rows[m_row];
             const bool visible = visible_column && y >= 0 && y < m_height;
@@ -141,10 +147,18 @@ private:
             if (m_variant.divergence_test && diverged && visible)
                 *pixel = mark;
             const int k = m_orbits.crossing(start);
-            if (overflowed<A>()) [[unlikely]]
+            // Marked, only the orbit's own steps count: a sign that
+            // overflows is 0 and the search goes on, so that what a row
+            // shows never depends on which worker computed the row before.
+            if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
                 raise_orbit_overflow();
             if (k != 0 && visible)
                 *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+            if (orbit_overflowed) [[unlikely]] {
+                ++m_overflowed_orbits;
+                if (visible)
+                    *pixel = overflow_colour;
+            }
             m_orbits.advance();  // the orbit just computed becomes the previous one
         }
     }
@@ -198,6 +212,8 @@ private:
     }
 
     const SweepVariant& m_variant;
+    const bool m_mark_overflow;
+    std::uint64_t m_overflowed_orbits = 0;
     const lanes::Kernel* const m_kernel;
     const std::vector<Real48>& m_starts48;
     ColumnOrbits m_lanes;
@@ -230,7 +246,12 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
         starts.push_back(Arithmetic::from_real48(s));
 
     const auto range = [&](std::size_t first_group, std::size_t end_group) {
-        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas, job.kernel);
+        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas, job.kernel, control.overflow);
+        struct CountOnExit {
+            const detail::ColumnSweeper<Arithmetic>& sweeper;
+            std::atomic<std::uint64_t>& total;
+            ~CountOnExit() { total.fetch_add(sweeper.overflowed_orbits(), std::memory_order_relaxed); }
+        } count_on_exit {sweeper, job.overflowed_orbits};
         std::size_t i = job.groups[first_group];
         if (i > 0) {
             try {

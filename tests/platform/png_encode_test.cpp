@@ -1,6 +1,8 @@
 // The parallel PNG encoder: whatever the size, the filter, the compression
-// and the split into pieces, libpng reads back every pixel of the canvas.
+// and the split into pieces, libpng reads back every pixel of the canvas,
+// overflow marks included.
 
+#include "platform/palette.h"
 #include "platform/png_encode.h"
 #include "platform/png_file.h"
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 #include <string>
 
 namespace pd {
@@ -26,17 +29,20 @@ IndexedImage decoded(const std::vector<std::uint8_t>& png)
     return image;
 }
 
-// Random colours in runs, as pictures have them, with single pixels between.
-Canvas random_canvas(int width, int height, std::mt19937& random)
+// Random colours in runs, as pictures have them, with single pixels
+// between; with marks, overflow_colour among them.
+Canvas random_canvas(int width, int height, bool marks, std::mt19937& random)
 {
     Canvas canvas(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width;) {
             const int run = static_cast<int>(random() % 9) + 1;
-            const auto colour = static_cast<std::uint16_t>(random() % 16);
+            const auto colour = static_cast<std::uint8_t>(random() % (marks ? 17 : 16));
             for (int i = 0; i < run && x < width; ++i, ++x)
-                canvas.put_pixel(x, y, colour);
+                canvas.pixel_row(y)[x] = colour;
         }
+    if (marks)
+        canvas.pixel_row(height - 1)[width - 1] = overflow_colour;  // at least one
     return canvas;
 }
 
@@ -55,15 +61,24 @@ TEST(EncodePng, EveryPixelComesBackFromLibpng)
         {"up_run_length_pieces_of_5_rows", {1, PngEncoding::Filter::up, true, 3, 5}},
         {"stored_level_0", {0, PngEncoding::Filter::none, false, 2, 4}},
     };
-    for (const auto& [width, height] : {std::pair {1, 1}, {7, 3}, {33, 17}, {640, 480}, {1001, 9}}) {
-        const Canvas canvas = random_canvas(width, height, random);
+    std::vector<Rgb> with_overflow(standard_palette.begin(), standard_palette.end());
+    with_overflow.push_back(overflow_rgb);
+    for (const auto& [width, height] : {std::pair {1, 1}, {7, 3}, {33, 17}, {640, 480}, {1001, 9}})
+    for (const bool marks : {false, true}) {
+        const Canvas canvas = random_canvas(width, height, marks, random);
         for (const auto& e : encodings) {
-            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + e.name);
-            const IndexedImage image = decoded(encode_png(canvas, e.encoding));
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + e.name +
+                         (marks ? " with overflow marks" : ""));
+            const std::vector<std::uint8_t> png = encode_png(canvas, e.encoding);
+            ASSERT_EQ(png[24], marks ? 8 : 4);  // the header's bits per pixel
+            const IndexedImage image = decoded(png);
             ASSERT_EQ(image.width, width);
             ASSERT_EQ(image.height, height);
-            ASSERT_EQ(image.palette.size(), standard_palette.size());
-            EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), standard_palette.begin()));
+            if (marks)
+                EXPECT_EQ(image.palette, with_overflow);
+            else
+                EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), standard_palette.begin(),
+                                       standard_palette.end()));
             EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), canvas.pixels().begin(),
                                    canvas.pixels().end()));
         }

@@ -7,6 +7,7 @@
 #include "run_support.h"
 #include "sweep/printers.h"
 #include "sweep/reference_sweep.h"
+#include "sweep/checked_real48_arithmetic.h"
 #include "views/render.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <tbb/info.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -231,6 +233,124 @@ TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
         EXPECT_EQ(outcome.overflow->start.words(), grid.value->starts[row].words());
         EXPECT_EQ(outcome.error, orbit_overflow_line(*outcome.overflow));
     }
+}
+
+// Each grid point's orbit computed on its own, one step at a time, with
+// every operation's outcome: an operation that overflows gives zero and the
+// orbit goes on from there. With the overflow marked, its pixel has
+// overflow_colour; every other pixel has the crossing colour of its orbit
+// against the grid point before it in sweep order (signs of a subtraction
+// that overflows count as 0).
+struct Orbit1 {
+    std::array<Real48Bits, 21> x {};
+    bool overflowed = false;
+};
+
+Orbit1 orbit_alone(const SweepVariant& v, Real48 param, Real48 start)
+{
+    Orbit1 o;
+    o.x[0] = Real48Bits(start);
+    const Real48Bits p(param), one_bits(one);
+    for (int k = 1; k <= v.iterations; ++k) {
+        const Real48Bits x = o.x[static_cast<std::size_t>(k - 1)];
+        Real48Outcome next;
+        if (v.map_kind == MapKind::logistic) {
+            const Real48Outcome t = subtract_outcome(one_bits, x);
+            const Real48Outcome u = multiply_outcome(x, p);
+            next = multiply_outcome(u.value, t.value);
+            o.overflowed = o.overflowed || t.overflow || u.overflow;
+        } else {
+            const Real48Outcome u = multiply_outcome(x, x);
+            next = add_outcome(u.value, p);
+            o.overflowed = o.overflowed || u.overflow;
+        }
+        o.overflowed = o.overflowed || next.overflow;
+        o.x[static_cast<std::size_t>(k)] = next.value;
+    }
+    return o;
+}
+
+int side(Real48Bits a, Real48Bits b) { return checked::sign_of_difference(a, b).value_or(0); }
+
+struct MarkedReference {
+    std::unique_ptr<Canvas> canvas;
+    std::uint64_t overflowed = 0;
+};
+
+MarkedReference marked_reference(const View& view)
+{
+    const SweepVariant& v = view.variant;
+    const auto grid = plan_view(view);
+    MarkedReference r {std::make_unique<Canvas>(view.width, view.height)};
+    Orbit1 previous;  // before the first column: all zero
+    for (std::size_t i = 0; i < grid.value->params.size(); ++i) {
+        for (std::size_t j = 0; j < grid.value->starts.size(); ++j) {
+            const Real48 start = grid.value->starts[j];
+            const Orbit1 o = orbit_alone(v, grid.value->params[i], start);
+            int colour = 0;
+            if (compare(start, Real48 {}) > 0)
+                for (int k = 1; k < v.iterations && colour == 0; ++k)
+                    if (side(o.x[static_cast<std::size_t>(k)], o.x[0]) !=
+                        side(previous.x[static_cast<std::size_t>(k)], previous.x[0]))
+                        colour = (k - 1) % 15 + 1;
+            if (o.overflowed) {
+                colour = overflow_colour;
+                ++r.overflowed;
+            }
+            const int x = grid.value->columns[i];
+            const int y = grid.value->rows[j];
+            if (colour != 0 && x >= 0 && x < view.width && y >= 0 && y < view.height)
+                r.canvas->pixel_row(y)[x] = static_cast<std::uint8_t>(colour);
+            previous = o;
+        }
+    }
+    return r;
+}
+
+// logwide's region without the divergence test: most orbits with param
+// beyond 4 or below -2 leave the range of Real48.
+TEST(RenderView, MarksEveryOverflowedOrbitAndKeepsSweeping)
+{
+    const auto region = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 640, 480, 8, std::nullopt});
+    ASSERT_TRUE(region.ok()) << region.error;
+    const auto small = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 96, 64, 12, std::nullopt});
+    ASSERT_TRUE(small.ok()) << small.error;
+    for (const View& view : {*region.value, *small.value}) {
+        const MarkedReference reference = marked_reference(view);
+        ASSERT_GT(reference.overflowed, 1000u);
+        for (const auto& [threads, in_lanes] : {std::pair {1, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
+            SCOPED_TRACE("threads " + std::to_string(threads) + (in_lanes ? " in lanes" : " row by row"));
+            Canvas canvas(view.width, view.height);
+            RenderControl control;
+            control.threads = threads;
+            control.lanes = in_lanes;
+            control.overflow = OverflowHandling::mark;
+            const RenderOutcome outcome = render_view(view, canvas, control);
+            ASSERT_TRUE(outcome.ok()) << outcome.error;
+            EXPECT_FALSE(outcome.overflow.has_value());
+            EXPECT_EQ(outcome.overflowed_orbits, reference.overflowed);
+            EXPECT_EQ(first_difference(*reference.canvas, canvas), std::nullopt);
+        }
+        // Stopping (the default) reports the first of them instead.
+        Canvas canvas(view.width, view.height);
+        const RenderOutcome stopped = render_view(view, canvas);
+        EXPECT_EQ(stopped.status, RenderStatus::failed);
+        EXPECT_TRUE(stopped.overflow.has_value());
+        EXPECT_EQ(stopped.overflowed_orbits, 0u);
+    }
+}
+
+// Where no orbit overflows, marking changes nothing.
+TEST(RenderView, MarkingWithoutAnOverflowDrawsThePlainPicture)
+{
+    const View view = preset_view(variants::logfine16);
+    Canvas marked(640, 480);
+    RenderControl control;
+    control.overflow = OverflowHandling::mark;
+    const RenderOutcome outcome = render_view(view, marked, control);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome.overflowed_orbits, 0u);
+    EXPECT_EQ(first_difference(rendered(view, 0), marked), std::nullopt);
 }
 
 TEST(RenderView, ReportsEveryColumnOnceAndCountsTheParams)

@@ -6,10 +6,12 @@
 #include "test_folder.h"
 #include "platform/png_file.h"
 #include "render/render.h"
+#include "views/render.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +97,40 @@ TEST_F(ViewCommand, ARegionAndItsViewFileDrawTheSamePicture)
     EXPECT_TRUE(stats["columns"] == 300 || stats["columns"] == 301);
 }
 
+// With --overflow mark the region's orbits that leave the range of Real48
+// are marked in colour 16 and counted; the rest of the picture is drawn.
+TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
+{
+    const auto arguments = std::vector<std::string> {"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size",
+                                                     "160x120", "--divergence", "off", "-o", file("marked.png")};
+    const auto stopped = sweep_render(arguments);
+    EXPECT_EQ(stopped.status, 2);
+    EXPECT_TRUE(stopped.err.starts_with("sweep-render: the orbit overflows Real48 at param -5 ")) << stopped.err;
+
+    auto marking = arguments;
+    marking.insert(marking.end(), {"--overflow", "mark", "--stats"});
+    const auto marked = sweep_render(marking);
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    const auto stats = nlohmann::json::parse(marked.out);
+
+    const auto view = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 160, 120, 8, std::nullopt});
+    ASSERT_TRUE(view.ok());
+    Canvas expected(160, 120);
+    RenderControl control;
+    control.overflow = OverflowHandling::mark;
+    const RenderOutcome outcome = render_view(*view.value, expected, control);
+    ASSERT_TRUE(outcome.ok());
+    ASSERT_GT(outcome.overflowed_orbits, 0u);
+    EXPECT_EQ(stats["overflowed_orbits"], outcome.overflowed_orbits);
+    EXPECT_EQ(stats["pixels_by_colour"]["16"],
+              std::count(expected.pixels().begin(), expected.pixels().end(), overflow_colour));
+
+    const IndexedImage png = read_png(file("marked.png"));
+    ASSERT_EQ(png.palette.size(), 17u);
+    EXPECT_EQ(png.palette[16], overflow_rgb);
+    EXPECT_TRUE(std::equal(png.indices.begin(), png.indices.end(), expected.pixels().begin(), expected.pixels().end()));
+}
+
 struct BadView {
     const char* name;
     std::vector<std::string> arguments;
@@ -144,6 +180,8 @@ const BadView bad_views[] = {
     {"nothing_to_do", {"--preset", "logwide"}, "give -o FILE.png to draw the view or --save-view FILE.json"},
     {"unknown_kernel", region("logistic", "2:3", "0:1", "8x8", {"--kernel", "sse"}),
      "--kernel=sse: no such kernel (one of avx512, avx2, scalar)"},
+    {"unknown_overflow_handling", region("logistic", "2:3", "0:1", "8x8", {"--overflow", "skip"}),
+     "--overflow: skip not in {stop,mark}"},
     {"missing_view_file", {"--view", "/nonexistent/view.json"}, "/nonexistent/view.json: cannot open the view file"},
 };
 

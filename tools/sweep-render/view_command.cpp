@@ -176,6 +176,11 @@ int run(int argc, char** argv)
     app.add_option("-o,--output", output, "the PNG file to write");
     app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
     app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
+    std::string overflow = "stop";
+    app.add_option("--overflow", overflow,
+                   "an orbit that leaves the range of Real48: stop there (the default, as the programs do) or mark "
+                   "its pixel in colour 16 and go on")
+        ->check(CLI::IsMember({"stop", "mark"}));
     std::string kernel;
     auto* kernel_option = app.add_option("--kernel", kernel,
                                          "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
@@ -258,6 +263,7 @@ int run(int argc, char** argv)
         kernel_option->count() > 0 ? std::optional<std::string>(kernel) : std::nullopt, refused);
     if (control.kernel == nullptr)
         fail(refused);
+    control.overflow = overflow == "mark" ? OverflowHandling::mark : OverflowHandling::stop;
     RenderOutcome outcome;
     {
         ProgressBar bar(done, grid.value->params.size());
@@ -275,9 +281,9 @@ int run(int argc, char** argv)
     const double png_ms = milliseconds_since(encoding_began);
 
     if (stats) {
-        std::array<std::uint64_t, 16> by_colour {};
+        std::array<std::uint64_t, overflow_colour + 1> by_colour {};
         for (const std::uint8_t p : canvas.pixels())
-            ++by_colour[p & 0x0F];
+            ++by_colour[p];
         nlohmann::ordered_json j;
         j["view"] = name;
         j["width"] = view.width;
@@ -291,6 +297,8 @@ int run(int argc, char** argv)
             if (by_colour[c] != 0)
                 colours[std::to_string(c)] = by_colour[c];
         j["pixels_by_colour"] = colours;
+        if (control.overflow == OverflowHandling::mark)
+            j["overflowed_orbits"] = outcome.overflowed_orbits;
         j["render_ms"] = render_ms;
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();

@@ -11,6 +11,7 @@ bool is_view_command(int argc, char** argv);
 //            [--iterations N] [--divergence COLOUR|off] [--save-view FILE.json]
 //            [-o FILE.png] [--threads N] [--stats]
 //   --preset NAME [--save-view FILE.json] [-o FILE.png] [--threads N] [--stats]
+// Each takes --overflow stop|mark and --kernel NAME too.
 // Returns the exit code: 0, or 2 after one line on standard error for a bad
 // command line, a bad view, an orbit that overflows or a file not written.
 int run_view_command(int argc, char** argv);
