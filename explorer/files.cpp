@@ -2,6 +2,7 @@
 
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
+#include "text/printable.h"
 #include "views/view_file.h"
 
 #include <cstdio>
@@ -16,7 +17,7 @@ std::optional<std::string> save_picture_and_view(const Picture& picture, const S
     try {
         write_output_file(names.png, encode_png(picture.canvas()));
     } catch (const std::exception& e) {
-        return "cannot write " + names.png.string() + ": " + e.what();
+        return "cannot write " + printable_excerpt(names.png.string(), path_excerpt) + ": " + e.what();
     }
     if (std::string error = write_view_file(names.json, *view.value, reading_of(*view.value)); !error.empty())
         return error;
@@ -29,14 +30,14 @@ std::function<std::string(const Picture&)> saver_into(std::filesystem::path fold
         std::string problem;
         const std::optional<SaveNames> names = claim_save_names(folder, &problem);
         if (!names) {
-            std::fprintf(stderr, "period-explorer: %s\n", problem.c_str());
+            std::fprintf(stderr, "period-explorer: %s\n", printable_excerpt(problem, line_excerpt).c_str());
             return problem;
         }
         if (const auto failure = save_picture_and_view(picture, *names)) {
             std::error_code ignored;
             std::filesystem::remove(names->png, ignored);
             std::filesystem::remove(names->json, ignored);
-            std::fprintf(stderr, "period-explorer: %s\n", failure->c_str());
+            std::fprintf(stderr, "period-explorer: %s\n", printable_excerpt(*failure, line_excerpt).c_str());
             return *failure;
         }
         std::printf("%s\n%s\n", names->png.c_str(), names->json.c_str());

@@ -7,11 +7,13 @@
 #include "explorer/files.h"
 #include "explorer/region.h"
 #include "explorer/window.h"
+#include "text/printable.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -32,7 +34,7 @@ std::optional<Size> parse_size(const std::string& text)
 
 int fail(const std::string& line)
 {
-    std::fprintf(stderr, "period-explorer: %s\n", line.c_str());
+    std::fprintf(stderr, "period-explorer: %s\n", pd::printable_excerpt(line, pd::line_excerpt).c_str());
     return 2;
 }
 
@@ -73,10 +75,11 @@ int main(int argc, char** argv)
         options.diagram_size = parse_size(size_text);
         if (!options.diagram_size)
             return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
-                        size_text + "'");
+                        pd::printable_excerpt(size_text, pd::argument_excerpt) + "'");
     }
-    if (!std::filesystem::is_directory(save_dir))
-        return fail("--save-dir: " + save_dir + " is not a folder");
+    std::error_code error;  // a name the system refuses (too long, say) is no folder and no file
+    if (!std::filesystem::is_directory(save_dir, error))
+        return fail("--save-dir: " + pd::printable_excerpt(save_dir, pd::path_excerpt) + " is not a folder");
 
     Region region;
     std::optional<std::size_t> preset;
@@ -84,18 +87,18 @@ int main(int argc, char** argv)
         preset = index;
         region = presets()[*index].region;
         home_name = start;
-    } else if (!std::filesystem::exists(start)) {
+    } else if (!std::filesystem::exists(start, error)) {
         std::string names;
         for (const Preset& p : presets())
             names += (names.empty() ? "" : ", ") + std::string(p.name);
-        return fail(start + " is neither a preset (" + names + ") nor a view file");
+        return fail(pd::printable_excerpt(start, pd::path_excerpt) + " is neither a preset (" + names + ") nor a view file");
     } else {
         std::string problem;
         const auto view = read_view_region(start, &problem);
         if (!view)
             return fail(problem);
         region = view->region;
-        home_name = std::filesystem::path(start).filename().string();
+        home_name = pd::printable_excerpt(std::filesystem::path(start).filename().string(), pd::path_excerpt);
         if (!view->exact)
             home_name += " (its region)";
         if (!options.diagram_size)
@@ -104,7 +107,7 @@ int main(int argc, char** argv)
 
     const Size first_size = options.diagram_size.value_or(Size {640, 480});
     if (const auto problem = resolution_problem(region, first_size))
-        return fail(start + ": " + *problem);
+        return fail(pd::printable_excerpt(start, pd::path_excerpt) + ": " + *problem);
 
     return run_explorer_window(options, [&](std::function<void()> wake) {
         SessionServices services;

@@ -1,5 +1,7 @@
 #include "platform/output_file.h"
 
+#include "text/printable.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -203,7 +205,7 @@ void replace_with_unnamed(int fd, const Target& target, const fs::path& folder)
         }
         return;
     }
-    throw OutputFileError("no free temporary name in " + printable_excerpt(folder.string()));
+    throw OutputFileError("no free temporary name in " + printable_excerpt(folder.string(), path_excerpt));
 }
 
 // Writes through an unnamed file; returns false where the file system cannot
@@ -256,7 +258,7 @@ void write_named(const Target& target, const fs::path& folder, std::span<const s
         }
         return;
     }
-    throw OutputFileError("no free temporary name in " + printable_excerpt(folder.string()));
+    throw OutputFileError("no free temporary name in " + printable_excerpt(folder.string(), path_excerpt));
 }
 
 void write_in_place(const fs::path& path, std::span<const std::uint8_t> bytes)
@@ -317,46 +319,6 @@ void write_all(int fd, std::span<const std::uint8_t> bytes)
 void write_all(int fd, std::string_view text)
 {
     write_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-std::string printable_excerpt(std::string_view text, std::size_t longest)
-{
-    bool cut = false;
-    if (text.size() > longest) {
-        std::size_t end = longest;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;  // text[end] continues a UTF-8 sequence: cut before its start
-        text = text.substr(0, end);
-        cut = true;
-    }
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(text.size() + 3);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += "\\x";
-            shown += digits[byte >> 4];
-            shown += digits[byte & 0xF];
-        } else {
-            shown += c;
-        }
-    }
-    if (cut)
-        shown += "...";
-    return shown;
-}
-
-void occupy_standard_descriptors()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // open() takes the lowest free number, which is fd itself.
-        const int placeholder = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (placeholder >= 0 && placeholder != fd)
-            ::close(placeholder);
-    }
 }
 
 }  // namespace pd

@@ -57,15 +57,4 @@ void write_output_file(const std::filesystem::path& path, std::span<const std::u
 void write_all(int fd, std::span<const std::uint8_t> bytes);
 void write_all(int fd, std::string_view text);
 
-// `text` made fit to quote in a one-line message: bytes below 0x20 and 0x7F
-// become \xNN, and text longer than `longest` bytes is cut (not inside a UTF-8
-// sequence) and ends in "...".
-std::string printable_excerpt(std::string_view text, std::size_t longest = 160);
-
-// Makes sure descriptors 0, 1 and 2 are open, so that no file this process
-// opens can take one of their numbers. A closed one gets /dev/null opened the
-// wrong way round (standard output for reading), so that writing to it still
-// fails as writing to a closed descriptor does, with "Bad file descriptor".
-void occupy_standard_descriptors();
-
 }  // namespace pd

@@ -1,6 +1,7 @@
 #include "platform/png_file.h"
 
 #include "platform/output_file.h"
+#include "text/printable.h"
 
 #include <png.h>
 
@@ -51,7 +52,7 @@ bool run_guarded(png_structp png, Steps&& steps)
 
 PngError error_for(const std::filesystem::path& path, std::string_view action, std::string_view problem)
 {
-    return PngError("cannot " + std::string(action) + " PNG file " + printable_excerpt(path.string()) + ": "
+    return PngError("cannot " + std::string(action) + " PNG file " + printable_excerpt(path.string(), path_excerpt) + ": "
                     + std::string(problem));
 }
 

@@ -1,7 +1,7 @@
 #include "real48/lanes.h"
 
 #include "real48/lane_kernels.h"
-#include "real48/printable.h"
+#include "text/printable.h"
 
 #include <algorithm>
 #include <string>
@@ -33,7 +33,7 @@ std::string refusal(std::string_view origin, std::string_view name, std::string_
     std::string line;
     // The name as the line shows it: at most 40 bytes, unprintable ones as \xNN.
     line.append(origin).append("=");
-    pd::detail::append_printable(line, name, 40);
+    pd::append_printable(line, name, pd::argument_excerpt);
     line.append(": ").append(reason);
     return line;
 }

@@ -1,6 +1,7 @@
 #include "real48/parse.h"
 
 #include "real48/real48_bits.h"
+#include "text/printable.h"
 
 #include <algorithm>
 #include <bit>
@@ -114,9 +115,22 @@ std::uint64_t small_quotient(Natural n, const Natural& d, int bits)
     return q;
 }
 
+/*----------------------------------------------------------------------------
+| Only so many significant digits can matter. The result depends on the value
+| only through floor(value * 2^s), for the one s that puts the value in
+| [2^40, 2^41); its steps lie at k * 2^-s for whole k < 2^42. Values below
+| 10^-40 read as zero before that, so s <= 174, and every step k * 2^-s =
+| k * 5^s / 10^s has at most 135 significant digits. Two texts whose first
+| kept_digits significant digits agree and that both go on with something
+| non-zero lie strictly between the same two such steps, so they read the
+| same: the digits beyond are kept as one sticky digit, non-zero when any of
+| them is.
+*----------------------------------------------------------------------------*/
+constexpr std::size_t kept_digits = 150;
+
 struct DecimalText {
     bool negative = false;
-    std::string digits;    // every digit as written, leading zeros removed
+    std::string digits;    // the significant digits, at most kept_digits + 1 (the sticky one)
     std::int64_t exponent = 0;  // value = digits * 10^exponent
 };
 
@@ -124,22 +138,41 @@ constexpr std::int64_t exponent_cap = 1'000'000;  // far beyond any value that i
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Reads the text in one pass, keeping at most kept_digits significant digits
+// and a sticky digit for the rest.
 bool read_decimal(std::string_view text, DecimalText& out)
 {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         out.negative = text[i++] == '-';
     std::size_t mantissa_digits = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i, ++mantissa_digits)
-        out.digits.push_back(text[i]);
-    if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && is_digit(text[i]); ++i, ++mantissa_digits) {
-            out.digits.push_back(text[i]);
-            --out.exponent;
+    bool dropped_non_zero = false;
+    const auto take = [&](char c, bool after_point) {
+        ++mantissa_digits;
+        if (out.digits.empty() && c == '0') {  // a leading zero: only its place counts
+            out.exponent -= after_point ? 1 : 0;
+            return;
         }
+        if (out.digits.size() < kept_digits) {
+            out.digits.push_back(c);
+            out.exponent -= after_point ? 1 : 0;
+        } else {
+            dropped_non_zero |= c != '0';
+            out.exponent += after_point ? 0 : 1;
+        }
+    };
+    for (; i < text.size() && is_digit(text[i]); ++i)
+        take(text[i], false);
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && is_digit(text[i]); ++i)
+            take(text[i], true);
     }
     if (mantissa_digits == 0)
         return false;
+    if (dropped_non_zero) {
+        out.digits.push_back('1');
+        --out.exponent;
+    }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negative_exponent = false;
@@ -152,21 +185,14 @@ bool read_decimal(std::string_view text, DecimalText& out)
             e = std::min<std::int64_t>(e * 10 + (text[i] - '0'), exponent_cap);
         out.exponent += negative_exponent ? -e : e;
     }
-    if (i != text.size())
-        return false;
-    const auto first = out.digits.find_first_not_of('0');
-    out.digits.erase(0, first == std::string::npos ? out.digits.size() : first);
-    return true;
+    return i == text.size();
 }
 
-// "'TEXT' ..." built by appending: g++ 12 at -O3 mistakes a chain of string
-// concatenations for overlapping copies.
+// "'TEXT' ..." with at most a short piece of the text, made printable.
 std::string quoted(std::string_view text, std::string_view rest)
 {
-    std::string line;
-    line.reserve(text.size() + rest.size() + 2);
-    line.push_back('\'');
-    line.append(text);
+    std::string line = "'";
+    append_printable(line, text, argument_excerpt);
     line.push_back('\'');
     line.append(rest);
     return line;

@@ -57,11 +57,11 @@ std::string to_words_string(Real48 x)
 {
     const auto w = x.words();
     std::string out;
-    detail::append_hex_word(out, w.w0);
+    append_hex_word(out, w.w0);
     out += ' ';
-    detail::append_hex_word(out, w.w1);
+    append_hex_word(out, w.w1);
     out += ' ';
-    detail::append_hex_word(out, w.w2);
+    append_hex_word(out, w.w2);
     return out;
 }
 

@@ -21,9 +21,9 @@ std::string run_time_error_line(int code, ErrorLocation location)
     line += static_cast<char>('0' + code / 10 % 10);
     line += static_cast<char>('0' + code % 10);
     line += " at ";
-    detail::append_hex_word(line, location.file_digest);
+    append_hex_word(line, location.file_digest);
     line += ':';
-    detail::append_hex_word(line, location.line);
+    append_hex_word(line, location.line);
     line += ".\r\n";
     return line;
 }

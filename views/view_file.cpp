@@ -1,11 +1,16 @@
 #include "views/view_file.h"
 
 #include "real48/hex_word.h"
+#include "text/printable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <limits>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pd {
 
@@ -29,21 +34,17 @@ Fields fields_of(View& view)
 const char* map_name(MapKind m) { return m == MapKind::logistic ? "logistic" : "quadratic"; }
 const char* test_name(EndTest t) { return t == EndTest::greater ? "greater" : "greater_or_equal"; }
 
-// "0083 0000 A000": three groups of four hex digits, one blank apart.
-std::optional<Real48> parse_words(const std::string& text)
+// A value as a message quotes it: a string or number cut short, never a
+// whole array or object.
+std::string shown(const nlohmann::json& value)
 {
-    if (text.size() != 14 || text[4] != ' ' || text[9] != ' ')
-        return std::nullopt;
-    std::uint16_t w[3] {};
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            const int h = detail::hex_digit_value(text[static_cast<std::size_t>(5 * i + j)]);
-            if (h < 0)
-                return std::nullopt;
-            w[i] = static_cast<std::uint16_t>(w[i] << 4 | h);
-        }
-    }
-    return Real48::from_words(w[0], w[1], w[2]);
+    if (value.is_string())
+        return '"' + printable_excerpt(value.get_ref<const std::string&>(), argument_excerpt) + '"';
+    if (value.is_array())
+        return "an array";
+    if (value.is_object())
+        return "an object";
+    return printable_excerpt(value.dump(), argument_excerpt);  // a number, true, false or null
 }
 
 class Reader {
@@ -70,7 +71,7 @@ public:
         else if (f->is_string() && f->get<std::string>() == b)
             is_a = false;
         else
-            fail(std::string("field '") + name + "': expected \"" + a + "\" or \"" + b + "\", not " + f->dump());
+            fail(std::string("field '") + name + "': expected \"" + a + "\" or \"" + b + "\", not " + shown(*f));
     }
 
     void integer(const char* name, int low, int high, int& out)
@@ -80,7 +81,7 @@ public:
             return;
         if (!f->is_number_integer() || f->get<std::int64_t>() < low || f->get<std::int64_t>() > high) {
             fail(std::string("field '") + name + "': expected an integer in " + std::to_string(low) + ".." +
-                 std::to_string(high) + ", not " + f->dump());
+                 std::to_string(high) + ", not " + shown(*f));
             return;
         }
         out = static_cast<int>(f->get<std::int64_t>());
@@ -92,7 +93,7 @@ public:
         if (f == nullptr)
             return;
         if (!f->is_boolean()) {
-            fail(std::string("field '") + name + "': expected true or false, not " + f->dump());
+            fail(std::string("field '") + name + "': expected true or false, not " + shown(*f));
             return;
         }
         out = f->get<bool>();
@@ -103,9 +104,9 @@ public:
         const auto* f = field(name);
         if (f == nullptr)
             return;
-        const auto value = f->is_string() ? parse_words(f->get<std::string>()) : std::nullopt;
+        const auto value = f->is_string() ? read_words_string(f->get<std::string>()) : std::nullopt;
         if (!value) {
-            fail(std::string("field '") + name + "': " + f->dump() +
+            fail(std::string("field '") + name + "': " + shown(*f) +
                  " is not three hex words, low word first (like \"0083 0000 A000\")");
             return;
         }
@@ -187,7 +188,7 @@ Checked<View> view_from_json(const nlohmann::json& json)
     }();
     for (const auto& [key, value] : json.items())
         if (std::find(known.begin(), known.end(), key) == known.end())
-            return Checked<View>::failure("unknown field '" + key + "'");
+            return Checked<View>::failure("unknown field '" + printable_excerpt(key, argument_excerpt) + "'");
 
     View view {};  // every constant zero until read: a missing field leaves nothing undefined
     SweepVariant& v = view.variant;
@@ -232,37 +233,109 @@ Checked<View> view_from_json(const nlohmann::json& json)
     return {view, {}};
 }
 
+namespace {
+
+struct NestedTooDeep {};
+
+// The descriptor's bytes up to its end, or why not: at most
+// max_view_file_bytes are read, so that no source can make this grow.
+Checked<std::string> read_all(int fd, const std::string& name)
+{
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Checked<std::string>::failure(name + ": cannot read the view file");
+        if (got == 0)
+            return {std::move(text), {}};
+        if (text.size() + static_cast<std::size_t>(got) > max_view_file_bytes)
+            return Checked<std::string>::failure(name + " is larger than 1 MiB: not a view file");
+        text.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+Checked<View> view_from_read(const Checked<std::string>& text, const std::string& name)
+{
+    if (!text.ok())
+        return Checked<View>::failure(text.error);
+    return view_from_text(*text.value, name);
+}
+
+}  // namespace
+
+Checked<View> view_from_text(std::string_view text, std::string_view file_name)
+{
+    const std::string name = printable_excerpt(file_name, path_excerpt);
+    const auto failure = [&](std::string_view why) { return Checked<View>::failure(name + ": " + std::string(why)); };
+    // Every container opened is counted while parsing, before anything is
+    // built deeper than a view file goes.
+    const auto nesting = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        using Event = nlohmann::json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= max_view_nesting)
+            throw NestedTooDeep {};
+        return true;
+    };
+    try {
+        const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), nesting);
+        auto view = view_from_json(json);
+        if (!view.ok())
+            view.error = name + ": " + view.error;
+        return view;
+    } catch (const NestedTooDeep&) {
+        return failure("nested deeper than " + std::to_string(max_view_nesting) + " levels: not a view file");
+    } catch (const nlohmann::json::parse_error& e) {
+        return failure("not JSON (byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::out_of_range&) {
+        return failure("a number is too large to read: not a view file");
+    } catch (const nlohmann::json::exception& e) {
+        return failure("not a view file (JSON error " + std::to_string(e.id) + ")");
+    }
+}
+
 Checked<View> read_view_file(const std::filesystem::path& path)
 {
-    const std::string name = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::string name = printable_excerpt(path.string(), path_excerpt);
+    // Nothing but a regular file is opened: a FIFO or a device could keep a
+    // reader waiting, or never end. The check is made again on the open
+    // descriptor, which no renaming can change.
+    const auto not_regular = [&] { return Checked<View>::failure(name + " is not a regular file: not a view file"); };
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
         return Checked<View>::failure(name + ": cannot open the view file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return Checked<View>::failure(name + ": cannot read the view file");
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        return Checked<View>::failure(name + ": not JSON (byte " + std::to_string(e.byte) + ")");
-    }
-    auto view = view_from_json(json);
-    if (!view.ok())
-        view.error = name + ": " + view.error;
-    return view;
+    if (!S_ISREG(status.st_mode))
+        return not_regular();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Checked<View>::failure(name + ": cannot open the view file");
+    Checked<std::string> text;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        text = Checked<std::string>::failure(name + " is not a regular file: not a view file");
+    else if (static_cast<std::uintmax_t>(status.st_size) > max_view_file_bytes)
+        text = Checked<std::string>::failure(name + " is larger than 1 MiB: not a view file");
+    else
+        text = read_all(fd, name);
+    ::close(fd);
+    return view_from_read(text, path.string());
+}
+
+Checked<View> read_view_input(int fd, std::string_view name)
+{
+    return view_from_read(read_all(fd, printable_excerpt(name, path_excerpt)), std::string(name));
 }
 
 std::string write_view_file(const std::filesystem::path& path, const View& view, const ViewReading& reading)
 {
+    const std::string name = printable_excerpt(path.string(), path_excerpt);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        return path.string() + ": cannot create the view file";
+        return name + ": cannot create the view file";
     out << view_to_json(view, reading).dump(2) << '\n';
     out.close();
     if (!out)
-        return path.string() + ": cannot write the view file";
+        return name + ": cannot write the view file";
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pd {
 
@@ -39,8 +40,23 @@ inline nlohmann::ordered_json view_to_json(const View& view) { return view_to_js
 // missing, unknown or malformed, or why the view cannot be drawn.
 Checked<View> view_from_json(const nlohmann::json& json);
 
-// Reads and checks a view file. Errors start with the file name.
+// A view file is small and flat: larger files, and values nested deeper
+// (the reading's texts lie at depth 3), are refused before they are built.
+inline constexpr std::size_t max_view_file_bytes = std::size_t {1} << 20;
+inline constexpr int max_view_nesting = 4;
+
+// The view in the text of a view file. Errors are one line that starts with
+// the file's name and quotes no more than a short piece of the text.
+Checked<View> view_from_text(std::string_view text, std::string_view file_name);
+
+// Reads and checks a view file. Only a regular file is read (a FIFO, a
+// device or a folder is refused before it is opened for reading), and only
+// up to max_view_file_bytes. Errors start with the file name.
 Checked<View> read_view_file(const std::filesystem::path& path);
+
+// The same from an open descriptor, such as standard input, read to its end
+// and no further than max_view_file_bytes; `name` names it in errors.
+Checked<View> read_view_input(int fd, std::string_view name);
 
 // Writes the view file; returns the empty text, or one line saying why not.
 std::string write_view_file(const std::filesystem::path& path, const View& view, const ViewReading& reading);

@@ -182,38 +182,5 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, OutputFileFailure,
                          testing::Values(TemporaryFiles::unnamed_when_possible, TemporaryFiles::named),
                          [](const auto& info) { return name_of(info.param); });
 
-/*----------------------------------------------------------------------------
-| Quoting text in a one-line message.
-*----------------------------------------------------------------------------*/
-struct ExcerptCase {
-    const char* name;
-    std::string text;
-    std::size_t longest;
-    std::string shown;
-};
-
-const ExcerptCase excerpt_cases[] = {
-    {"plain", "logwide.png", 160, "logwide.png"},
-    {"exactly_the_limit", "abcdef", 6, "abcdef"},
-    {"cut", "abcdefg", 6, "abcdef..."},
-    {"controls_escaped", std::string("a\nb\tc\x1b\x7f", 7), 160, "a\\x0Ab\\x09c\\x1B\\x7F"},
-    {"nul_escaped", std::string("a\0b", 3), 160, "a\\x00b"},
-    {"utf8_kept", "gr\xC3\xBC\xC3\x9F", 160, "gr\xC3\xBC\xC3\x9F"},
-    {"cut_before_a_split_sequence", "ab\xC3\xBC", 3, "ab..."},
-    {"cut_after_a_whole_sequence", "ab\xC3\xBCz", 4, "ab\xC3\xBC..."},
-};
-
-void PrintTo(const ExcerptCase& c, std::ostream* os) { *os << c.name; }
-
-class PrintableExcerpt : public testing::TestWithParam<ExcerptCase> {};
-
-TEST_P(PrintableExcerpt, EscapesControlsAndCutsLongText)
-{
-    EXPECT_EQ(printable_excerpt(GetParam().text, GetParam().longest), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PrintableExcerpt, testing::ValuesIn(excerpt_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 }  // namespace
 }  // namespace pd

@@ -107,6 +107,7 @@ TEST(Real48Calc, BinaryJunkIsQuotedAsPlainTextAndDoesNotStopTheRun)
     input += "mul 0081 \xC3\xA9t\xC3\xA9 0 0 0 0\n";  // UTF-8 text is quoted byte by byte too
     input += std::string("div 0081\r0000 0 0 0 0 0\n");
     input += std::string("sub 0 0 0 0 0 0\0\n", 17);
+    input += std::string(1000, 'x') + "\n";
     input += std::string(100000, 'x') + "\n";
     input += "round 0081 0000 0000\n";
     const ChildOutcome run = run_calc({"--batch"}, input);
@@ -117,7 +118,32 @@ TEST(Real48Calc, BinaryJunkIsQuotedAsPlainTextAndDoesNotStopTheRun)
               "bad input: word '0081\\x0D0000' is not 1 to 4 hexadecimal digits\n"
               "bad input: word '0\\x00' is not 1 to 4 hexadecimal digits\n"
               "bad input: unknown operation 'xxxxxxxxxxxxxxxxxxxxxxxx...' (add, sub, mul, div, cmp, round)\n"
+              "bad input: line longer than 4096 bytes\n"
               "1\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Real48Calc, ALineLongerThan4096BytesIsRefusedUnreadAndTheRunGoesOn)
+{
+    const std::string request = "add 0081 0000 0000 0081 0000 0000";
+    const auto padded = [&](std::size_t size) { return request + std::string(size - request.size(), ' '); };
+    std::string input;
+    input += padded(4096) + "\n";                         // the longest line answered
+    input += padded(4096) + "\r\n";                       // a CR counts as a byte of its line
+    input += padded(4097) + "\n";
+    input += "#" + std::string(5000, ' ') + "\n";         // a comment is no exception
+    input += std::string(3 << 20, 'x') + "\n";           // longer than one read of the input
+    input += request + "\n";
+    input += std::string(5000, '0');                     // a last line without a line feed
+    const ChildOutcome run = run_calc({"--batch"}, input);
+    EXPECT_EQ(run.out,
+              "0082 0000 0000\n"
+              "bad input: line longer than 4096 bytes\n"
+              "bad input: line longer than 4096 bytes\n"
+              "bad input: line longer than 4096 bytes\n"
+              "bad input: line longer than 4096 bytes\n"
+              "0082 0000 0000\n"
+              "bad input: line longer than 4096 bytes\n");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -2,6 +2,7 @@
 // nearest to the text's exact value, a tie goes to the one farther from
 // zero, and texts that are no number or lie beyond the range are refused.
 
+#include "parse_reference.h"
 #include "real48/parse.h"
 #include "real48_printers.h"
 
@@ -10,6 +11,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace pd {
 namespace {
@@ -131,10 +133,30 @@ TEST(ParseReal48, ReadsTheseTextsToTheseWords)
 TEST(ParseReal48, RefusesTextsThatAreNoNumber)
 {
     for (const char* text : {"", "-", "+", ".", "-.", "e5", ".e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "inf",
-                             "nan", "1,5", "--1", "+-1", "1e5x", "1e5.0", "١"}) {
+                             "nan", "1,5", "--1", "+-1", "1e5x", "1e5.0"}) {
         SCOPED_TRACE(text);
         const ParsedReal48 r = parse_real48(text);
         EXPECT_EQ(r.error, std::string("'") + text + "' is not a decimal number");
+    }
+}
+
+// The message quotes at most 40 bytes of the text, as plain ASCII.
+TEST(ParseReal48, QuotesAShortPrintablePieceOfARefusedText)
+{
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"\xD9\xA1", "'\\xD9\\xA1' is not a decimal number"},  // an Arabic-Indic digit one
+        {"1\n2", "'1\\x0A2' is not a decimal number"},
+        {"\x1B[2J", "'\\x1B[2J' is not a decimal number"},
+        {std::string(1 << 20, 'x'), "'" + std::string(40, 'x') + "...' is not a decimal number"},
+        {std::string(1 << 20, '7') + "x", "'" + std::string(40, '7') + "...' is not a decimal number"},
+        {std::string(100, '9'), "'" + std::string(40, '9') + "...' is beyond the largest Real48 (about 1.7E+38)"},
+    };
+    for (const auto& c : cases) {
+        const ParsedReal48 r = parse_real48(c.text);
+        EXPECT_EQ(r.error, c.error);
     }
 }
 
@@ -181,6 +203,124 @@ TEST(ParseReal48, GivesTheNearestValueForRandomTexts)
         }
         ASSERT_TRUE(r.ok()) << r.error;
         EXPECT_TRUE(is_nearest(x, r.value));
+    }
+}
+
+/*----------------------------------------------------------------------------
+| Long texts: the reader keeps a bounded number of significant digits and a
+| sticky one, and must read every text as the reader that keeps them all.
+| The hardest texts lie at and next to the values where the result changes:
+| the halfway points between neighbouring Real48s, written out exactly (up
+| to some 130 significant digits for the smallest values), and texts that
+| differ from them far beyond any digit kept.
+*----------------------------------------------------------------------------*/
+
+// The exact decimal digits of a positive dyadic value and how many of them
+// lie after the point.
+struct DecimalDigits {
+    std::string digits;
+    long after_point = 0;
+};
+
+DecimalDigits decimal_digits(const mpq_class& x)
+{
+    // x = n / 2^k = n * 5^k / 10^k
+    const mpz_class den = x.get_den();
+    const long k = static_cast<long>(mpz_sizeinbase(den.get_mpz_t(), 2)) - 1;
+    mpz_class five_k;
+    mpz_ui_pow_ui(five_k.get_mpz_t(), 5, static_cast<unsigned long>(k));
+    const mpz_class scaled = x.get_num() * five_k;
+    return {scaled.get_str(10), k};
+}
+
+// digits * 10^-after_point as a text with the point placed `shift` digits
+// further left and an exponent that makes up for it.
+std::string text_of(const std::string& digits, long after_point, long shift, bool negative)
+{
+    std::string text = negative ? "-" : "";
+    const long point = static_cast<long>(digits.size()) - after_point - shift;  // digits before the point
+    if (point <= 0)
+        text += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    else if (point >= static_cast<long>(digits.size()))
+        text += digits + std::string(static_cast<std::size_t>(point - static_cast<long>(digits.size())), '0');
+    else
+        text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    if (shift != 0)
+        text += "e" + std::to_string(shift);
+    return text;
+}
+
+void expect_as_every_digit_reads(const std::string& text)
+{
+    const ParsedReal48 fast = parse_real48(text);
+    const ParsedReal48 every = reference::parse_real48_every_digit(text);
+    ASSERT_EQ(fast.ok(), every.ok()) << text.substr(0, 80) << "... (" << text.size() << " bytes)";
+    if (fast.ok()) {
+        ASSERT_EQ(fast.value.words(), every.value.words()) << text.substr(0, 80) << "... (" << text.size() << " bytes)";
+    }
+}
+
+TEST(ParseReal48, ReadsLongTextsAtAndNextToTheHalfwayPointsAsEveryDigitDoes)
+{
+    std::mt19937_64 random(20261225);
+    std::vector<Real48> values;
+    // Every exponent from the smallest to the largest, with random fractions,
+    // and the edges: the smallest, the largest, a fraction of all ones.
+    for (int exponent = 1; exponent <= 255; ++exponent) {
+        const std::uint64_t fraction = random() & ((std::uint64_t {1} << 39) - 1);
+        values.push_back(Real48::from_words(static_cast<std::uint16_t>(exponent | (fraction & 0xFF) << 8),
+                                            static_cast<std::uint16_t>(fraction >> 8),
+                                            static_cast<std::uint16_t>(fraction >> 24 & 0x7FFF)));
+    }
+    values.push_back(Real48::from_words(0x0001, 0x0000, 0x0000));
+    values.push_back(Real48::from_words(0xFFFF, 0xFFFF, 0x7FFF));
+    values.push_back(Real48::from_words(0xFF81, 0xFFFF, 0x7FFF));
+    for (const Real48 r : values) {
+        SCOPED_TRACE(to_words_string(r));
+        const mpq_class halfway = (exact(r) + magnitude_above(r)) / 2;
+        const DecimalDigits d = decimal_digits(halfway);
+        for (const bool negative : {false, true}) {
+            // The halfway point itself, and with the point moved into an exponent.
+            expect_as_every_digit_reads(text_of(d.digits, d.after_point, 0, negative));
+            expect_as_every_digit_reads(text_of(d.digits, d.after_point, 50, negative));
+            expect_as_every_digit_reads(text_of(d.digits, d.after_point, -300, negative));
+            for (const std::size_t zeros : {0, 1, 20, 200, 2000}) {
+                // Just above: zeros then a one; just below: nines.
+                const std::string above = d.digits + std::string(zeros, '0') + "1";
+                expect_as_every_digit_reads(text_of(above, d.after_point + static_cast<long>(zeros) + 1, 0, negative));
+                // One unit less in the halfway point's last digit, followed by nines.
+                mpz_class lower(d.digits, 10);
+                lower -= 1;
+                const std::string below = lower.get_str(10) + std::string(zeros + 1, '9');
+                expect_as_every_digit_reads(text_of(below, d.after_point + static_cast<long>(zeros) + 1, 0, negative));
+                // The same with trailing zeros, which change nothing.
+                expect_as_every_digit_reads(text_of(above + std::string(zeros, '0'),
+                                                    d.after_point + 2 * static_cast<long>(zeros) + 1, 0, negative));
+            }
+        }
+    }
+}
+
+TEST(ParseReal48, ReadsLongRandomTextsAsEveryDigitDoes)
+{
+    std::mt19937_64 random(20261226);
+    std::uniform_int_distribution<int> length(100, 3000);
+    std::uniform_int_distribution<int> digit(0, 9);
+    for (int i = 0; i < 300; ++i) {
+        const int n = length(random);
+        std::string digits;
+        for (int j = 0; j < n; ++j)
+            digits.push_back(static_cast<char>('0' + digit(random)));
+        // A run of zeros somewhere in it, so that the sticky digit meets both.
+        const auto zeros_at = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, n - 1)(random));
+        const auto zeros = std::min<std::size_t>(digits.size() - zeros_at, 500);
+        digits.replace(zeros_at, zeros, std::string(zeros, '0'));
+        // Leading zeros, and a magnitude across the whole range and beyond.
+        const std::string leading(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 60)(random)), '0');
+        const long magnitude = std::uniform_int_distribution<long>(-45, 42)(random);
+        const long after_point = static_cast<long>(digits.size()) - magnitude;
+        const long shift = std::uniform_int_distribution<long>(-3, 3)(random) * 17;
+        expect_as_every_digit_reads(text_of(leading + digits, after_point, shift, (random() & 1) != 0));
     }
 }
 

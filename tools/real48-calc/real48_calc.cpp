@@ -2,9 +2,9 @@
 // command line or a stream of them on standard input.
 
 #include "real48/hex_word.h"
-#include "real48/printable.h"
 #include "real48/real48.h"
 #include "real48/run_time_error.h"
+#include "text/printable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -47,6 +47,7 @@ each: the result's three words ("0082 0000 0000"), less/equal/greater, the
 integer, or "error NNN" for a run-time error. A malformed line gives
 "bad input: <what is wrong>" on its line (bytes other than printable ASCII
 quoted as \xNN) and the run goes on; the exit status is then 1, otherwise 0.
+A line longer than 4096 bytes is malformed, whatever it holds.
 Blank lines, and lines whose first non-blank character is '#', give an empty
 output line, so output line n always answers input line n. Words and fields
 are separated by spaces or tabs; a line may end in CR LF. Answers are written
@@ -81,25 +82,11 @@ void throw_error_code(void*, int code, std::string_view) { throw ErrorCode {code
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::optional<std::uint16_t> parse_word(std::string_view text)
-{
-    if (text.empty() || text.size() > 4)
-        return std::nullopt;
-    unsigned value = 0;
-    for (const char c : text) {
-        const int digit = detail::hex_digit_value(c);
-        if (digit < 0)
-            return std::nullopt;
-        value = value << 4 | static_cast<unsigned>(digit);
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
 // A field quoted in a message, cut short if it is long.
 void append_quoted(std::string& out, std::string_view field)
 {
     out += '\'';
-    detail::append_printable(out, field, 24);
+    append_printable(out, field, 24);
     out += '\'';
 }
 
@@ -125,7 +112,7 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
     }
     std::array<std::uint16_t, 6> words {};
     for (std::size_t i = 0; i < given; ++i) {
-        const auto word = parse_word(fields[i + 1]);
+        const auto word = read_hex_word(fields[i + 1]);
         if (!word) {
             why += "word ";
             append_quoted(why, fields[i + 1]);
@@ -142,11 +129,11 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
 void append_words(std::string& out, Real48 x)
 {
     const auto w = x.words();
-    detail::append_hex_word(out, w.w0);
+    append_hex_word(out, w.w0);
     out += ' ';
-    detail::append_hex_word(out, w.w1);
+    append_hex_word(out, w.w1);
     out += ' ';
-    detail::append_hex_word(out, w.w2);
+    append_hex_word(out, w.w2);
 }
 
 // Appends the result of the request; a run-time error comes back as its
@@ -234,6 +221,17 @@ bool answer_line(std::string_view line, std::string& out)
     return good;
 }
 
+// The longest input line answered; a request takes at most 35 bytes, so a
+// longer line is refused, whatever it holds, without being kept.
+constexpr std::size_t longest_line = 4096;
+
+void answer_overlong(std::string& out)
+{
+    out += "bad input: line longer than ";
+    out += std::to_string(longest_line);
+    out += " bytes\n";
+}
+
 // Writes all of `text` to `fd`; returns 0 or the errno of the failure.
 int write_all(int fd, std::string_view text)
 {
@@ -273,7 +271,8 @@ int run_batch()
     std::vector<char> input(block);
     std::string out;
     out.reserve(block + 4096);
-    std::string pending;  // a line cut by the end of a read
+    std::string pending;    // a line cut by the end of a read
+    bool overlong = false;  // the line being read is already longer than a line may be
     bool all_good = true;
     int read_error = 0;
     int write_error = 0;
@@ -300,24 +299,37 @@ int run_batch()
         while (!chunk.empty()) {
             const std::size_t newline = chunk.find('\n');
             if (newline == std::string_view::npos) {
-                pending.append(chunk);
+                // Only the length of a line too long is kept, not its bytes.
+                overlong |= pending.size() + chunk.size() > longest_line;
+                if (overlong)
+                    pending.clear();
+                else
+                    pending.append(chunk);
                 break;
             }
             std::string_view line = chunk.substr(0, newline);
             chunk.remove_prefix(newline + 1);
-            if (!pending.empty()) {
+            if (overlong || pending.size() + line.size() > longest_line) {
+                answer_overlong(out);
+                all_good = false;
+            } else if (!pending.empty()) {
                 pending.append(line);
                 all_good &= answer_line(pending, out);
-                pending.clear();
             } else {
                 all_good &= answer_line(line, out);
             }
+            pending.clear();
+            overlong = false;
             if (out.size() >= block)
                 flush();
         }
     }
-    if (!pending.empty())  // a last line without a line feed
+    if (overlong) {  // a last line without a line feed
+        answer_overlong(out);
+        all_good = false;
+    } else if (!pending.empty()) {
         all_good &= answer_line(pending, out);
+    }
     flush();
     if (read_error != 0)
         report("cannot read standard input", read_error);
@@ -371,7 +383,7 @@ int main(int argc, char** argv)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string line = "real48-calc: ";
-        pd::detail::append_printable(line, e.what(), 200);
+        pd::append_printable(line, e.what(), 200);
         line += " (see --help)\n";
         (void) pd::write_all(STDERR_FILENO, line);
         return 1;

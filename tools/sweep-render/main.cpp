@@ -1,10 +1,12 @@
 // sweep-render: draws a program's picture without a display and writes it to
 // a PNG file, optionally with the figures of the run as JSON.
 
+#include "console/standard_descriptors.h"
 #include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
 #include "render/render.h"
+#include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
 #include "tools/sweep-render/view_command.h"
 
@@ -31,7 +33,7 @@ constexpr std::string_view standard_output_name = "-";
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::cerr << "sweep-render: " << message << '\n';
+    std::cerr << "sweep-render: " << pd::printable_excerpt(message, pd::line_excerpt) << '\n';
     std::exit(usage_error);
 }
 
@@ -102,7 +104,7 @@ Request parse_command_line(int argc, char** argv)
     } catch (const CLI::CallForHelp& e) {
         std::exit(app.exit(e));
     } catch (const CLI::ParseError& e) {
-        fail(pd::printable_excerpt(e.what(), 240));
+        fail(pd::printable_excerpt(e.what(), pd::line_excerpt));
     }
 
     if (output_option->count() > 0)
@@ -115,7 +117,7 @@ Request parse_command_line(int argc, char** argv)
         request.key_at_poll = parse_poll_number(key_at_poll);
         if (!request.key_at_poll)
             fail("--key-at-poll takes a whole number from 1 to " + std::to_string(UINT64_MAX) + ", not '"
-                 + pd::printable_excerpt(key_at_poll, 40) + "'");
+                 + pd::printable_excerpt(key_at_poll, pd::argument_excerpt) + "'");
     }
 
     if (request.all_dir) {
@@ -128,7 +130,7 @@ Request parse_command_line(int argc, char** argv)
     if (request.program.empty())
         fail("name a program (" + program_names() + ") or give --all DIR");
     if (find_variant(request.program) == nullptr)
-        fail("unknown program '" + pd::printable_excerpt(request.program, 40) + "' (one of " + program_names() + ")");
+        fail("unknown program '" + pd::printable_excerpt(request.program, pd::argument_excerpt) + "' (one of " + program_names() + ")");
     if (request.output && request.output->empty())
         fail("-o needs a file name (or - for standard output)");
     if (request.output == standard_output_name && request.stats)
@@ -141,7 +143,7 @@ void check_png_file(const fs::path& path)
     try {
         pd::check_output_file(path);
     } catch (const pd::OutputFileError& error) {
-        fail("cannot write PNG file " + pd::printable_excerpt(path.string()) + ": " + error.what());
+        fail("cannot write PNG file " + pd::printable_excerpt(path.string(), pd::path_excerpt) + ": " + error.what());
     }
 }
 
@@ -149,7 +151,7 @@ void check_png_file(const fs::path& path)
 // parents where they are missing.
 void prepare_directory(const fs::path& dir)
 {
-    const std::string shown = pd::printable_excerpt(dir.string());
+    const std::string shown = pd::printable_excerpt(dir.string(), pd::path_excerpt);
     std::error_code error;
     if (!fs::exists(dir, error) && !error)
         fs::create_directories(dir, error);

@@ -2,6 +2,7 @@
 
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
+#include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
 #include "views/render.h"
 #include "views/view_file.h"
@@ -35,13 +36,16 @@ struct Failure {
 
 [[noreturn]] void fail(std::string line) { throw Failure {std::move(line)}; }
 
+// A command-line value as a message quotes it.
+std::string shown(const std::string& value) { return printable_excerpt(value, argument_excerpt); }
+
 // "A:B" into its two texts; either may start with a minus sign.
 std::pair<std::string, std::string> split_range(const std::string& option, const std::string& text)
 {
     // The separator is the first ':' that is not the first character.
     const auto colon = text.find(':', 1);
     if (colon == std::string::npos || colon + 1 == text.size())
-        fail("--" + option + " " + text + ": expected LOW:HIGH, like -5:7.8");
+        fail("--" + option + " " + shown(text) + ": expected LOW:HIGH, like -5:7.8");
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
@@ -50,11 +54,11 @@ std::pair<int, int> parse_size(const std::string& text)
     const auto x = text.find('x');
     const auto number = [&](const std::string& part) {
         if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos)
-            fail("--size " + text + ": expected WIDTHxHEIGHT, like 1920x1080");
+            fail("--size " + shown(text) + ": expected WIDTHxHEIGHT, like 1920x1080");
         return std::stoi(part);
     };
     if (x == std::string::npos)
-        fail("--size " + text + ": expected WIDTHxHEIGHT, like 1920x1080");
+        fail("--size " + shown(text) + ": expected WIDTHxHEIGHT, like 1920x1080");
     return {number(text.substr(0, x)), number(text.substr(x + 1))};
 }
 
@@ -63,7 +67,7 @@ std::optional<std::uint8_t> parse_divergence(const std::string& text)
     if (text == "off")
         return std::nullopt;
     if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 15)
-        fail("--divergence " + text + ": expected a colour 0..15 or off");
+        fail("--divergence " + shown(text) + ": expected a colour 0..15 or off");
     return static_cast<std::uint8_t>(std::stoi(text));
 }
 
@@ -72,7 +76,7 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes)
     try {
         write_output_file(path, bytes);
     } catch (const OutputFileError& e) {
-        fail("cannot write " + printable_excerpt(path) + ": " + e.what());
+        fail("cannot write " + printable_excerpt(path, path_excerpt) + ": " + e.what());
     }
 }
 
@@ -81,7 +85,7 @@ void check_file(const std::string& path)
     try {
         check_output_file(path);
     } catch (const OutputFileError& e) {
-        fail("cannot write " + printable_excerpt(path) + ": " + e.what());
+        fail("cannot write " + printable_excerpt(path, path_excerpt) + ": " + e.what());
     }
 }
 
@@ -162,7 +166,7 @@ int run(int argc, char** argv)
     int iterations = 8;
     int threads = 0;
     bool stats = false;
-    auto* view_option = app.add_option("--view", view_file, "a view file (JSON) to draw");
+    auto* view_option = app.add_option("--view", view_file, "a view file (JSON) to draw, - for standard input");
     auto* region_option = app.add_option("--region", region_map, "logistic or quadratic: draw a region of that map")
                               ->check(CLI::IsMember({"logistic", "quadratic"}));
     auto* preset_option = app.add_option("--preset", preset, "a program's picture as a view");
@@ -207,7 +211,7 @@ int run(int argc, char** argv)
     std::optional<ViewReading> reading;
     std::string name;
     if (!view_file.empty()) {
-        auto v = read_view_file(view_file);
+        auto v = view_file == "-" ? read_view_input(STDIN_FILENO, "standard input") : read_view_file(view_file);
         if (!v.ok())
             fail(v.error);
         view = *v.value;
@@ -215,7 +219,7 @@ int run(int argc, char** argv)
     } else if (!preset.empty()) {
         const auto v = find_preset(preset);
         if (!v)
-            fail("unknown preset '" + preset + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
+            fail("unknown preset '" + shown(preset) + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
         view = *v;
         name = preset;
     } else {
@@ -329,10 +333,10 @@ int run_view_command(int argc, char** argv)
     try {
         return run(argc, argv);
     } catch (const Failure& f) {
-        std::cerr << "sweep-render: " << f.line << '\n';
+        std::cerr << "sweep-render: " << printable_excerpt(f.line, line_excerpt) << '\n';
         return failure_code;
     } catch (const std::exception& e) {
-        std::cerr << "sweep-render: " << e.what() << '\n';
+        std::cerr << "sweep-render: " << printable_excerpt(e.what(), line_excerpt) << '\n';
         return failure_code;
     }
 }
