@@ -7,6 +7,7 @@
 #include "explorer/files.h"
 #include "explorer/region.h"
 #include "explorer/window.h"
+#include "platform/output_folder.h"
 #include "text/printable.h"
 
 #include <CLI/CLI.hpp>
@@ -77,9 +78,8 @@ int main(int argc, char** argv)
             return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
                         pd::printable_excerpt(size_text, pd::argument_excerpt) + "'");
     }
-    std::error_code error;  // a name the system refuses (too long, say) is no folder and no file
-    if (!std::filesystem::is_directory(save_dir, error))
-        return fail("--save-dir: " + pd::printable_excerpt(save_dir, pd::path_excerpt) + " is not a folder");
+    if (const std::string problem = pd::prepare_output_folder(save_dir); !problem.empty())
+        return fail("--save-dir: " + problem);
 
     Region region;
     std::optional<std::size_t> preset;

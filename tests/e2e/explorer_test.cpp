@@ -431,6 +431,7 @@ TEST(Explorer, ABadCommandLineIsOneLineAndExitCodeTwo)
 {
     const auto dir = make_work_dir();
     std::ofstream(dir / "bad.json") << R"({"map": "logistic"})";
+    std::ofstream(dir / "plain") << "not a folder";
     struct Case {
         std::vector<std::string> arguments;
         std::string line;
@@ -440,7 +441,8 @@ TEST(Explorer, ABadCommandLineIsOneLineAndExitCodeTwo)
          "logwider is neither a preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16) nor a view file"},
         {{"--size", "0x480"}, "--size wants WxH with each side 1..16384, not '0x480'"},
         {{"--size", "640"}, "--size wants WxH with each side 1..16384, not '640'"},
-        {{"--save-dir", (dir / "missing").string()}, "--save-dir: " + (dir / "missing").string() + " is not a folder"},
+        {{"--save-dir", (dir / "plain").string()},
+         "--save-dir: cannot write into " + (dir / "plain").string() + ": it is not a directory"},
         {{"--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
         {{"logwide", "logzoom"}, "The following argument was not expected: logzoom"},
     };

@@ -3,6 +3,7 @@
 
 #include "console/standard_descriptors.h"
 #include "platform/output_file.h"
+#include "platform/output_folder.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
 #include "render/render.h"
@@ -147,22 +148,6 @@ void check_png_file(const fs::path& path)
     }
 }
 
-// Makes DIR a directory this process can write into, creating it and its
-// parents where they are missing.
-void prepare_directory(const fs::path& dir)
-{
-    const std::string shown = pd::printable_excerpt(dir.string(), pd::path_excerpt);
-    std::error_code error;
-    if (!fs::exists(dir, error) && !error)
-        fs::create_directories(dir, error);
-    if (error)
-        fail("cannot create directory " + shown + ": " + error.message());
-    if (!fs::is_directory(dir, error))
-        fail("cannot write into " + shown + ": it is not a directory");
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        fail("cannot write into directory " + shown + ": " + std::generic_category().message(errno));
-}
-
 void write_to_standard_output(std::string_view what, std::string_view text)
 {
     try {
@@ -202,7 +187,8 @@ int render_one(const std::string& name, const std::string& output, const pd::Ren
 
 int render_all(const fs::path& dir, const pd::RenderOptions& options, bool with_stats)
 {
-    prepare_directory(dir);
+    if (const std::string problem = pd::prepare_output_folder(dir); !problem.empty())
+        fail(problem);
     for (const auto& nv : pd::variants::all)
         check_png_file(dir / (std::string(nv.name) + ".png"));
 
