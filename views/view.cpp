@@ -104,6 +104,8 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
     }
 }
 
+}  // namespace
+
 // round((value - origin) * scale), or round(base - (value - origin) * scale)
 // with a base, each step one checked operation.
 std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base)
@@ -124,8 +126,6 @@ std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 s
         return std::nullopt;
     return static_cast<std::int16_t>(*n);
 }
-
-}  // namespace
 
 std::string describe(Real48 x) { return to_decimal_string(x) + " (" + to_words_string(x) + ")"; }
 
@@ -218,6 +218,29 @@ Checked<View> region_view(const Region& r)
     if (std::string error = validate_view(view); !error.empty())
         return Failure::failure(error);
     return {view, {}};
+}
+
+std::optional<Region> region_of(const View& view)
+{
+    const SweepVariant& v = view.variant;
+    Region r {v.map_kind,   v.param_first, v.param_end,       v.start_first,
+              v.start_end,  view.width,    view.height,       v.iterations,
+              v.divergence_test ? std::optional<std::uint8_t>(v.divergence_colour) : std::nullopt};
+    const Checked<View> same = region_view(r);
+    if (!same.ok() || !same_view(*same.value, view))
+        return std::nullopt;
+    return r;
+}
+
+Checked<View> resized_view(const View& view, int width, int height)
+{
+    std::optional<Region> region = region_of(view);
+    if (!region)
+        return Checked<View>::failure("only a region's view can be drawn at another size; this one's constants are "
+                                      "not a region's (a preset's are the program's own)");
+    region->width = width;
+    region->height = height;
+    return region_view(*region);
 }
 
 Checked<View> region_view(const RegionText& r)

@@ -60,6 +60,16 @@ struct Region {
 // The region's view, or why it cannot be drawn (see validate_view).
 Checked<View> region_view(const Region& region);
 
+// The region whose view this is (every constant as region_view makes it),
+// or nothing: a preset's view is none (its row_base, label and steps are
+// the program's own).
+std::optional<Region> region_of(const View& view);
+
+// A region's view at another size: its bounds kept exactly, its steps and
+// scales computed anew by the region formula; one line for a view that is
+// no region's, or a region that cannot be drawn at that size.
+Checked<View> resized_view(const View& view, int width, int height);
+
 // The same from decimal texts for a, b, c and d, each read into the nearest Real48.
 struct RegionText {
     MapKind map = MapKind::logistic;
@@ -89,6 +99,12 @@ struct ViewGrid {
 // that overflows. Nothing is rendered for such a view; the checks run the
 // loops of the sweep once, with no orbit, so they take no time.
 Checked<ViewGrid> plan_view(const View& view);
+
+// The pixel number of a value, as the sweep maps it: round((value - origin)
+// * scale), or round(base - (value - origin) * scale) with a base, each step
+// one Real48 operation; nothing where an operation overflows or the number
+// leaves -32768..32767.
+std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base);
 
 // plan_view's error line, or the empty text for a view that can be drawn.
 std::string validate_view(const View& view);

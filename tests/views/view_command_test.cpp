@@ -6,6 +6,8 @@
 #include "test_folder.h"
 #include "platform/png_file.h"
 #include "render/render.h"
+#include "sweep/format.h"
+#include "views/orbit_table.h"
 #include "views/render.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,82 @@ TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
     ASSERT_EQ(png.palette.size(), 17u);
     EXPECT_EQ(png.palette[16], overflow_rgb);
     EXPECT_TRUE(std::equal(png.indices.begin(), png.indices.end(), expected.pixels().begin(), expected.pixels().end()));
+}
+
+// The orbit of the grid point drawn where a place is: as text, and as one
+// JSON object with every element's words, label and double.
+TEST_F(ViewCommand, TheOrbitOfAPlaceInBothTypes)
+{
+    const std::vector<std::string> region {"--region", "logistic", "--param", "2.9:3.1", "--start", "0.6:0.7",
+                                           "--size", "320x240", "--iterations", "20"};
+    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 320, 240, 20, 14});
+    ASSERT_TRUE(view.ok());
+    const auto grid = plan_view(*view.value);
+    const OrbitTable expected = orbit_table(*view.value, *grid.value, {160, 160});
+    ASSERT_EQ(expected.first_disagreement, 2);
+    // The place is the grid point's own param and start, as decimal text.
+    const std::string at = to_decimal_string(expected.param) + ":" + to_decimal_string(expected.start);
+
+    auto json_arguments = region;
+    json_arguments.insert(json_arguments.end(), {"--orbit", "--at", at, "--json"});
+    const auto json = sweep_render(json_arguments);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["param"], to_words_string(expected.param));
+    EXPECT_EQ(j["start"], to_words_string(expected.start));
+    EXPECT_EQ(j["first_disagreement"], 2);
+    ASSERT_EQ(j["orbit"].size(), 21u);
+    for (int k = 0; k <= 20; ++k) {
+        const auto& e = j["orbit"][static_cast<std::size_t>(k)];
+        const OrbitEntry& want = expected.orbit[static_cast<std::size_t>(k)];
+        EXPECT_EQ(e["k"], k);
+        EXPECT_EQ(e["real48"], to_words_string(*want.real48));
+        EXPECT_EQ(e["real48_text"], std::string(format_real48(*want.real48, 17).view()));
+        EXPECT_EQ(std::stod(e["double"].get<std::string>()), want.binary64);
+    }
+
+    auto text_arguments = region;
+    text_arguments.insert(text_arguments.end(), {"--orbit", "--at", at});
+    const auto text = sweep_render(text_arguments);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, orbit_table_text(expected));
+    EXPECT_NE(text.out.find("first disagreement at k = 2"), std::string::npos);
+
+    auto outside = region;
+    outside.insert(outside.end(), {"--orbit", "--at", "3.2:0.65"});
+    const auto refused = sweep_render(outside);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "sweep-render: --at 3.2:0.65: no grid point of the view is drawn there\n");
+}
+
+// A region's view file drawn at another size is the region at that size; a
+// preset's view is refused.
+TEST_F(ViewCommand, ARegionViewAtAnotherSize)
+{
+    const auto saved = sweep_render({"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "96x64",
+                                     "--save-view", file("small.json")});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const auto resized = sweep_render({"--view", file("small.json"), "--size", "200x150", "-o", file("resized.png"),
+                                       "--save-view", file("resized.json")});
+    ASSERT_EQ(resized.status, 0) << resized.err;
+    const auto direct = sweep_render({"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "200x150",
+                                      "-o", file("direct.png"), "--save-view", file("direct.json")});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    EXPECT_EQ(contents(file("resized.png")), contents(file("direct.png")));
+    auto a = nlohmann::json::parse(contents(file("resized.json")));
+    auto b = nlohmann::json::parse(contents(file("direct.json")));
+    a.erase("reading");
+    b.erase("reading");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a["param_first"], "0082 0000 8000");  // the bounds kept exactly
+    EXPECT_EQ(a["width"], 200);
+
+    ASSERT_EQ(sweep_render({"--preset", "logwide", "--save-view", file("preset.json")}).status, 0);
+    const auto refused = sweep_render({"--view", file("preset.json"), "--size", "1280x960", "-o", file("big.png")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "sweep-render: --size 1280x960: only a region's view can be drawn at another size; this "
+                           "one's constants are not a region's (a preset's are the program's own)\n");
+    EXPECT_FALSE(fs::exists(file("big.png")));
 }
 
 struct BadView {

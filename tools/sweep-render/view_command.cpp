@@ -4,6 +4,9 @@
 #include "platform/png_encode.h"
 #include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
+#include "real48/parse.h"
+#include "sweep/format.h"
+#include "views/orbit_table.h"
 #include "views/render.h"
 #include "views/view_file.h"
 
@@ -12,7 +15,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <initializer_list>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -139,12 +144,13 @@ private:
 
 // --param -5:7.8 would read as an unknown option -5:7.8; glued to its
 // option it is a value.
-std::vector<std::string> glue_negative_values(int argc, char** argv)
+std::vector<std::string> glue_negative_values(int argc, char** argv, std::initializer_list<std::string_view> options)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::vector<std::string> glued;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--param" || args[i] == "--start") && i + 1 < args.size() && args[i + 1].starts_with('-')) {
+        const bool takes_range = std::find(options.begin(), options.end(), args[i]) != options.end();
+        if (takes_range && i + 1 < args.size() && args[i + 1].starts_with('-')) {
             glued.push_back(args[i] + "=" + args[i + 1]);
             ++i;
         } else {
@@ -157,6 +163,57 @@ std::vector<std::string> glue_negative_values(int argc, char** argv)
 double milliseconds_since(std::chrono::steady_clock::time_point began)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+// The orbit table of the grid point whose pixel holds the place PARAM:START.
+int print_orbit(const View& view, const std::string& at, bool json)
+{
+    const auto [param_text, start_text] = split_range("at", at);
+    const ParsedReal48 param = parse_real48(param_text);
+    if (!param.ok())
+        fail("--at " + printable_excerpt(at, 60) + ": param: " + param.error);
+    const ParsedReal48 start = parse_real48(start_text);
+    if (!start.ok())
+        fail("--at " + printable_excerpt(at, 60) + ": start: " + start.error);
+    const auto grid = plan_view(view);
+    if (!grid.ok())
+        fail(grid.error);
+    const auto place = pixel_of_place(view, param.value, start.value);
+    const auto point = place ? grid_point_at_pixel(view, *grid.value, place->x, place->y) : std::nullopt;
+    if (!point)
+        fail("--at " + printable_excerpt(at, 60) + ": no grid point of the view is drawn there");
+    const OrbitTable table = orbit_table(view, *grid.value, *point);
+    std::string text;
+    if (json) {
+        nlohmann::ordered_json j;
+        j["param"] = to_words_string(table.param);
+        j["start"] = to_words_string(table.start);
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+        for (const OrbitEntry& e : table.orbit) {
+            nlohmann::ordered_json entry;
+            entry["k"] = e.k;
+            if (e.real48) {
+                entry["real48"] = to_words_string(*e.real48);
+                entry["real48_text"] = std::string(format_real48(*e.real48, 17).view());
+            } else {
+                entry["real48"] = nullptr;
+                entry["real48_text"] = "overflowed";
+            }
+            entry["double"] = double_text(e.binary64);
+            entries.push_back(entry);
+        }
+        j["orbit"] = entries;
+        j["first_disagreement"] = table.first_disagreement ? nlohmann::ordered_json(*table.first_disagreement) : nullptr;
+        text = j.dump(2) + "\n";
+    } else {
+        text = orbit_table_text(table);
+    }
+    try {
+        write_all(STDOUT_FILENO, text);
+    } catch (const OutputFileError& e) {
+        fail(std::string("cannot write the orbit to standard output: ") + e.what());
+    }
+    return 0;
 }
 
 int run(int argc, char** argv)
@@ -180,6 +237,16 @@ int run(int argc, char** argv)
     app.add_option("-o,--output", output, "the PNG file to write");
     app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
     app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
+    bool orbit = false;
+    bool json = false;
+    std::string at;
+    auto* orbit_option = app.add_flag("--orbit", orbit,
+                                      "print the orbit of one grid point in Real48 beside double, instead of a picture");
+    auto* at_option = app.add_option("--at", at, "with --orbit: the place PARAM:START whose pixel's grid point it is");
+    auto* json_option = app.add_flag("--json", json, "with --orbit: the table as one JSON object");
+    orbit_option->needs(at_option);
+    at_option->needs(orbit_option);
+    json_option->needs(orbit_option);
     std::string overflow = "stop";
     app.add_option("--overflow", overflow,
                    "an orbit that leaves the range of Real48: stop there (the default, as the programs do) or mark "
@@ -191,10 +258,11 @@ int run(int argc, char** argv)
                                          "$PD_KERNEL, else the fastest this CPU has)");
     view_option->excludes(region_option, preset_option);
     region_option->excludes(preset_option);
-    for (auto* o : {param_option, start_option, size_option, iterations_option, divergence_option})
+    for (auto* o : {param_option, start_option, iterations_option, divergence_option})
         o->needs(region_option);
+    size_option->excludes(preset_option);
 
-    std::vector<std::string> args = glue_negative_values(argc, argv);
+    std::vector<std::string> args = glue_negative_values(argc, argv, {"--param", "--start", "--at"});
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     try {
         app.parse(args);
@@ -216,6 +284,13 @@ int run(int argc, char** argv)
             fail(v.error);
         view = *v.value;
         name = view_file;
+        if (!size.empty()) {
+            const auto [w, h] = parse_size(size);
+            auto resized = resized_view(view, w, h);
+            if (!resized.ok())
+                fail("--size " + size + ": " + resized.error);
+            view = *resized.value;
+        }
     } else if (!preset.empty()) {
         const auto v = find_preset(preset);
         if (!v)
@@ -237,6 +312,8 @@ int run(int argc, char** argv)
         reading = ViewReading {{a, b}, {c, d}};
         name = region_map;
     }
+    if (orbit)
+        return print_orbit(view, at, json);
     if (!output.empty())
         check_file(output);
     if (!save_view.empty()) {

@@ -6,12 +6,13 @@ namespace pd {
 bool is_view_command(int argc, char** argv);
 
 // sweep-render's view commands:
-//   --view FILE.json -o FILE.png [--threads N] [--stats]
+//   --view FILE.json [--size WxH] -o FILE.png [--threads N] [--stats]
 //   --region logistic|quadratic --param A:B --start C:D --size WxH
 //            [--iterations N] [--divergence COLOUR|off] [--save-view FILE.json]
 //            [-o FILE.png] [--threads N] [--stats]
 //   --preset NAME [--save-view FILE.json] [-o FILE.png] [--threads N] [--stats]
-// Each takes --overflow stop|mark and --kernel NAME too.
+// Each takes --overflow stop|mark and --kernel NAME too, and with
+// --orbit --at PARAM:START [--json] prints one grid point's orbit instead.
 // Returns the exit code: 0, or 2 after one line on standard error for a bad
 // command line, a bad view, an orbit that overflows or a file not written.
 int run_view_command(int argc, char** argv);

@@ -1,0 +1,202 @@
+#include "views/orbit_table.h"
+
+#include "bench/sweep/double_arithmetic.h"
+#include "platform/palette.h"
+#include "sweep/checked_real48_arithmetic.h"
+#include "sweep/column_orbits.h"
+#include "sweep/format.h"
+#include "sweep/orbit_map.h"
+
+#include <cstdio>
+
+namespace pd {
+
+namespace {
+
+using Exact = CheckedReal48Arithmetic;
+using Hardware = bench::DoubleArithmetic;
+
+// The grid point before p in sweep order: the row below, or the last row of
+// the column before; nothing for the very first.
+std::optional<GridPoint> point_before(const ViewGrid& grid, GridPoint p)
+{
+    if (p.row_index > 0)
+        return GridPoint {p.column_index, p.row_index - 1};
+    if (p.column_index > 0)
+        return GridPoint {p.column_index - 1, grid.starts.size() - 1};
+    return std::nullopt;
+}
+
+// The pixel of p as the renderer draws it with the overflow marked: the
+// orbit and the crossing search against the grid point before, in the
+// renderer's own pieces.
+PixelMeaning meaning_of(const View& view, const ViewGrid& grid, GridPoint p)
+{
+    const SweepVariant& v = view.variant;
+    const OrbitMap<Exact> map(v);
+    OrbitPair<Exact> pair(v.iterations);
+    typename OrbitMap<Exact>::Orbit continuation {};
+    if (const auto before = point_before(grid, p)) {
+        const auto param = Exact::from_real48(grid.params[before->column_index]);
+        map.continuation(param, continuation);
+        map.orbit(param, Exact::from_real48(grid.starts[before->row_index]), continuation, pair.current());
+        pair.forget_current_signs();
+        pair.advance();
+    }
+    const auto param = Exact::from_real48(grid.params[p.column_index]);
+    const auto start = Exact::from_real48(grid.starts[p.row_index]);
+    map.continuation(param, continuation);
+    (void)Exact::take_overflow();
+    const bool diverged = map.orbit(param, start, continuation, pair.current());
+    const bool overflowed = Exact::take_overflow();
+    const int k = pair.crossing(start);
+    (void)Exact::take_overflow();
+
+    PixelMeaning m;
+    if (overflowed)
+        m = {PixelMeaning::Kind::overflowed, 0, overflow_colour};
+    else if (k != 0)
+        m = {PixelMeaning::Kind::sign_change, k, (k - 1) % 15 + 1};
+    else if (v.divergence_test && diverged)
+        m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
+    return m;
+}
+
+std::string label(Real48 x) { return std::string(format_real48(x, 17).view()); }
+
+char side_mark(std::optional<int> side)
+{
+    if (!side)
+        return '?';
+    return *side < 0 ? '-' : *side > 0 ? '+' : '0';
+}
+
+}  // namespace
+
+std::optional<GridPoint> grid_point_at_pixel(const View& view, const ViewGrid& grid, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= view.width || y >= view.height)
+        return std::nullopt;
+    std::optional<std::size_t> column;
+    for (std::size_t i = grid.columns.size(); i-- > 0;)
+        if (grid.columns[i] == x) {
+            column = i;
+            break;
+        }
+    std::optional<std::size_t> row;
+    for (std::size_t j = grid.rows.size(); j-- > 0;)
+        if (grid.rows[j] == y) {
+            row = j;
+            break;
+        }
+    if (!column || !row)
+        return std::nullopt;
+    return GridPoint {*column, *row};
+}
+
+std::optional<PixelPlace> pixel_of_place(const View& view, Real48 param, Real48 start)
+{
+    const SweepVariant& v = view.variant;
+    const auto x = map_coordinate(param, v.column_origin, v.column_scale, nullptr);
+    const auto y = map_coordinate(start, v.row_origin, v.row_scale, &view.row_base);
+    if (!x || !y)
+        return std::nullopt;
+    return PixelPlace {*x, *y};
+}
+
+std::string describe(const PixelMeaning& meaning)
+{
+    switch (meaning.kind) {
+    case PixelMeaning::Kind::sign_change:
+        return "first sign change at k = " + std::to_string(meaning.k);
+    case PixelMeaning::Kind::diverged:
+        return "diverged";
+    case PixelMeaning::Kind::overflowed:
+        return "overflowed";
+    case PixelMeaning::Kind::no_change:
+        break;
+    }
+    return "no change";
+}
+
+std::string double_text(double x)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point)
+{
+    const SweepVariant& v = view.variant;
+    OrbitTable table;
+    table.point = point;
+    table.param = grid.params[point.column_index];
+    table.start = grid.starts[point.row_index];
+    table.meaning = meaning_of(view, grid, point);
+
+    const OrbitMap<Exact> exact_map(v);
+    const OrbitMap<Hardware> hardware_map(v);
+    const Real48Bits exact_param = Exact::from_real48(table.param);
+    const Real48Bits exact_limit = Exact::from_real48(divergence_limit);
+    const double hardware_param = Hardware::from_real48(table.param);
+    const double hardware_limit = Hardware::from_real48(divergence_limit);
+
+    Real48Bits x = Exact::from_real48(table.start);
+    bool overflowed = false;
+    double y = Hardware::from_real48(table.start);
+    const Real48Bits x0 = x;
+    const double y0 = y;
+    table.orbit.push_back({0, table.start, y0, 0, 0, false, false});
+    for (int k = 1; k <= v.iterations; ++k) {
+        OrbitEntry e;
+        e.k = k;
+        if (!overflowed) {
+            (void)Exact::take_overflow();
+            Real48Bits next = exact_map.step(x, exact_param);
+            overflowed = Exact::take_overflow();
+            if (!overflowed) {
+                if (v.divergence_test && Exact::beyond(next, exact_limit)) {
+                    next = Exact::zero();
+                    e.real48_replaced = true;
+                }
+                x = next;
+                e.real48 = next.to_real48();
+                e.real48_side = Exact::sign_of_difference(next, x0);
+            }
+        }
+        y = hardware_map.step(y, hardware_param);
+        if (v.divergence_test && Hardware::beyond(y, hardware_limit)) {
+            y = Hardware::zero();
+            e.double_replaced = true;
+        }
+        e.binary64 = y;
+        e.double_side = Hardware::sign_of_difference(y, y0);
+        if (!table.first_disagreement && e.real48_side != e.double_side)
+            table.first_disagreement = k;
+        table.orbit.push_back(e);
+    }
+    return table;
+}
+
+std::string orbit_table_text(const OrbitTable& t)
+{
+    std::string text = "param " + describe(t.param) + "\nstart " + describe(t.start) + "\n";
+    text += "pixel " + describe(t.meaning) + "\n";
+    text += " k  Real48 x_k          words           side  double x_k               side\n";
+    for (const OrbitEntry& e : t.orbit) {
+        char line[160];
+        const std::string exact = e.real48 ? label(*e.real48) : "       overflowed";
+        const std::string words = e.real48 ? to_words_string(*e.real48) : "";
+        std::snprintf(line, sizeof line, "%2d  %s  %-14s  %c%c    %-24s %c%c%s\n", e.k, exact.c_str(), words.c_str(),
+                      side_mark(e.real48_side), e.real48_replaced ? '*' : ' ', double_text(e.binary64).c_str(),
+                      side_mark(e.double_side), e.double_replaced ? '*' : ' ',
+                      t.first_disagreement == e.k ? "  <- first disagreement" : "");
+        text += line;
+    }
+    text += t.first_disagreement ? "first disagreement at k = " + std::to_string(*t.first_disagreement) + "\n"
+                                 : "no disagreement\n";
+    return text;
+}
+
+}  // namespace pd
