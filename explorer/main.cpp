@@ -80,6 +80,7 @@ int main(int argc, char** argv)
     }
     if (const std::string problem = pd::prepare_output_folder(save_dir); !problem.empty())
         return fail("--save-dir: " + problem);
+    std::error_code error;  // a name the system refuses (too long, say) is no file
 
     Region region;
     std::optional<std::size_t> preset;

@@ -312,8 +312,9 @@ std::vector<Case> all_cases()
                      "x\\x1B[2J\\x1B]0;owned\\x07 is neither a preset", nullptr});
     cases.push_back({"size_with_escapes", Tool::explorer, {"--size", "8x8" + escape_sequence}, nullptr, 2,
                      "--size wants WxH with each side 1..16384, not '8x8\\x1B[2J", nullptr});
-    cases.push_back({"save_dir_with_a_line_feed", Tool::explorer, {"--save-dir", "{d}/no\nsuch"}, nullptr, 2,
-                     "/no\\x0Asuch is not a folder", nullptr});
+    // A missing folder is made; one that cannot be made is refused.
+    cases.push_back({"save_dir_with_a_line_feed", Tool::explorer, {"--save-dir", "/proc/no\nsuch"}, nullptr, 2,
+                     "cannot create directory /proc/no\\x0Asuch: ", nullptr});
     cases.push_back({"unknown_option_with_escapes", Tool::explorer, {"--frob" + escape_sequence}, nullptr, 2,
                      "--frob\\x1B[2J", nullptr});
 

@@ -171,17 +171,17 @@ int print_orbit(const View& view, const std::string& at, bool json)
     const auto [param_text, start_text] = split_range("at", at);
     const ParsedReal48 param = parse_real48(param_text);
     if (!param.ok())
-        fail("--at " + printable_excerpt(at, 60) + ": param: " + param.error);
+        fail("--at " + printable_excerpt(at, argument_excerpt) + ": param: " + param.error);
     const ParsedReal48 start = parse_real48(start_text);
     if (!start.ok())
-        fail("--at " + printable_excerpt(at, 60) + ": start: " + start.error);
+        fail("--at " + printable_excerpt(at, argument_excerpt) + ": start: " + start.error);
     const auto grid = plan_view(view);
     if (!grid.ok())
         fail(grid.error);
     const auto place = pixel_of_place(view, param.value, start.value);
     const auto point = place ? grid_point_at_pixel(view, *grid.value, place->x, place->y) : std::nullopt;
     if (!point)
-        fail("--at " + printable_excerpt(at, 60) + ": no grid point of the view is drawn there");
+        fail("--at " + printable_excerpt(at, argument_excerpt) + ": no grid point of the view is drawn there");
     const OrbitTable table = orbit_table(view, *grid.value, *point);
     std::string text;
     if (json) {
