@@ -10,26 +10,6 @@ namespace pd {
 
 namespace detail {
 
-std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
-{
-    std::vector<std::size_t> groups {0};
-    int direction = 0;
-    bool monotone = true;
-    for (std::size_t i = 1; i < columns.size(); ++i) {
-        if (columns[i] == columns[i - 1])
-            continue;
-        const int d = columns[i] > columns[i - 1] ? 1 : -1;
-        if (direction != 0 && d != direction)
-            monotone = false;
-        direction = d;
-        groups.push_back(i);
-    }
-    if (!monotone)
-        groups.assign(1, 0);
-    groups.push_back(columns.size());
-    return groups;
-}
-
 RenderJob::RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc)
     : view(v), grid(g), canvas(c), control(rc), groups(column_groups(g.columns))
 {
@@ -92,24 +72,11 @@ RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_
         outcome.error = orbit_overflow_line(*outcome.overflow);
         return outcome;
     }
-    if (job.view.label) {
-        // Each column's label clears the strip and writes its text, so the
-        // strip ends with the last column's label over nothing else.
-        const int top = job.view.height - (label_bottom - label_top + 1);
-        job.canvas.fill_bar(label_left, top, label_right, job.view.height - 1, fill_colour);
-        const LabelText text = format_real48(job.grid.params.back(), label_width);
-        job.canvas.draw_text(label_left, top, text.view(), text_colour);
-    }
+    if (job.view.label)
+        draw_label(job.view, job.grid.params.back(), job.canvas);
     return outcome;
 }
 
 }  // namespace detail
-
-std::string orbit_overflow_line(const OrbitFailure& failure)
-{
-    return "the orbit overflows Real48 at param " + describe(failure.param) + ", start " + describe(failure.start) +
-           " (column " + std::to_string(failure.column_index) + ", row " + std::to_string(failure.row_index) +
-           " of the sweep)";
-}
 
 }  // namespace pd

@@ -4,6 +4,7 @@
 #include "platform/palette.h"
 #include "sweep/constants.h"
 #include "sweep/checked_real48_arithmetic.h"
+#include "views/column_sweeper.h"
 #include "views/view.h"
 #include "real48/lanes.h"
 
@@ -18,8 +19,6 @@
 #include <string>
 
 namespace pd {
-
-enum class OverflowHandling : std::uint8_t { stop, mark };
 
 // How a render runs and reports, all optional.
 struct RenderControl {
@@ -45,14 +44,6 @@ struct RenderControl {
     // written (columns outside the picture are not reported). Calls come
     // from several threads at once and in no particular order.
     std::function<void(int pixel_column)> on_column_done;
-};
-
-// Where an orbit left the range of Real48.
-struct OrbitFailure {
-    std::size_t column_index;  // into the grid's params
-    std::size_t row_index;     // into the grid's starts
-    Real48 param;
-    Real48 start;
 };
 
 enum class RenderStatus : std::uint8_t {
@@ -92,9 +83,6 @@ RenderOutcome render_view(const View& view, Canvas& canvas, const RenderControl&
 // view already does not plan it again.
 template <class Arithmetic = CheckedReal48Arithmetic>
 RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control = {});
-
-// The one line for an orbit overflow: "orbit overflows Real48 at param ..., start ...".
-std::string orbit_overflow_line(const OrbitFailure& failure);
 
 }  // namespace pd
 

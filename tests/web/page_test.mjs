@@ -10,11 +10,12 @@
 //
 // Settings (environment): PD_PAGE (the page), PD_TEST_PAGE (the page with
 // the test programs), PD_SWEEP_RENDER, PD_NATIVE_RUN (web-native-run),
-// PD_WORK_DIR (where each case keeps its files), and those of
+// PD_NATIVE_EXPLORER (web-native-explorer), PD_WORK_DIR (where each case
+// keeps its files), and those of
 // web/tools/chromium.mjs.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
@@ -168,15 +169,15 @@ async function waitForState(page, states, limit) {
   }
 }
 
-async function canvasPicture(page) {
-  const { w, h, base64 } = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+async function canvasPicture(page, id = "screen") {
+  const { w, h, base64 } = await page.evaluate((canvasId) => {
+    const canvas = document.getElementById(canvasId);
     const bytes = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     let text = "";
     for (let i = 0; i < bytes.length; i += 0x8000)
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return { w: canvas.width, h: canvas.height, base64: btoa(text) };
-  });
+  }, id);
   return { width: w, height: h, rgba: new Uint8Array(Buffer.from(base64, "base64")) };
 }
 
@@ -421,6 +422,268 @@ define("fullscreen_button", async ({ browser, site }) => {
   await expectEnd(page, 0, "");
   await page.evaluate(() => document.exitFullscreen());
   await canvasWidth(640);
+});
+
+/*----------------------------------------------------------------------------
+| The explorer: its diagram canvas against sweep-render --view of the same
+| view file, its double count against the native explorer's.
+*----------------------------------------------------------------------------*/
+
+function nativeExplorer(args) {
+  const run = spawnSync(setting("PD_NATIVE_EXPLORER"), args, { cwd: workDir, encoding: "utf8" });
+  if (run.status !== 0)
+    throw new Error(`web-native-explorer ${args.join(" ")} failed: ${run.stderr}`);
+  return run.stdout.trim();
+}
+
+// Views to open from the address: regions of both maps, a preset's region
+// as the explorer opens a preset, and a program's own picture with its label.
+const linkViews = [
+  { name: "logistic_region", render: ["--region", "logistic", "--param", "3.4:4", "--start", "0.05:0.3",
+                                      "--size", "320x200", "--iterations", "16"] },
+  { name: "quadratic_region", render: ["--region", "quadratic", "--param=-2:0.25", "--start=-2:2",
+                                       "--size", "300x220", "--iterations", "12"] },
+  { name: "preset_region", preset: ["logfine16", "400x300"] },
+  { name: "labelled_program", render: ["--preset", "logzoom"] },
+];
+
+// The view file's text of such a view.
+function viewText(view) {
+  if (view.preset)
+    return nativeExplorer(["preset-region", ...view.preset]);
+  const file = path.join(workDir, `${view.name}.json`);
+  sweepRender([...view.render, "--save-view", file, "-o", path.join(workDir, `${view.name}-saved.png`)]);
+  return readFileSync(file, "utf8");
+}
+
+const viewHash = (text) => `#view=${encodeURIComponent(JSON.stringify(JSON.parse(text)))}`;
+
+// sweep-render --view's picture of a view object.
+function renderedView(view, name) {
+  const file = path.join(workDir, `${name}.json`);
+  writeFileSync(file, JSON.stringify(view, null, 2));
+  const png = path.join(workDir, `${name}.png`);
+  sweepRender(["--view", file, "-o", png]);
+  return readPng(png);
+}
+
+async function waitForExplorer(page) {
+  try {
+    await page.waitForFunction(() => window.periodDiagrams?.explorer?.state === "idle",
+                               { timeout: pictureLimit, polling: 10 });
+  } catch (error) {
+    const now = await page.evaluate(() => JSON.stringify({ ...window.periodDiagrams?.explorer, view: undefined }))
+      .catch(() => "no page");
+    throw new Error(`the explorer is not idle within ${pictureLimit} ms (it is ${now}; the page's errors: ` +
+                    `${page.problems.join("; ") || "none"})`);
+  }
+  return page.evaluate(() => window.periodDiagrams.explorer);
+}
+
+// The explorer's diagram against sweep-render's picture of its view.
+async function expectExplorerDraws(page, name) {
+  const { view } = await waitForExplorer(page);
+  const expected = renderedView(view, name);
+  const shown = await canvasPicture(page, "explorer-diagram");
+  if (difference(expected, shown) !== "")
+    savePicture(shown, path.join(workDir, `${name}-canvas.ppm`));
+  assert.equal(difference(expected, shown), "", `the diagram against sweep-render --view (${name})`);
+  return { view, shown };
+}
+
+async function pressOnDiagram(page, key) {
+  await page.focus("#explorer-diagram");
+  await page.keyboard.press(key);
+}
+
+// The words of two view objects, readings aside.
+function sameViewWords(a, b) {
+  const strip = ({ reading, ...words }) => words;
+  assert.deepEqual(strip(a), strip(b));
+}
+
+const workerChoices = [["1_worker", "?workers=1", 1], ["2_workers", "?workers=2", 2], ["all_workers", "", null]];
+
+// A view from the address is shown at its own size, exactly as sweep-render
+// draws it, whatever the number of workers; from a static host and from a
+// file.
+for (const view of linkViews) {
+  for (const [label, query, workers] of workerChoices) {
+    define(`explorer_link/${view.name}/${label}`, async ({ browser, site }) => {
+      const text = viewText(view);
+      const page = await openPage(browser, `${site.url}${query}${viewHash(text)}`);
+      const { view: shownView } = await expectExplorerDraws(page, view.name);
+      sameViewWords(shownView, JSON.parse(text));
+      const state = await page.evaluate(() => window.periodDiagrams.explorer);
+      assert.equal(state.workers, workers ?? await page.evaluate(() => navigator.hardwareConcurrency));
+      assert.equal(state.message, "");
+    });
+  }
+  define(`explorer_file_url/${view.name}`, async ({ browser }) => {
+    const text = viewText(view);
+    const page = await openPage(browser, `${pathToFileURL(setting("PD_PAGE")).href}${viewHash(text)}`);
+    const { view: shownView } = await expectExplorerDraws(page, view.name);
+    sameViewWords(shownView, JSON.parse(text));
+  });
+}
+
+// The diagram's box in device pixels, which the default view fills.
+async function boxSize(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById("explorer-box");
+    const ratio = window.devicePixelRatio;
+    return `${Math.floor(box.clientWidth * ratio)}x${Math.floor(box.clientHeight * ratio)}`;
+  });
+}
+
+// Without a view in the address, the page opens on logwide's region at the
+// box's device-pixel size, and the address then holds that view.
+for (const viewport of [{ width: 900, height: 700, deviceScaleFactor: 1 }, { width: 700, height: 600, deviceScaleFactor: 2 }]) {
+  define(`explorer_default_view/${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}`,
+         async ({ browser, site }) => {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("pageerror", (error) => page.problems.push(String(error)));
+    await page.setViewport(viewport);
+    await page.goto(site.url, { waitUntil: "domcontentloaded" });
+    const { view } = await expectExplorerDraws(page, "default");
+    sameViewWords(view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+    assert.equal(decodeURIComponent(new URL(page.url()).hash), `#view=${JSON.stringify(view)}`);
+    assert.equal(await page.evaluate(() => window.periodDiagrams.program), null);
+  });
+}
+
+// A view in the address that cannot be shown: one message naming the
+// problem, and logwide's region instead.
+const malformedViews = [
+  { name: "not_json", hash: `#view=${encodeURIComponent("{\"map\":\"logistic\",")}`, says: /not JSON/ },
+  { name: "bad_escape", hash: "#view=%E0%A4%A", says: /not valid text/ },
+  { name: "missing_field", edit: (v) => { delete v.param_step; }, says: /param_step/ },
+  { name: "bad_words", edit: (v) => { v.start_first = "0080 0000 00G0"; }, says: /start_first/ },
+  { name: "too_wide", edit: (v) => { v.width = 20000; }, says: /width/ },
+  { name: "unknown_field", edit: (v) => { v.colour = 3; }, says: /colour/ },
+];
+for (const c of malformedViews) {
+  define(`explorer_malformed_view/${c.name}`, async ({ browser, site }) => {
+    let hash = c.hash;
+    if (c.edit) {
+      const view = JSON.parse(viewText(linkViews[0]));
+      c.edit(view);
+      hash = viewHash(JSON.stringify(view));
+    }
+    const page = await openPage(browser, `${site.url}${hash}`);
+    const { view } = await expectExplorerDraws(page, "default");
+    sameViewWords(view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+    const message = await page.evaluate(() => document.getElementById("explorer-message").textContent);
+    assert.match(message, /^The view in the address (cannot be shown|is not valid text)/);
+    assert.match(message, c.says);
+    assert.equal(await page.evaluate(() => window.periodDiagrams.explorer.message), message);
+  });
+}
+
+// An orbit that leaves the range of Real48 (the divergence test off) stops
+// the render with sweep-render's line: the first param and start in sweep
+// order, whichever worker met it.
+define("explorer_orbit_overflow", async ({ browser, site }) => {
+  const file = path.join(workDir, "overflow.json");
+  sweepRender(["--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "300x220",
+               "--divergence", "off", "--save-view", file]);
+  const native = spawnSync(setting("PD_SWEEP_RENDER"), ["--view", file, "-o", path.join(workDir, "overflow.png")],
+                           { encoding: "utf8" });
+  assert.equal(native.status, 2);
+  const line = native.stderr.replace(/^sweep-render: /, "").trimEnd();
+  assert.match(line, /^the orbit overflows Real48 at param /);
+  const page = await openPage(browser, `${site.url}?workers=4${viewHash(readFileSync(file, "utf8"))}`);
+  const state = await waitForExplorer(page);
+  assert.equal(state.message, line);
+  assert.equal(await page.evaluate(() => document.getElementById("explorer-message").textContent), line);
+});
+
+// d: the pixels where the same view swept in double differs, counted as the
+// native explorer counts them, and shown on the overlay.
+for (const view of linkViews) {
+  define(`explorer_double/${view.name}`, async ({ browser, site }) => {
+    const text = viewText(view);
+    const file = path.join(workDir, `${view.name}-native.json`);
+    writeFileSync(file, text);
+    const native = Number(nativeExplorer(["double-count", file]));
+    const page = await openPage(browser, `${site.url}${viewHash(text)}`);
+    await waitForExplorer(page);
+    assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).doubleDiffers, null);
+    await pressOnDiagram(page, "d");
+    const state = await waitForExplorer(page);
+    assert.equal(state.doubleDiffers, native, "the page's count against the native explorer's");
+    const overlay = await canvasPicture(page, "explorer-overlay");
+    let marked = 0;
+    for (let i = 3; i < overlay.rgba.length; i += 4)
+      marked += overlay.rgba[i] !== 0 ? 1 : 0;
+    assert.equal(marked, native, "the overlay's marked pixels");
+    assert.match(await page.evaluate(() => document.getElementById("explorer-comparison").textContent),
+                 new RegExp(`double differs in ${native.toLocaleString("en-US")} of`));
+    // d again takes the overlay away.
+    await pressOnDiagram(page, "d");
+    assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).doubleDiffers, null);
+  });
+}
+
+// Every new view is a history entry: Back returns the view before and its
+// picture, Forward the later one.
+define("explorer_history", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[1]))}`);
+  const first = await expectExplorerDraws(page, "first");
+  await pressOnDiagram(page, "6");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 16, { timeout: exitLimit });
+  const second = await expectExplorerDraws(page, "second");
+  await pressOnDiagram(page, "Backspace");
+  await page.waitForFunction((w) => window.periodDiagrams.explorer.view?.width === w, { timeout: exitLimit },
+                             first.view.width);
+  const back = await expectExplorerDraws(page, "back");
+  sameViewWords(back.view, first.view);
+  assert.equal(difference(first.shown, back.shown), "");
+  await page.goForward();
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 16, { timeout: exitLimit });
+  const forward = await expectExplorerDraws(page, "forward");
+  sameViewWords(forward.view, second.view);
+});
+
+// The link button's link, opened in another page, shows the same picture.
+define("explorer_copied_link", async ({ browser, site }) => {
+  await browser.defaultBrowserContext().overridePermissions(site.url, ["clipboard-read", "clipboard-write",
+                                                                        "clipboard-sanitized-write"]);
+  const page = await openPage(browser, `${site.url}?workers=3`);
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "3");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.map === "quadratic", { timeout: exitLimit });
+  const { view, shown } = await expectExplorerDraws(page, "linked");
+  await page.click("#explorer-link");
+  await page.waitForFunction(() => document.getElementById("explorer-message").textContent.includes("copied"),
+                             { timeout: exitLimit });
+  const link = await page.evaluate(() => navigator.clipboard.readText());
+  const again = await openPage(browser, link);
+  const opened = await expectExplorerDraws(again, "opened");
+  sameViewWords(opened.view, view);
+  assert.equal(difference(shown, opened.shown), "");
+});
+
+// Save: the PNG holds exactly the diagram's pixels, and the view file draws
+// the same picture with sweep-render --view.
+define("explorer_save", async ({ browser, site }) => {
+  const downloads = path.join(workDir, "downloads");
+  mkdirSync(downloads, { recursive: true });
+  const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[0]))}`);
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  const { shown } = await expectExplorerDraws(page, "saved");
+  await pressOnDiagram(page, "s");
+  const saved = (suffix) => readdirSync(downloads).find((name) => name.endsWith(suffix));
+  await page.waitForFunction(() => window.periodDiagrams.explorer.message.startsWith("saved"), { timeout: exitLimit });
+  for (let waited = 0; !(saved(".png") && saved(".json")) && waited < exitLimit; waited += 50)
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.ok(saved(".png") && saved(".json"), `the downloads: ${readdirSync(downloads).join(", ")}`);
+  assert.equal(difference(shown, readPng(path.join(downloads, saved(".png")))), "", "the PNG against the canvas");
+  const png = path.join(workDir, "from-saved-view.png");
+  sweepRender(["--view", path.join(downloads, saved(".json")), "-o", png]);
+  assert.equal(difference(shown, readPng(png)), "", "sweep-render --view of the saved view against the canvas");
 });
 
 /*----------------------------------------------------------------------------

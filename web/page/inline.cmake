@@ -1,29 +1,34 @@
 cmake_minimum_required(VERSION 3.25)
-# Makes one self-contained page: TEMPLATE with the module (MODULE_SCRIPT, its
-# WebAssembly already inside) and the page's script (PAGE_SCRIPT) put in
-# place of @MODULE_SCRIPT@ and @PAGE_SCRIPT@. Written to OUTPUT.
-foreach(var TEMPLATE PAGE_SCRIPT MODULE_SCRIPT OUTPUT)
+# Makes one self-contained page: TEMPLATE with the programs' module
+# (MODULE_SCRIPT, its WebAssembly already inside), the page's script
+# (PAGE_SCRIPT), the explorer's module (EXPLORER_MODULE), its WebAssembly
+# as text (EXPLORER_WASM) and the explorer's script (EXPLORER_SCRIPT), each
+# put in place of its name between @ signs (@MODULE_SCRIPT@, ...). Written
+# to OUTPUT.
+set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT)
+foreach(var TEMPLATE OUTPUT ${placeholders})
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "inline.cmake needs -D${var}=...")
   endif()
 endforeach()
 
 file(READ ${TEMPLATE} page)
-file(READ ${MODULE_SCRIPT} module_script)
-file(READ ${PAGE_SCRIPT} page_script)
-
-foreach(placeholder MODULE_SCRIPT PAGE_SCRIPT)
+foreach(placeholder ${placeholders})
   string(FIND "${page}" "@${placeholder}@" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${TEMPLATE} has no @${placeholder}@")
   endif()
+  file(READ ${${placeholder}} text_${placeholder})
 endforeach()
 
 # Inside <script> the text "</script" would end the element early, and a
 # placeholder inside a script would be replaced too.
-foreach(script module_script page_script)
-  string(TOLOWER "${${script}}" lower)
-  foreach(forbidden "</script" "@module_script@" "@page_script@")
+foreach(script ${placeholders})
+  string(TOLOWER "${text_${script}}" lower)
+  foreach(forbidden "</script" ${placeholders})
+    if(NOT forbidden STREQUAL "</script")
+      string(TOLOWER "@${forbidden}@" forbidden)
+    endif()
     string(FIND "${lower}" "${forbidden}" at)
     if(NOT at EQUAL -1)
       message(FATAL_ERROR "${script} holds \"${forbidden}\" and cannot be inlined")
@@ -31,7 +36,8 @@ foreach(script module_script page_script)
   endforeach()
 endforeach()
 
-string(REPLACE "@PAGE_SCRIPT@" "${page_script}" page "${page}")
-string(REPLACE "@MODULE_SCRIPT@" "${module_script}" page "${page}")
+foreach(placeholder ${placeholders})
+  string(REPLACE "@${placeholder}@" "${text_${placeholder}}" page "${page}")
+endforeach()
 file(WRITE ${OUTPUT}.tmp "${page}")
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,11 +1,16 @@
 // The page around the programs: starts one run of the module per program
 // start, hands it the canvas and the keys, and shows how it ended.
 //
+// The page has two parts: the explorer (explorer.js), which it opens on
+// unless the address names a program with ?program=NAME, and the programs.
+//
 // For automation, window.periodDiagrams tells what the page is doing:
-//   program   the name of the program of the current run
+//   program   the name of the program of the current run (null in the explorer)
 //   state     "running", "waiting" (for a key, after a complete sweep) or "ended"
+//             (null in the explorer)
 //   exitCode  the exit code once ended, otherwise null
 //   console   the console text the program wrote (empty for a normal end)
+//   explorer  the explorer's own state (see explorer.js; null in the programs)
 "use strict";
 
 (() => {
@@ -24,8 +29,19 @@
   const consoleArea = document.getElementById("console");
   const context = canvas.getContext("2d", { alpha: false });
 
-  const state = { program: null, state: "running", exitCode: null, console: "" };
+  const requested = new URLSearchParams(window.location.search).get("program");
+  const state = { program: null, state: requested === null ? null : "running", exitCode: null, console: "",
+                  explorer: null };
   window.periodDiagrams = state;
+  document.body.className = requested === null ? "explorer" : "programs";
+  document.getElementById(requested === null ? "to-explorer" : "to-programs").setAttribute("aria-current", "page");
+  if (requested === null)
+    return;
+  // The programs' controls share the row of the page's title, so that the
+  // screen has all the height there is.
+  const top = document.getElementById("top");
+  document.querySelector("#programs-part > header").prepend(...top.children);
+  top.remove();
 
   /*------------------------------------------------------------------------
   | Handing the thread back to the page: a message to ourselves is a task
@@ -194,8 +210,7 @@
   });
   document.addEventListener("fullscreenchange", fit);
 
-  const requested = new URLSearchParams(window.location.search).get("program");
-  const name = requested ?? chooser.options[0].value;
+  const name = requested;
   if ([...chooser.options].some((option) => option.value === name))
     chooser.value = name;
   start(name);

@@ -1,0 +1,233 @@
+#pragma once
+
+// The column sweep of a view, without any thread machinery: the orbits,
+// divergence marks and crossings of consecutive columns, in any number type,
+// for a driver that splits the columns over workers (render_view's threads,
+// or the web page's workers).
+
+#include "platform/canvas.h"
+#include "platform/palette.h"
+#include "real48/lanes.h"
+#include "sweep/checked_real48_arithmetic.h"
+#include "sweep/column_orbits.h"
+#include "sweep/orbit_map.h"
+#include "views/view.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace pd {
+
+enum class OverflowHandling : std::uint8_t { stop, mark };
+
+// Where an orbit left the range of Real48.
+struct OrbitFailure {
+    std::size_t column_index;  // into the grid's params
+    std::size_t row_index;     // into the grid's starts
+    Real48 param;
+    Real48 start;
+};
+
+namespace detail {
+
+// Whether the policy's last operations on this thread overflowed (clearing
+// the flag); a policy without the flag never overflows.
+template <class A>
+PD_ALWAYS_INLINE bool overflowed()
+{
+    if constexpr (requires { A::take_overflow(); })
+        return A::take_overflow();
+    else
+        return false;
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void raise_orbit_overflow() { throw OrbitOverflow {}; }
+
+// Splits the params into runs that fall into one pixel column, given each
+// param's column: the index of each run's first param, and columns.size()
+// last. The columns of consecutive params move one way only (the params grow
+// and the mapping keeps their order), so each pixel column is one run. Should
+// a view break that, the whole sweep becomes one run, which one worker draws
+// in order.
+std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns);
+
+// The rows of consecutive columns for one worker: the orbit, the divergence
+// mark and the crossing search of every row, in the order the sweep runs
+// them, with the reuse of the programs' loop (the continuation of a replaced
+// element, the previous row's signs).
+template <class A>
+class ColumnSweeper {
+public:
+    using N = typename A::Number;
+
+    // With Real48 and a kernel, whole columns are computed in the kernel's
+    // SIMD lanes; a column whose lanes overflow anywhere is computed again
+    // row by row, which stops exactly where the programs would.
+    static constexpr bool has_lanes = std::is_same_v<A, CheckedReal48Arithmetic>;
+
+    ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas,
+                  const lanes::Kernel* kernel = nullptr, OverflowHandling overflow = OverflowHandling::stop)
+        : m_variant(view.variant),
+          m_mark_overflow(overflow == OverflowHandling::mark),
+          m_kernel(has_lanes ? kernel : nullptr),
+          m_starts48(grid.starts),
+          m_iterations(view.variant.iterations),
+          m_starts(starts),
+          m_rows(grid.rows),
+          m_map(view.variant),
+          m_pixels(canvas.pixel_row(0)),
+          m_width(canvas.width()),
+          m_height(canvas.height()),
+          m_orbits(view.variant.iterations)
+    {
+        m_continuation.fill(A::zero());
+    }
+
+    std::size_t row_index() const { return m_row; }
+    // Rows swept so far whose orbit overflowed, with OverflowHandling::mark.
+    std::uint64_t overflowed_orbits() const { return m_overflowed_orbits; }
+
+    // Makes the last row of param's column the previous orbit, as it is
+    // when that column has just been swept.
+    void seed(N param)
+    {
+        m_map.continuation(param, m_continuation);
+        m_row = m_starts.size() - 1;
+        (void)overflowed<A>();  // no flag of earlier work counts
+        m_map.orbit(param, m_starts.back(), m_continuation, m_orbits.current());
+        if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
+            raise_orbit_overflow();  // marked, the row counts in the column it belongs to
+        m_orbits.forget_current_signs();
+        m_orbits.advance();
+    }
+
+    // Every row of one column; pixel_column outside the picture draws nothing.
+    void sweep(N param, int pixel_column)
+    {
+        if constexpr (has_lanes) {
+            if (m_kernel != nullptr && sweep_in_lanes(param, pixel_column))
+                return;
+        }
+        m_previous_signs_known = false;
+        sweep_row_by_row(param, pixel_column);
+    }
+
+private:
+    void sweep_row_by_row(N param, int pixel_column)
+    {
+        const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
+        std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
+        const auto stride = static_cast<std::size_t>(m_width);
+        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        m_map.continuation(param, m_continuation);
+        (void)overflowed<A>();  // no flag of earlier work counts
+        for (m_row = 0; m_row < m_starts.size(); ++m_row) {
+            const N start = m_starts[m_row];
+            const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
+            const bool orbit_overflowed = overflowed<A>();
+            if (orbit_overflowed && !m_mark_overflow) [[unlikely]]
+                raise_orbit_overflow();
+            const int y = m_rows[m_row];
+            const bool visible = visible_column && y >= 0 && y < m_height;
+            std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
+            if (m_variant.divergence_test && diverged && visible)
+                *pixel = mark;
+            const int k = m_orbits.crossing(start);
+            // Marked, only the orbit's own steps count: a sign that
+            // overflows is 0 and the search goes on, so that what a row
+            // shows never depends on which worker computed the row before.
+            if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
+                raise_orbit_overflow();
+            if (k != 0 && visible)
+                *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+            if (orbit_overflowed) [[unlikely]] {
+                ++m_overflowed_orbits;
+                if (visible)
+                    *pixel = overflow_colour;
+            }
+            m_orbits.advance();  // the orbit just computed becomes the previous one
+        }
+    }
+
+    // The column in lanes; false (nothing drawn) where a lane overflowed or
+    // the previous row's signs cannot be had without an overflow.
+    bool sweep_in_lanes(N param, int pixel_column)
+    {
+        if (!compute_column_orbits(*m_kernel, m_variant, param.to_real48(), m_starts48, m_lanes))
+            return false;
+        ColumnOrbits::Signs previous {};
+        if (m_previous_signs_known) {
+            previous = m_previous_signs;
+        } else {
+            const auto& orbit = m_orbits.previous();
+            (void)overflowed<A>();
+            for (int k = 1; k < m_iterations; ++k)
+                previous[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(
+                    A::sign_of_difference(orbit[static_cast<std::size_t>(k)], orbit[0]));
+            if (overflowed<A>())
+                return false;
+        }
+
+        const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
+        std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
+        const auto stride = static_cast<std::size_t>(m_width);
+        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        for (std::size_t r = 0; r < m_starts.size(); ++r) {
+            const int y = m_rows[r];
+            if (!visible_column || y < 0 || y >= m_height)
+                continue;
+            std::uint8_t* const pixel = column + static_cast<std::size_t>(y) * stride;
+            if (m_variant.divergence_test && m_lanes.diverged(r))
+                *pixel = mark;
+            if (A::is_positive(m_starts[r])) {
+                const int k = r == 0 ? m_lanes.crossing_against(previous, 0) : m_lanes.crossing(r);
+                if (k != 0)
+                    *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+            }
+        }
+
+        // The last row, as the next column needs it either way.
+        const std::size_t last = m_starts.size() - 1;
+        m_previous_signs = m_lanes.signs_of(last);
+        m_previous_signs_known = true;
+        auto& orbit = m_orbits.previous();
+        for (int k = 0; k <= m_iterations; ++k)
+            orbit[static_cast<std::size_t>(k)] = A::from_real48(m_lanes.element(k, last));
+        m_orbits.forget_previous_signs();
+        return true;
+    }
+
+    const SweepVariant& m_variant;
+    const bool m_mark_overflow;
+    std::uint64_t m_overflowed_orbits = 0;
+    const lanes::Kernel* const m_kernel;
+    const std::vector<Real48>& m_starts48;
+    ColumnOrbits m_lanes;
+    ColumnOrbits::Signs m_previous_signs {};
+    bool m_previous_signs_known = false;
+    const int m_iterations;
+    const std::vector<N>& m_starts;
+    const std::vector<std::int16_t>& m_rows;
+    const OrbitMap<A> m_map;
+    std::uint8_t* const m_pixels;
+    const int m_width, m_height;
+
+    OrbitPair<A> m_orbits;
+    typename OrbitMap<A>::Orbit m_continuation;
+    std::size_t m_row = 0;
+};
+
+}  // namespace detail
+
+// The one line for an orbit overflow: "orbit overflows Real48 at param ..., start ...".
+std::string orbit_overflow_line(const OrbitFailure& failure);
+
+// The label of a complete render of a view with one: the last param's
+// label at the bottom left, over a cleared strip.
+void draw_label(const View& view, Real48 last_param, Canvas& canvas);
+
+}  // namespace pd

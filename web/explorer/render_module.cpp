@@ -1,0 +1,332 @@
+// The explorer's module in the web page: reads a view file's JSON, and
+// renders ranges of its pixel columns, in Real48 or wholly in the browser's
+// double, for the page's workers. Every worker holds its own instance; the
+// page hands each a range, and the finished columns go back as one buffer.
+//
+// Plain exported functions, with no thread of its own and nothing that ever
+// waits: each call runs to its end. Texts go in and out through the
+// module's memory (pd_text_buffer, pd_message).
+#include "bench/sweep/double_arithmetic.h"
+#include "explorer/region.h"
+#include "platform/canvas.h"
+#include "platform/palette.h"
+#include "real48/lanes.h"
+#include "sweep/constants.h"
+#include "sweep/checked_real48_arithmetic.h"
+#include "views/column_sweeper.h"
+#include "views/peer_grid.h"
+#include "views/view.h"
+#include "views/view_file.h"
+
+#include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pd::web {
+namespace {
+
+enum NumberType : int { real48 = 0, binary64 = 1 };
+
+// One number type's grid of the current view, split into its pixel columns.
+template <class A>
+struct TypedGrid {
+    std::vector<typename A::Number> params;
+    std::vector<std::int16_t> columns;
+    std::vector<typename A::Number> starts;
+    ViewGrid grid;  // for Real48 the whole grid; otherwise its rows only
+    std::vector<std::size_t> groups;
+
+    // Whether each group's pixel column moves one way, so that every range
+    // of pixel columns is one run of groups.
+    bool split() const { return groups.size() > 2 || columns.size() <= 1; }
+};
+
+struct Current {
+    std::string json;  // as given
+    View view;
+    TypedGrid<CheckedReal48Arithmetic> exact;
+    std::optional<TypedGrid<bench::DoubleArithmetic>> peer;  // planned at its first use
+    std::string reading_json;  // the view file, written back without spaces
+};
+
+std::unique_ptr<Current> current;
+std::string message;       // the last failure's line
+std::string text_in;       // what the page writes texts into
+std::vector<std::uint8_t> pixels;  // the last range's pixels
+std::int32_t results[6];   // see pd_results
+
+// The pixel column a group draws into, or the nearest one for a column off
+// the picture, which draws nothing but belongs with its neighbours.
+int clamped(int column, int width) { return std::clamp(column, 0, width - 1); }
+
+// The groups [first, end) whose clamped pixel columns lie in [x0, x1).
+template <class A>
+std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, int x0, int x1)
+{
+    const std::size_t count = g.groups.size() - 1;
+    if (!g.split())
+        return x0 <= clamped(g.columns.front(), width) && clamped(g.columns.front(), width) < x1
+                   ? std::pair<std::size_t, std::size_t> {0, count}
+                   : std::pair<std::size_t, std::size_t> {0, 0};
+    std::size_t first = count;
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const int x = clamped(g.columns[g.groups[k]], width);
+        if (x >= x0 && x < x1) {
+            first = std::min(first, k);
+            end = k + 1;
+        }
+    }
+    return first < end ? std::pair {first, end} : std::pair<std::size_t, std::size_t> {0, 0};
+}
+
+// Sweeps groups [first, end) into a canvas holding pixel columns x0.. of
+// the view; returns false at an orbit overflow, with the param and row index
+// in results[1] and [2].
+template <class A>
+bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas)
+{
+    const lanes::Kernel* kernel = detail::ColumnSweeper<A>::has_lanes ? &lanes::best_kernel() : nullptr;
+    detail::ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel);
+    std::size_t i = g.groups[first];
+    std::size_t failing = i - 1;  // the param whose column is being computed
+    try {
+        if (i > 0)
+            sweeper.seed(g.params[i - 1]);
+        for (std::size_t k = first; k < end; ++k) {
+            for (i = g.groups[k]; i < g.groups[k + 1]; ++i) {
+                failing = i;
+                sweeper.sweep(g.params[i], g.columns[i] - x0);
+            }
+        }
+    } catch (const OrbitOverflow&) {
+        results[1] = static_cast<std::int32_t>(failing);
+        results[2] = static_cast<std::int32_t>(sweeper.row_index());
+        return false;
+    }
+    return true;
+}
+
+template <class A>
+int render_range(const TypedGrid<A>& g, int x0, int x1)
+{
+    const View& view = current->view;
+    const auto [first, end] = groups_in(g, view.width, x0, x1);
+    // A sweep whose columns do not move one way is drawn whole by the range
+    // that holds its first column.
+    const int left = g.split() ? x0 : 0;
+    const int right = g.split() ? x1 : view.width;
+    Canvas canvas(std::max(right - left, 1), view.height);
+    results[0] = 0;
+    results[3] = left;
+    results[4] = first < end ? right : left;
+    bool ok = true;
+    if (first < end)
+        ok = sweep_groups(g, first, end, left, canvas);
+    if (!ok) {
+        results[0] = 1;
+        const auto column = static_cast<std::size_t>(results[1]);
+        const auto row = static_cast<std::size_t>(results[2]);
+        message = orbit_overflow_line(OrbitFailure {column, row, current->exact.grid.params[column], current->exact.grid.starts[row]});
+    }
+    const auto bytes = canvas.pixels();
+    pixels.assign(bytes.begin(), bytes.end());
+    return ok ? 0 : 1;
+}
+
+void plan_peer()
+{
+    if (current->peer)
+        return;
+    auto peer = peer_grid<bench::DoubleArithmetic>(current->view);
+    TypedGrid<bench::DoubleArithmetic> g;
+    if (peer) {
+        g.params = std::move(peer->params);
+        g.columns = std::move(peer->columns);
+        g.starts = std::move(peer->starts);
+        g.grid = std::move(peer->grid);
+        g.groups = detail::column_groups(g.columns);
+    }
+    current->peer = std::move(g);
+}
+
+// Plans the view and makes it current (0), or keeps the current one and
+// says why in message (1). json is the text it was read from, if any.
+int make_current(const View& view, std::string json)
+{
+    const Checked<ViewGrid> grid = plan_view(view);
+    if (!grid.ok()) {
+        message = grid.error;
+        return 1;
+    }
+    auto next = std::make_unique<Current>();
+    next->json = std::move(json);
+    next->view = view;
+    auto& g = next->exact;
+    g.grid = *grid.value;
+    for (const Real48 p : g.grid.params)
+        g.params.push_back(CheckedReal48Arithmetic::from_real48(p));
+    for (const Real48 s : g.grid.starts)
+        g.starts.push_back(CheckedReal48Arithmetic::from_real48(s));
+    g.columns = g.grid.columns;
+    g.groups = detail::column_groups(g.columns);
+    next->reading_json = view_to_json(next->view).dump();
+    current = std::move(next);
+    return 0;
+}
+
+}  // namespace
+}  // namespace pd::web
+
+using namespace pd;
+using namespace pd::web;
+
+extern "C" {
+
+// A buffer of n bytes for a text the page passes in next.
+EMSCRIPTEN_KEEPALIVE char* pd_text_buffer(std::size_t n)
+{
+    text_in.assign(n, '\0');
+    return text_in.data();
+}
+
+// The last failure's line, NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char* pd_message() { return message.c_str(); }
+
+// Reads the view file text in the text buffer (of n bytes) and plans it.
+// 0: the view is current; 1: it is not (the line in pd_message), and the
+// current view stays.
+EMSCRIPTEN_KEEPALIVE int pd_load_view(std::size_t n)
+{
+    std::string text = text_in.substr(0, n);
+    if (current && current->json == text)
+        return 0;
+    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) {
+        message = "the view is not JSON";
+        return 1;
+    }
+    const Checked<View> view = view_from_json(json);
+    if (!view.ok()) {
+        message = view.error;
+        return 1;
+    }
+    return make_current(*view.value, std::move(text));
+}
+
+// Makes the region of a preset (0..5: logwide, logzoom, quadwide, quadzoom,
+// logfine8, logfine16) at width x height the current view; 0 or 1 as
+// pd_load_view.
+EMSCRIPTEN_KEEPALIVE int pd_load_preset_region(int index, int width, int height)
+{
+    const auto& table = explorer::presets();
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size()) {
+        message = "no preset " + std::to_string(index);
+        return 1;
+    }
+    const Checked<View> view = explorer::view_of(table[static_cast<std::size_t>(index)].region, {width, height});
+    if (!view.ok()) {
+        message = view.error;
+        return 1;
+    }
+    return make_current(*view.value, {});
+}
+
+EMSCRIPTEN_KEEPALIVE int pd_view_width() { return current ? current->view.width : 0; }
+EMSCRIPTEN_KEEPALIVE int pd_view_height() { return current ? current->view.height : 0; }
+
+// The current view's file, as written by view_to_json without spaces
+// (readings included), NUL-terminated.
+EMSCRIPTEN_KEEPALIVE const char* pd_view_json() { return current ? current->reading_json.c_str() : ""; }
+
+// Whether a range of pixel columns can be rendered apart from the others in
+// this number type (else the page renders [0, width) in one range).
+EMSCRIPTEN_KEEPALIVE int pd_splits(int type)
+{
+    if (!current)
+        return 0;
+    if (type == binary64) {
+        plan_peer();
+        return current->peer->split() ? 1 : 0;
+    }
+    return current->exact.split() ? 1 : 0;
+}
+
+// Renders the current view's pixel columns [x0, x1) in the number type.
+// Afterwards pd_pixels() holds columns results[3] .. results[4] - 1 of every
+// row, row-major (results[4] - results[3] bytes a row; none when the range
+// holds no column of the sweep). Returns 0, or 1 at an orbit overflow (the
+// line in pd_message, the param and start indices in results[1] and [2]),
+// or 2 when the loops of the type do not end within the picture.
+EMSCRIPTEN_KEEPALIVE int pd_render(int type, int x0, int x1)
+{
+    if (!current) {
+        message = "no view";
+        return 2;
+    }
+    if (type == binary64) {
+        plan_peer();
+        if (current->peer->groups.empty()) {
+            message = "the double loops do not end within the picture";
+            return 2;
+        }
+        return render_range(*current->peer, x0, x1);
+    }
+    return render_range(current->exact, x0, x1);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_pixels() { return pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const std::int32_t* pd_results() { return results; }
+
+// The label of a complete Real48 render, where the view has one: pd_pixels()
+// then holds the strip's rectangle results[3]..results[4] - 1 by
+// results[1]..results[2] - 1 (columns, rows), row-major. Returns 0 when the
+// view has no label.
+EMSCRIPTEN_KEEPALIVE int pd_label()
+{
+    if (!current || !current->view.label)
+        return 0;
+    const View& view = current->view;
+    const int right = std::min(view.width, label_right + 1);
+    Canvas canvas(right, view.height);
+    draw_label(view, current->exact.grid.params.back(), canvas);
+    const int top = std::max(0, view.height - (label_bottom - label_top + 1));
+    pixels.clear();
+    for (int y = top; y < view.height; ++y)
+        pixels.insert(pixels.end(), canvas.pixel_row(y), canvas.pixel_row(y) + right);
+    results[1] = top;
+    results[2] = view.height;
+    results[3] = 0;
+    results[4] = right;
+    return 1;
+}
+
+// The 16 colours as 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* pd_palette()
+{
+    static std::array<std::uint32_t, 16> colours = [] {
+        std::array<std::uint32_t, 16> c {};
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = std::uint32_t {standard_palette[i].r} << 16 | std::uint32_t {standard_palette[i].g} << 8 |
+                   standard_palette[i].b;
+        return c;
+    }();
+    return colours.data();
+}
+
+// The name of the kernel the Real48 columns are computed in.
+EMSCRIPTEN_KEEPALIVE const char* pd_kernel_name()
+{
+    static const std::string name(lanes::best_kernel().name);
+    return name.c_str();
+}
+
+}  // extern "C"
