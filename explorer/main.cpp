@@ -61,10 +61,11 @@ int main(int argc, char** argv)
                                         "of 640x480 that fits the desktop)");
     app.add_option("--save-dir", save_dir, "where s saves (default: the current folder)");
     app.add_option("--threads", threads, "worker threads for rendering (default: all cores)")->check(CLI::Range(1, 1024));
+    app.set_version_flag("--version", "period-explorer " PD_VERSION);
     app.footer(std::string("Keys and mouse:\n") + key_help());
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return fail(e.what());

@@ -374,12 +374,13 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     app.add_flag("--batch", batch, pd::batch_help);
     app.add_option("request", arguments, "OP X0 X1 X2 [Y0 Y1 Y2]");
+    app.set_version_flag("--version", "real48-calc " PD_VERSION);
     app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
                "or when the answers cannot be written; in single mode a run-time error of the\n"
                "operation is the exit status itself.");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::string line = "real48-calc: ";

@@ -100,9 +100,10 @@ Request parse_command_line(int argc, char** argv)
                                          "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
                                          "$PD_KERNEL, else the fastest this CPU has)")
                               ->type_name("NAME");
+    app.set_version_flag("--version", "sweep-render " PD_VERSION);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::Success& e) {  // --help, --version
         std::exit(app.exit(e));
     } catch (const CLI::ParseError& e) {
         fail(pd::printable_excerpt(e.what(), pd::line_excerpt));
