@@ -1,19 +1,14 @@
 // real48-calc: evaluates Real48 operations given as words, one on the
 // command line or a stream of them on standard input.
 
-#include "real48/hex_word.h"
-#include "real48/real48.h"
-#include "real48/run_time_error.h"
 #include "text/printable.h"
+#include "tools/real48-calc/calc_lines.h"
 
 #include <CLI/CLI.hpp>
 
-#include <array>
-#include <charconv>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,184 +48,6 @@ output line, so output line n always answers input line n. Words and fields
 are separated by spaces or tabs; a line may end in CR LF. Answers are written
 whenever no further input is waiting, so a program can send one line and
 read its answer, and gathered into large writes while input keeps coming.)";
-
-enum class Op { add, subtract, multiply, divide, compare, round };
-
-struct OpName {
-    std::string_view name;
-    Op op;
-    int words;  // operand words the operation takes
-};
-
-constexpr OpName op_names[] = {
-    {"add", Op::add, 6},     {"sub", Op::subtract, 6}, {"mul", Op::multiply, 6},
-    {"div", Op::divide, 6},  {"cmp", Op::compare, 6},  {"round", Op::round, 3},
-};
-
-// A parsed request, or what is wrong with it.
-struct Request {
-    const OpName* op = nullptr;
-    Real48 x, y;
-};
-
-// Thrown by the run-time error handler so that a tool run survives an error.
-struct ErrorCode {
-    int code;
-};
-
-void throw_error_code(void*, int code, std::string_view) { throw ErrorCode {code}; }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// A field quoted in a message, cut short if it is long.
-void append_quoted(std::string& out, std::string_view field)
-{
-    out += '\'';
-    append_printable(out, field, 24);
-    out += '\'';
-}
-
-// Parses the fields of one request. On failure returns false and appends
-// the reason (without the "bad input: " prefix) to `why`.
-bool parse_request(const std::string_view* fields, std::size_t count, Request& request, std::string& why)
-{
-    for (const auto& candidate : op_names)
-        if (fields[0] == candidate.name)
-            request.op = &candidate;
-    if (request.op == nullptr) {
-        why += "unknown operation ";
-        append_quoted(why, fields[0]);
-        why += " (add, sub, mul, div, cmp, round)";
-        return false;
-    }
-    const std::size_t given = count - 1;
-    if (given != static_cast<std::size_t>(request.op->words)) {
-        why += request.op->name;
-        why += " takes " + std::to_string(request.op->words) + " words, got ";
-        why += std::to_string(given);
-        return false;
-    }
-    std::array<std::uint16_t, 6> words {};
-    for (std::size_t i = 0; i < given; ++i) {
-        const auto word = read_hex_word(fields[i + 1]);
-        if (!word) {
-            why += "word ";
-            append_quoted(why, fields[i + 1]);
-            why += " is not 1 to 4 hexadecimal digits";
-            return false;
-        }
-        words[i] = *word;
-    }
-    request.x = Real48::from_words(words[0], words[1], words[2]);
-    request.y = Real48::from_words(words[3], words[4], words[5]);
-    return true;
-}
-
-void append_words(std::string& out, Real48 x)
-{
-    const auto w = x.words();
-    append_hex_word(out, w.w0);
-    out += ' ';
-    append_hex_word(out, w.w1);
-    out += ' ';
-    append_hex_word(out, w.w2);
-}
-
-// Appends the result of the request; a run-time error comes back as its
-// number, with nothing appended.
-std::optional<int> evaluate(const Request& request, bool with_decimal, std::string& out)
-{
-    try {
-        Real48 value;
-        switch (request.op->op) {
-        case Op::add: value = add(request.x, request.y); break;
-        case Op::subtract: value = subtract(request.x, request.y); break;
-        case Op::multiply: value = multiply(request.x, request.y); break;
-        case Op::divide: value = divide(request.x, request.y); break;
-        case Op::compare: {
-            const auto order = compare(request.x, request.y);
-            out += order < 0 ? "less" : order > 0 ? "greater" : "equal";
-            return std::nullopt;
-        }
-        case Op::round: {
-            char text[16];
-            const auto end = std::to_chars(text, text + sizeof text, round_to_int32(request.x)).ptr;
-            out.append(text, end);
-            return std::nullopt;
-        }
-        }
-        append_words(out, value);
-        if (with_decimal)
-            out += " (" + to_decimal_string(value) + ")";
-        return std::nullopt;
-    } catch (const ErrorCode& e) {
-        return e.code;
-    }
-}
-
-constexpr std::size_t most_words = 7;  // an operation and six operand words
-
-// Splits a line into fields and returns how many there are; the first
-// most_words of them are stored in `fields`, the rest only counted.
-std::size_t split_fields(std::string_view line, std::array<std::string_view, most_words>& fields)
-{
-    std::size_t count = 0;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < line.size() && is_blank(line[i]))
-            ++i;
-        if (i == line.size())
-            return count;
-        const std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i]))
-            ++i;
-        if (count < most_words)
-            fields[count] = line.substr(start, i - start);
-        ++count;
-    }
-}
-
-// Answers one input line (without its line feed) on one output line.
-// Returns false for a malformed line.
-bool answer_line(std::string_view line, std::string& out)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    std::array<std::string_view, most_words> fields;
-    const std::size_t count = split_fields(line, fields);
-    if (count == 0 || fields[0].front() == '#') {
-        out += '\n';
-        return true;
-    }
-    bool good = true;
-    Request request;
-    const std::size_t mark = out.size();
-    out += "bad input: ";
-    if (parse_request(fields.data(), count, request, out)) {
-        out.resize(mark);
-        if (const auto code = evaluate(request, false, out)) {
-            out += "error ";
-            out += static_cast<char>('0' + *code / 100 % 10);
-            out += static_cast<char>('0' + *code / 10 % 10);
-            out += static_cast<char>('0' + *code % 10);
-        }
-    } else {
-        good = false;
-    }
-    out += '\n';
-    return good;
-}
-
-// The longest input line answered; a request takes at most 35 bytes, so a
-// longer line is refused, whatever it holds, without being kept.
-constexpr std::size_t longest_line = 4096;
-
-void answer_overlong(std::string& out)
-{
-    out += "bad input: line longer than ";
-    out += std::to_string(longest_line);
-    out += " bytes\n";
-}
 
 // Writes all of `text` to `fd`; returns 0 or the errno of the failure.
 int write_all(int fd, std::string_view text)
@@ -300,7 +117,7 @@ int run_batch()
             const std::size_t newline = chunk.find('\n');
             if (newline == std::string_view::npos) {
                 // Only the length of a line too long is kept, not its bytes.
-                overlong |= pending.size() + chunk.size() > longest_line;
+                overlong |= pending.size() + chunk.size() > calc::longest_line;
                 if (overlong)
                     pending.clear();
                 else
@@ -309,14 +126,14 @@ int run_batch()
             }
             std::string_view line = chunk.substr(0, newline);
             chunk.remove_prefix(newline + 1);
-            if (overlong || pending.size() + line.size() > longest_line) {
-                answer_overlong(out);
+            if (overlong || pending.size() + line.size() > calc::longest_line) {
+                calc::answer_overlong(out);
                 all_good = false;
             } else if (!pending.empty()) {
                 pending.append(line);
-                all_good &= answer_line(pending, out);
+                all_good &= calc::answer_line(pending, out);
             } else {
-                all_good &= answer_line(line, out);
+                all_good &= calc::answer_line(line, out);
             }
             pending.clear();
             overlong = false;
@@ -325,10 +142,10 @@ int run_batch()
         }
     }
     if (overlong) {  // a last line without a line feed
-        answer_overlong(out);
+        calc::answer_overlong(out);
         all_good = false;
     } else if (!pending.empty()) {
-        all_good &= answer_line(pending, out);
+        all_good &= calc::answer_line(pending, out);
     }
     flush();
     if (read_error != 0)
@@ -340,24 +157,16 @@ int run_batch()
 
 int run_single(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string_view> fields(arguments.begin(), arguments.end());
-    Request request;
+    const std::vector<std::string_view> fields(arguments.begin(), arguments.end());
+    std::string out;
     std::string why = "bad input: ";
-    if (fields.empty()) {
-        why += "no operation given (see --help)";
-    } else if (parse_request(fields.data(), fields.size(), request, why)) {
-        std::string out;
-        const auto code = evaluate(request, true, out);
-        if (code) {
-            out = "error ";
-            out += std::to_string(*code);
-        }
+    if (const auto code = calc::answer_fields(fields, out, why)) {
         out += '\n';
         if (const int error = write_all(STDOUT_FILENO, out)) {
             report("cannot write standard output", error);
             return 1;
         }
-        return code.value_or(0);
+        return *code;
     }
     why = "real48-calc: " + why + '\n';
     (void) write_all(STDERR_FILENO, why);
@@ -389,7 +198,7 @@ int main(int argc, char** argv)
         (void) pd::write_all(STDERR_FILENO, line);
         return 1;
     }
-    const pd::ScopedRunTimeErrorHandler survive_errors({&pd::throw_error_code, nullptr});
+    const pd::calc::SurvivingRunTimeErrors survive_errors;
     if (batch) {
         if (!arguments.empty()) {
             (void) pd::write_all(STDERR_FILENO,
