@@ -9,6 +9,7 @@
 #include "explorer/window.h"
 #include "platform/output_folder.h"
 #include "text/printable.h"
+#include "views/region_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,15 +23,10 @@ using namespace pd::explorer;
 
 std::optional<Size> parse_size(const std::string& text)
 {
-    int width = 0;
-    int height = 0;
-    char x = 0;
-    char rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || x != 'x')
+    const auto size = pd::read_size_text(text);
+    if (!size || size->first < 1 || size->second < 1 || size->first > max_diagram_side || size->second > max_diagram_side)
         return std::nullopt;
-    if (width < 1 || height < 1 || width > max_diagram_side || height > max_diagram_side)
-        return std::nullopt;
-    return Size {width, height};
+    return Size {size->first, size->second};
 }
 
 int fail(const std::string& line)

@@ -7,6 +7,7 @@
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
+#include "views/region_text.h"
 #include "views/render.h"
 #include "views/view_file.h"
 
@@ -47,24 +48,18 @@ std::string shown(const std::string& value) { return printable_excerpt(value, ar
 // "A:B" into its two texts; either may start with a minus sign.
 std::pair<std::string, std::string> split_range(const std::string& option, const std::string& text)
 {
-    // The separator is the first ':' that is not the first character.
-    const auto colon = text.find(':', 1);
-    if (colon == std::string::npos || colon + 1 == text.size())
+    const auto range = split_range_text(text);
+    if (!range)
         fail("--" + option + " " + shown(text) + ": expected LOW:HIGH, like -5:7.8");
-    return {text.substr(0, colon), text.substr(colon + 1)};
+    return {std::string(range->first), std::string(range->second)};
 }
 
 std::pair<int, int> parse_size(const std::string& text)
 {
-    const auto x = text.find('x');
-    const auto number = [&](const std::string& part) {
-        if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos)
-            fail("--size " + shown(text) + ": expected WIDTHxHEIGHT, like 1920x1080");
-        return std::stoi(part);
-    };
-    if (x == std::string::npos)
+    const auto size = read_size_text(text);
+    if (!size)
         fail("--size " + shown(text) + ": expected WIDTHxHEIGHT, like 1920x1080");
-    return {number(text.substr(0, x)), number(text.substr(x + 1))};
+    return *size;
 }
 
 std::optional<std::uint8_t> parse_divergence(const std::string& text)
@@ -288,7 +283,7 @@ int run(int argc, char** argv)
             const auto [w, h] = parse_size(size);
             auto resized = resized_view(view, w, h);
             if (!resized.ok())
-                fail("--size " + size + ": " + resized.error);
+                fail("--size " + shown(size) + ": " + resized.error);
             view = *resized.value;
         }
     } else if (!preset.empty()) {
