@@ -411,6 +411,10 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
             ::setenv("DISPLAY", display.c_str(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
+        // A display on a named host is looked up by the resolver; where no
+        // name server answers, each try waits out its timeout (5 s, twice by
+        // default). One short try keeps the no-display cases within their wait.
+        ::setenv("RES_OPTIONS", "timeout:1 attempts:1", 1);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(m_out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(m_err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
