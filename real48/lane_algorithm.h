@@ -16,6 +16,8 @@
 //   both(m, n), either(m, n), but_not(m, n)             m & n, m | n, m & ~n
 //   any(m), to_bytes(m, out)                            out[i] = 1 or 0 per lane
 //   to_low_bytes(v, out)                                out[i] = the low byte of lane i
+//   gather(table, index)                                lane i = table[index[i]] (only the
+//                                                       column orbits use it)
 //   product_shifted_31(a, b)    floor(a * b / 2^31) for a, b below 2^40
 //   normalise(r, exponent)      for r below 2^48: r shifted left until bit 47
 //                               is set, the shift taken off exponent; for r = 0

@@ -59,6 +59,11 @@ struct Lanes {
         __builtin_memcpy(out, &bytes, sizeof bytes);
     }
 
+    PD_ALWAYS_INLINE static V gather(const std::uint64_t* table, V index)
+    {
+        return _mm256_i64gather_epi64(reinterpret_cast<const long long*>(table), index, 8);
+    }
+
     // a = ah * 2^32 + al and b likewise, ah and bh below 2^8:
     // a * b = ah bh 2^64 + (ah bl + al bh) 2^32 + al bl, and each part divides
     // by 2^31 exactly except the last, whose floor is taken alone.

@@ -54,6 +54,11 @@ struct Lanes {
         __builtin_memcpy(out, &eight, sizeof eight);
     }
 
+    PD_ALWAYS_INLINE static V gather(const std::uint64_t* table, V index)
+    {
+        return _mm512_i64gather_epi64(index, reinterpret_cast<const long long*>(table), 8);
+    }
+
     // The 52-bit multiplier returns the low and the high 52 bits of a * b.
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {

@@ -17,6 +17,7 @@
 
 // The constants of the lane algorithm are those of the scalar sweep.
 static_assert(pd::sweep_lanes::algorithm::one_image == pd::Real48Bits(pd::one).image());
+static_assert(pd::sweep_lanes::algorithm::max_iterations == pd::max_iterations);
 static_assert(pd::sweep_lanes::algorithm::divergence_limit_key ==
               pd::detail::magnitude_key(pd::Real48Bits(pd::divergence_limit)));
 

@@ -15,6 +15,7 @@ namespace arithmetic = pd::lanes::algorithm;
 
 inline constexpr std::uint64_t one_image = 0x81;                          // 0081 0000 0000, 1.0
 inline constexpr std::uint64_t divergence_limit_key = 0x8A'7A00'0000'00;  // 1000.0 (008A 0000 7A00) as a magnitude key
+inline constexpr int max_iterations = 20;
 
 // |x| > 1000: the magnitude (x with its sign bit cleared) ordered as compare
 // orders two positive operands: exponent byte, then w2, w1 and the high byte
@@ -94,9 +95,30 @@ PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, t
     }
 }
 
+// The orbit from 0.0 at param, replacements included: c[j] for j in
+// 0..iterations. An element replaced by 0.0 continues as this orbit does,
+// element for element. Computed in every lane alike; its overflow counts.
+template <class L, bool logistic>
+void continuation_from_zero(typename L::V param, int iterations, std::uint64_t* c, typename L::M& overflow)
+{
+    typename L::V x[1] = {L::splat(0)};
+    c[0] = 0;
+    std::uint64_t lanes[L::width];
+    for (int j = 1; j <= iterations; ++j) {
+        map_step<L, 1, logistic>(x, param, overflow);
+        x[0] = L::select(beyond_limit<L>(x[0]), L::splat(0), x[0]);
+        L::store(lanes, x[0]);
+        c[j] = lanes[0];
+    }
+}
+
 // Rows [0, job.stride) in groups of `count` vectors; job.stride is a
 // multiple of count * L::width and the start row is filled up to it. One
 // instance per map and divergence test.
+//
+// With the divergence test, once every row of a group has had an element
+// replaced, the rest of each row is the orbit from zero, from the row's last
+// replacement on: those elements are looked up, not computed.
 template <class L, int count, bool logistic, bool divergence_test>
 bool compute_orbits_of(const OrbitJob& job)
 {
@@ -104,26 +126,50 @@ bool compute_orbits_of(const OrbitJob& job)
     constexpr std::size_t group = w * count;
     const auto param = L::splat(job.param);
     const std::size_t stride = job.stride;
-    auto overflow = L::equal(L::splat(0), L::splat(1));  // no lane
+    const auto none = L::equal(L::splat(0), L::splat(1));
+    auto overflow = none;
+    [[maybe_unused]] std::uint64_t from_zero[divergence_test ? max_iterations + 1 : 1];
+    if constexpr (divergence_test)
+        continuation_from_zero<L, logistic>(param, job.iterations, from_zero, overflow);
     for (std::size_t r = 0; r < stride; r += group) {
         typename L::V x[count];
         typename L::V x0[count];
         typename L::M diverged[count];
+        [[maybe_unused]] typename L::V replaced_at[count];  // the index of the last replacement
         for (int i = 0; i < count; ++i) {
             x0[i] = L::load(job.elements + r + i * w);
             x[i] = x0[i];
-            diverged[i] = L::equal(L::splat(0), L::splat(1));
+            diverged[i] = none;
+            replaced_at[i] = L::splat(0);
         }
-        for (int k = 1; k <= job.iterations; ++k) {
+        int k = 1;
+        for (; k <= job.iterations; ++k) {
             map_step<L, count, logistic>(x, param, overflow);
             std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+            [[maybe_unused]] auto every_row = L::equal(L::splat(0), L::splat(0));
             for (int i = 0; i < count; ++i) {
                 if constexpr (divergence_test) {
                     const auto replaced = beyond_limit<L>(x[i]);
                     x[i] = L::select(replaced, L::splat(0), x[i]);
                     diverged[i] = L::either(diverged[i], replaced);
+                    replaced_at[i] = L::select(replaced, L::splat(static_cast<std::uint64_t>(k)), replaced_at[i]);
+                    every_row = L::both(every_row, diverged[i]);
                 }
                 L::store(row_k + i * w, x[i]);
+            }
+            if constexpr (divergence_test) {
+                if (!L::any(L::but_not(L::equal(L::splat(0), L::splat(0)), every_row))) {
+                    ++k;
+                    break;
+                }
+            }
+        }
+        if constexpr (divergence_test) {
+            for (; k <= job.iterations; ++k) {
+                std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+                for (int i = 0; i < count; ++i)
+                    L::store(row_k + i * w,
+                             L::gather(from_zero, L::sub(L::splat(static_cast<std::uint64_t>(k)), replaced_at[i])));
             }
         }
         for (int i = 0; i < count; ++i)
