@@ -10,8 +10,9 @@
 //   add, sub, bit_and, bit_or, bit_xor                  lane by lane
 //   shift_left<n>(v), shift_right<n>(v)                 logical, by a constant
 //   shift_left(v, count), shift_right(v, count)         by a count per lane; 64 or more gives 0
-//   equal(a, b), greater(a, b)                          masks; greater is signed, so operands
-//                                                       below 2^63 compare as unsigned
+//   equal(a, b), greater(a, b)                          masks; greater is signed, for operands
+//                                                       less than 2^62 apart (every operand
+//                                                       here lies within +-2^50)
 //   select(m, if_set, if_clear)
 //   both(m, n), either(m, n), but_not(m, n)             m & n, m | n, m & ~n
 //   any(m), to_bytes(m, out)                            out[i] = 1 or 0 per lane

@@ -11,6 +11,10 @@
 
 namespace pd::sweep_lanes::algorithm {
 
+// Loops over the vectors side by side are unrolled, so that each vector's
+// values stay in registers.
+#define PD_EACH_VECTOR _Pragma("GCC unroll 8")
+
 namespace arithmetic = pd::lanes::algorithm;
 
 inline constexpr std::uint64_t one_image = 0x81;                          // 0081 0000 0000, 1.0
@@ -79,6 +83,7 @@ PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V
 template <class L, int count, bool logistic>
 PD_ALWAYS_INLINE void map_step(typename L::V (&x)[count], typename L::V param, typename L::M& overflow)
 {
+    PD_EACH_VECTOR
     for (int i = 0; i < count; ++i) {
         if constexpr (logistic) {
             const auto t = arithmetic::subtract<L>(L::splat(one_image), x[i]);
@@ -136,6 +141,7 @@ bool compute_orbits_of(const OrbitJob& job)
         typename L::V x0[count];
         typename L::M diverged[count];
         [[maybe_unused]] typename L::V replaced_at[count];  // the index of the last replacement
+        PD_EACH_VECTOR
         for (int i = 0; i < count; ++i) {
             x0[i] = L::load(job.elements + r + i * w);
             x[i] = x0[i];
@@ -147,6 +153,7 @@ bool compute_orbits_of(const OrbitJob& job)
             map_step<L, count, logistic>(x, param, overflow);
             std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
             [[maybe_unused]] auto every_row = L::equal(L::splat(0), L::splat(0));
+            PD_EACH_VECTOR
             for (int i = 0; i < count; ++i) {
                 if constexpr (divergence_test) {
                     const auto replaced = beyond_limit<L>(x[i]);
@@ -167,21 +174,25 @@ bool compute_orbits_of(const OrbitJob& job)
         if constexpr (divergence_test) {
             for (; k <= job.iterations; ++k) {
                 std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+                PD_EACH_VECTOR
                 for (int i = 0; i < count; ++i)
                     L::store(row_k + i * w,
                              L::gather(from_zero, L::sub(L::splat(static_cast<std::uint64_t>(k)), replaced_at[i])));
             }
         }
+        PD_EACH_VECTOR
         for (int i = 0; i < count; ++i)
             L::to_bytes(diverged[i], job.diverged + r + i * w);
         // Elements 1 to iterations - 1 against element 0.
         typename L::V e0[count], k0[count];
+        PD_EACH_VECTOR
         for (int i = 0; i < count; ++i) {
             e0[i] = arithmetic::exponent_of<L>(x0[i]);
             k0[i] = signed_key<L>(x0[i]);
         }
         for (int k = 1; k < job.iterations; ++k) {
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
+            PD_EACH_VECTOR
             for (int i = 0; i < count; ++i)
                 L::to_low_bytes(sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], e0[i], k0[i], overflow),
                                 reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));

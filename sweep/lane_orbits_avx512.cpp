@@ -22,7 +22,7 @@ namespace pd::sweep_lanes {
 namespace {
 
 using A = lanes::avx512::Lanes;
-constexpr int vectors = 2;  // side by side
+constexpr int vectors = 3;  // side by side
 
 }  // namespace
 
