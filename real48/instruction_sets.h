@@ -16,3 +16,8 @@
 // __builtin_cpu_supports takes its feature name as a literal only.
 #define PD_CPU_FEATURE(f) ::pd::lanes::CpuFeature {#f, [] { return __builtin_cpu_supports(#f) != 0; }}
 #define PD_NEXT_CPU_FEATURE(f) , PD_CPU_FEATURE(f)
+
+// The same with fused multiply-add, for code that uses floating point (the
+// benchmarks' double compiled for the host).
+#define PD_AVX2_FMA_FEATURES(first, then) PD_AVX2_FEATURES(first, then) then(fma)
+#define PD_AVX512_FMA_FEATURES(first, then) PD_AVX512_FEATURES(first, then) then(fma)

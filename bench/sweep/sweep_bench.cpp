@@ -21,6 +21,7 @@
 #include "bench/sweep/bench_platform.h"
 #include "bench/sweep/boost40_arithmetic.h"
 #include "bench/sweep/double_arithmetic.h"
+#include "bench/sweep/double_native.h"
 #include "bench/sweep/mpfr40_arithmetic.h"
 #include "real48/lanes.h"
 #include "real48/run_time_error.h"
@@ -61,6 +62,16 @@ struct Arithmetic {
     SweepEntry run;
 };
 
+// The widest double:native this CPU runs, or nullptr: then double:native
+// is the baseline double.
+const NativeDouble* native_double()
+{
+    for (const NativeDouble* d : {&avx512_native_double, &avx2_native_double})
+        if (d->supported())
+            return d;
+    return nullptr;
+}
+
 // real48 with the kernel the programs choose (or the one PD_KERNEL names),
 // then real48 in each lane kernel the CPU has (real48:avx2 ...), then the
 // peers.
@@ -75,6 +86,7 @@ const std::vector<Arithmetic>& arithmetics()
                 a.push_back({"real48:" + std::string(k->name),
                              [k](Platform& p, const SweepVariant& v) { run_sweep(p, v, *k); }});
         a.push_back({DoubleArithmetic::name, &run_peer_sweep<DoubleArithmetic>});
+        a.push_back({"double:native", native_double() != nullptr ? native_double()->run : &run_peer_sweep<DoubleArithmetic>});
         a.push_back({Mpfr40Arithmetic::name, &run_peer_sweep<Mpfr40Arithmetic>});
         a.push_back({Boost40Arithmetic::name, &run_peer_sweep<Boost40Arithmetic>});
         return a;
@@ -246,6 +258,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     benchmark::AddCustomContext("cpu_features", std::string(pd::lanes::cpu_features()));
     benchmark::AddCustomContext("real48_kernel", std::string(pd::kernel_choice::kernel_from_environment().name));
+    benchmark::AddCustomContext("double_native", pd::bench::native_double() != nullptr
+                                                     ? std::string(pd::bench::native_double()->name)
+                                                     : std::string("baseline (no AVX2 with FMA)"));
     std::string unavailable;
     for (const pd::lanes::Kernel* k : pd::lanes::all_kernels())
         if (!k->supported())
