@@ -8,9 +8,12 @@
 // on any CPU.
 //
 // Included only where the kernels are compiled and listed (real48/, sweep/),
-// which define PD_X86_KERNELS where the x86-64 kernels are built.
+// which define PD_X86_KERNELS where the x86-64 kernels are built. The
+// WebAssembly build for SIMD128 (-msimd128) has that kernel.
 #if PD_X86_KERNELS
 #define PD_KERNEL_TABLE(entry) entry(avx512) entry(avx2) entry(scalar)
+#elif defined(__wasm_simd128__)
+#define PD_KERNEL_TABLE(entry) entry(wasm_simd128) entry(scalar)
 #else
 #define PD_KERNEL_TABLE(entry) entry(scalar)
 #endif

@@ -47,7 +47,7 @@ struct Lanes {
 
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {
-        return static_cast<V>(static_cast<pd::detail::uint128>(a) * b >> 31);
+        return pd::detail::product_shifted_31(a, b);
     }
     PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {

@@ -11,13 +11,13 @@ PD_ALWAYS_INLINE constexpr Real48Outcome multiply_outcome(Real48Bits x, Real48Bi
 {
     if (x.is_zero() || y.is_zero())
         return {};
-    const detail::uint128 product = static_cast<detail::uint128>(x.significand()) * y.significand();
-    // The product has 79 or 80 bits; keep 48 of them with bit 47 set.
-    const bool top_bit_set = (product >> 79) != 0;
-    const int cut = top_bit_set ? 32 : 31;
+    // The product has 79 or 80 bits, so 48 or 49 of them are left above
+    // bit 31; keep 48 with bit 47 set.
+    const std::uint64_t product = detail::product_shifted_31(x.significand(), y.significand());
+    const bool top_bit_set = (product >> 48) != 0;
     const detail::Working w {(x.image() ^ y.image()) & detail::sign_bit,
                              x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
-                             static_cast<std::uint64_t>(product >> cut)};
+                             top_bit_set ? product >> 1 : product};
     return detail::round_and_pack(w);
 }
 

@@ -30,8 +30,7 @@ public:
     // row. Always false where there are no lanes to compute in: for the
     // portable kernel, which computes one row at a time (the row loop itself
     // does that faster: it stops each row's search at its crossing and reuses
-    // what the rows before computed), and where the build has none (the
-    // WebAssembly page).
+    // what the rows before computed).
     bool compute(Real48Bits param)
     {
 #if PD_COLUMN_LANES

@@ -1,8 +1,12 @@
-// The page's module: runs the program its one argument names on the page's
-// canvas, as the desktop programs run theirs in a window.
+// The page's module: runs the program its first argument names on the page's
+// canvas, as the desktop programs run theirs in a window. A second argument
+// names the lanes a column's orbits are computed in ("wasm_simd128" where the
+// module has them); without it every column runs row by row, which in the
+// WebAssembly engines measured is the faster way (bench/web/RESULTS.md).
 #include <string>
 #include <string_view>
 
+#include "real48/lanes.h"
 #include "sweep/sweep.h"
 #include "web/programs.h"
 #include "web/web_platform.h"
@@ -12,8 +16,13 @@ int main(int argc, char** argv)
     // Lives as long as the run; too large for the stack.
     static pd::WebPlatform platform;
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
+    std::string error;
+    const pd::lanes::Kernel* kernel =
+        pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel", error);
+    if (kernel == nullptr)
+        platform.exit_process(2, error + "\n");
     for (const auto& program : pd::web::programs())
         if (name == program.name)
-            pd::run_sweep(platform, *program.variant);
+            pd::run_sweep(platform, *program.variant, *kernel);
     platform.exit_process(2, "unknown program '" + std::string(name) + "'\n");
 }

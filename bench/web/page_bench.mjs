@@ -1,8 +1,12 @@
 // The web page's figures: its weight, and the time from loading it to the
 // complete logwide picture in headless Chromium, against the same sweep run
-// natively by sweep-render.
+// natively by sweep-render. The page runs each of its module's builds in
+// turn (the portable one as a browser without SIMD128 gets it), the SIMD128
+// one also with its columns computed in SIMD128 lanes, and any other page
+// given, so that every figure comes from the same browser under
+// the same load: the runs are interleaved, one of each in turn.
 //
-//   node page_bench.mjs [REPETITIONS]
+//   node page_bench.mjs [REPETITIONS] [NAME=PAGE ...]
 //
 // Settings (environment): PD_PAGE, PD_SWEEP_RENDER, and those of
 // web/tools/chromium.mjs. Prints one JSON object.
@@ -17,8 +21,13 @@ import { launchBrowser, serveFolder } from "../../web/tools/chromium.mjs";
 const pageFile = process.env.PD_PAGE;
 const sweepRender = process.env.PD_SWEEP_RENDER;
 const repetitions = Number(process.argv[2] ?? 15);
-if (!pageFile || !sweepRender || !(repetitions > 0)) {
-  console.error("usage: PD_PAGE=... PD_SWEEP_RENDER=... PD_NODE_MODULES=... node page_bench.mjs [REPETITIONS]");
+const others = process.argv.slice(3).map((arg) => {
+  const at = arg.indexOf("=");
+  return { name: arg.slice(0, at), file: path.resolve(arg.slice(at + 1)) };
+});
+if (!pageFile || !sweepRender || !(repetitions > 0) || others.some((o) => !o.name || !o.file)) {
+  console.error("usage: PD_PAGE=... PD_SWEEP_RENDER=... PD_NODE_MODULES=... node page_bench.mjs [REPETITIONS] " +
+                "[NAME=PAGE ...]");
   process.exit(2);
 }
 
@@ -30,16 +39,21 @@ const median = (values) => {
 const round = (ms) => Math.round(ms * 10) / 10;
 
 // Milliseconds from the start of navigation to the moment the page reports
-// the complete picture (its status line changes then, which wakes the wait).
-async function loadToPicture(browser, url) {
+// the complete picture (its status line changes then, which wakes the wait),
+// and the page's own figures. withoutSimd128: the page sees an engine that
+// refuses every SIMD128 function.
+async function loadToPicture(browser, url, withoutSimd128) {
   const page = await browser.newPage();
+  if (withoutSimd128)
+    await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
   await page.goto(url, { waitUntil: "domcontentloaded" });
   const handle = await page.waitForFunction(
     () => window.periodDiagrams?.state === "waiting" && performance.now(), { polling: "mutation", timeout: 120_000 });
   const ms = await handle.jsonValue();
   const ready = await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
+  const { sweepMs: sweep, build } = await page.evaluate(() => window.periodDiagrams);
   await page.close();
-  return { ms, ready };
+  return { ms, ready, sweep, build };
 }
 
 function nativeSweepMs() {
@@ -51,27 +65,45 @@ function nativeSweepMs() {
 }
 
 const bytes = readFileSync(pageFile);
-const site = await serveFolder(path.dirname(pageFile));
+const sites = new Map();
+const siteOf = async (file) => {
+  if (!sites.has(path.dirname(file)))
+    sites.set(path.dirname(file), await serveFolder(path.dirname(file)));
+  return `${sites.get(path.dirname(file)).url.replace(/\/[^/]*$/, "")}/${path.basename(file)}?program=logwide`;
+};
+const pageUrl = await siteOf(path.resolve(pageFile));
+const variants = [
+  { name: "page", url: pageUrl, withoutSimd128: false },
+  { name: "page, columns in SIMD128 lanes", url: `${pageUrl}&kernel=wasm_simd128`, withoutSimd128: false },
+  { name: "page without SIMD128", url: pageUrl, withoutSimd128: true },
+  ...await Promise.all(others.map(async (o) => ({ name: o.name, url: await siteOf(o.file), withoutSimd128: false }))),
+];
 const { browser, close } = await launchBrowser();
 try {
-  const url = `${site.url}?program=logwide`;
-  await loadToPicture(browser, url);  // warm-up: the browser's own start
-  const runs = [];
+  for (const v of variants)
+    await loadToPicture(browser, v.url, v.withoutSimd128);  // warm-up: the browser's own start
+  const runs = variants.map(() => []);
   for (let i = 0; i < repetitions; ++i)
-    runs.push(await loadToPicture(browser, url));
+    for (const [at, v] of variants.entries())
+      runs[at].push(await loadToPicture(browser, v.url, v.withoutSimd128));
   const native = Array.from({ length: repetitions }, nativeSweepMs);
   console.log(JSON.stringify({
     page_bytes: statSync(pageFile).size,
     page_gzip_bytes: gzipSync(bytes, { level: 9 }).length,
     page_budget_bytes: 300 * 1024,
     repetitions,
-    load_to_complete_logwide_ms: { median: round(median(runs.map((r) => r.ms))),
-                                   min: round(Math.min(...runs.map((r) => r.ms))),
-                                   max: round(Math.max(...runs.map((r) => r.ms))) },
-    dom_content_loaded_ms: round(median(runs.map((r) => r.ready))),
+    runs: Object.fromEntries(variants.map((v, at) => [v.name, {
+      build: runs[at][0].build ?? null,
+      load_to_complete_logwide_ms: { median: round(median(runs[at].map((r) => r.ms))),
+                                     min: round(Math.min(...runs[at].map((r) => r.ms))),
+                                     max: round(Math.max(...runs[at].map((r) => r.ms))) },
+      dom_content_loaded_ms: round(median(runs[at].map((r) => r.ready))),
+      sweep_ms: runs[at].every((r) => typeof r.sweep === "number") ? round(median(runs[at].map((r) => r.sweep))) : null,
+    }])),
     native_logwide_sweep_ms: round(median(native)),
   }, null, 2));
 } finally {
   await close();
-  await site.close();
+  for (const site of sites.values())
+    await site.close();
 }

@@ -186,7 +186,6 @@ protected:
 
 constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
 constexpr std::uint64_t largest = 0x7FFF'FFFF'FFFF;      // FFFF FFFF 7FFF
-constexpr std::uint64_t one = 0x81;                      // 0081 0000 0000
 constexpr std::uint64_t two_to_64 = 0xC1;                // 00C1 0000 0000
 constexpr std::uint64_t two_to_63 = 0xC0;                // 00C0 0000 0000
 constexpr std::uint64_t minus_five = 0xA000'0000'0083;   // 0083 0000 A000

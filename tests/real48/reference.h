@@ -302,6 +302,17 @@ inline Wide scaled_magnitude(const Bytes& x)
     return w;
 }
 
+// The order of two arrays of integers, element by element from the first (as
+// <=> on std::array, which the WebAssembly build's standard library lacks).
+template <class T, std::size_t n>
+std::strong_ordering lexicographic(const std::array<T, n>& a, const std::array<T, n>& b)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i] <=> b[i];
+    return std::strong_ordering::equal;
+}
+
 // Numeric order of two canonical operands.
 inline std::strong_ordering compare_numbers(const Bytes& x, const Bytes& y)
 {
@@ -312,7 +323,7 @@ inline std::strong_ordering compare_numbers(const Bytes& x, const Bytes& y)
         return sx <=> sy;
     if (sx == 0)
         return std::strong_ordering::equal;
-    const auto magnitude_order = scaled_magnitude(x) <=> scaled_magnitude(y);
+    const auto magnitude_order = lexicographic(scaled_magnitude(x), scaled_magnitude(y));
     return sx > 0 ? magnitude_order : 0 <=> magnitude_order;
 }
 
@@ -328,9 +339,9 @@ inline std::strong_ordering compare_bytes(const Bytes& x, const Bytes& y)
     if (x[0] == 0 && y[0] == 0)
         return std::strong_ordering::equal;
     auto key = [](const Bytes& v) {
-        return std::tuple(v[0], v[4] | v[5] << 8, v[2] | v[3] << 8, v[1]);
+        return std::array<int, 4> {v[0], v[4] | v[5] << 8, v[2] | v[3] << 8, v[1]};
     };
-    const auto magnitude_order = key(x) <=> key(y);
+    const auto magnitude_order = lexicographic(key(x), key(y));
     return nx ? 0 <=> magnitude_order : magnitude_order;
 }
 

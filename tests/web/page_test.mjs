@@ -148,12 +148,16 @@ function rowsPerColumn(program) {
 *----------------------------------------------------------------------------*/
 
 // Opens url in a new tab; resolves once the page's script has run, which
-// starts the program and gives the canvas the keyboard.
-async function openPage(browser, url) {
+// starts the program and gives the canvas the keyboard. withoutSimd128: the
+// page meets an engine that refuses every SIMD128 function, as a browser
+// without SIMD128 does.
+async function openPage(browser, url, { withoutSimd128 = false } = {}) {
   const page = await browser.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   page.problems = problems;
+  if (withoutSimd128)
+    await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
   await page.goto(url, { waitUntil: "domcontentloaded" });
   return page;
 }
@@ -213,11 +217,13 @@ const cases = new Map();
 const define = (name, run) => cases.set(name, run);
 
 // A whole run: the complete picture, then a key (a different kind for each
-// program) ends the program.
-async function wholeRun(browser, url, program, chord) {
+// program) ends the program. The page runs the module's build for SIMD128
+// unless the browser lacks it (options as for openPage).
+async function wholeRun(browser, url, program, chord, options = {}) {
   const expected = rendered(program);
-  const page = await openPage(browser, url);
+  const page = await openPage(browser, url, options);
   await waitForState(page, ["waiting"], pictureLimit);
+  assert.equal(await page.evaluate(() => window.periodDiagrams.build), options.withoutSimd128 ? "portable" : "simd128");
   const shown = await canvasPicture(page);
   if (difference(expected, shown) !== "")
     savePicture(shown, path.join(workDir, "last-canvas.ppm"));
@@ -239,6 +245,22 @@ for (const [program, chord] of wholeRunKeys) {
   define(`whole_run/${program}`, async ({ browser, site }) =>
     wholeRun(browser, `${site.url}?program=${program}`, program, chord));
 }
+
+// The same pictures with each column's orbits computed ahead in SIMD128
+// lanes, and from the portable build, which a browser without SIMD128 runs.
+for (const [program, chord] of wholeRunKeys) {
+  define(`simd128_lanes/${program}`, async ({ browser, site }) =>
+    wholeRun(browser, `${site.url}?program=${program}&kernel=wasm_simd128`, program, chord));
+  define(`portable_build/${program}`, async ({ browser, site }) =>
+    wholeRun(browser, `${site.url}?program=${program}`, program, chord, { withoutSimd128: true }));
+}
+
+// The portable build has no SIMD128 lanes to offer, and says so.
+define("portable_build_without_simd128_lanes", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}?program=logwide&kernel=wasm_simd128`, { withoutSimd128: true });
+  await expectEnd(page, 2, "kernel=wasm_simd128: no such kernel (one of scalar)\n");
+  assert.equal(await page.evaluate(() => window.periodDiagrams.build), "portable");
+});
 
 // Opened as a file, with no server at all.
 define("file_url/logwide", async ({ browser }) =>

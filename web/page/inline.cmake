@@ -1,12 +1,16 @@
 cmake_minimum_required(VERSION 3.25)
-# Makes one self-contained page: TEMPLATE with the programs' module
-# (MODULE_SCRIPT, its WebAssembly already inside), the page's script
-# (PAGE_SCRIPT), the explorer's module (EXPLORER_MODULE), its WebAssembly
-# as text (EXPLORER_WASM) and the explorer's script (EXPLORER_SCRIPT), each
-# put in place of its name between @ signs (@MODULE_SCRIPT@, ...). Written
-# to OUTPUT.
+# Makes one self-contained page: TEMPLATE with the programs' module, the
+# page's script (PAGE_SCRIPT), the explorer's module (EXPLORER_MODULE), its
+# WebAssembly as text (EXPLORER_WASM) and the explorer's script
+# (EXPLORER_SCRIPT), each put in place of its name between @ signs
+# (@MODULE_SCRIPT@, ...). The programs' module comes in both builds
+# (MODULE_SCRIPT for any engine, SIMD128_MODULE_SCRIPT for engines with
+# SIMD128, each with its WebAssembly inside), each wrapped in a function that
+# returns its factory (EXPORT_NAME), with the loader (LOADER_SCRIPT) that
+# runs one of them. Written to OUTPUT.
 set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT)
-foreach(var TEMPLATE OUTPUT ${placeholders})
+set(parts LOADER_SCRIPT SIMD128_MODULE_SCRIPT)
+foreach(var TEMPLATE OUTPUT EXPORT_NAME ${placeholders} ${parts})
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "inline.cmake needs -D${var}=...")
   endif()
@@ -18,12 +22,14 @@ foreach(placeholder ${placeholders})
   if(at EQUAL -1)
     message(FATAL_ERROR "${TEMPLATE} has no @${placeholder}@")
   endif()
-  file(READ ${${placeholder}} text_${placeholder})
+endforeach()
+foreach(text ${placeholders} ${parts})
+  file(READ ${${text}} text_${text})
 endforeach()
 
 # Inside <script> the text "</script" would end the element early, and a
 # placeholder inside a script would be replaced too.
-foreach(script ${placeholders})
+foreach(script ${placeholders} ${parts})
   string(TOLOWER "${text_${script}}" lower)
   foreach(forbidden "</script" ${placeholders})
     if(NOT forbidden STREQUAL "</script")
@@ -36,6 +42,12 @@ foreach(script ${placeholders})
   endforeach()
 endforeach()
 
+string(CONCAT text_MODULE_SCRIPT
+  "${text_LOADER_SCRIPT}\n"
+  "var ${EXPORT_NAME} = chooseModuleBuild({\n"
+  "simd128: function () {\n${text_SIMD128_MODULE_SCRIPT}\nreturn ${EXPORT_NAME};\n},\n"
+  "portable: function () {\n${text_MODULE_SCRIPT}\nreturn ${EXPORT_NAME};\n},\n"
+  "});")
 foreach(placeholder ${placeholders})
   string(REPLACE "@${placeholder}@" "${text_${placeholder}}" page "${page}")
 endforeach()

@@ -11,6 +11,9 @@
 //   exitCode  the exit code once ended, otherwise null
 //   console   the console text the program wrote (empty for a normal end)
 //   explorer  the explorer's own state (see explorer.js; null in the programs)
+//   build     the build of the programs' module the browser runs: "simd128" or "portable"
+//   sweepMs   milliseconds from the run's opening of the screen to its
+//             complete sweep (it then waits for a key), otherwise null
 "use strict";
 
 (() => {
@@ -30,8 +33,11 @@
   const context = canvas.getContext("2d", { alpha: false });
 
   const requested = new URLSearchParams(window.location.search).get("program");
+  // ?kernel=NAME computes each column's orbits ahead in those lanes
+  // (wasm_simd128 in the SIMD128 build); by default columns run row by row.
+  const kernel = new URLSearchParams(window.location.search).get("kernel");
   const state = { program: null, state: requested === null ? null : "running", exitCode: null, console: "",
-                  explorer: null };
+                  explorer: null, build: chooseModuleBuild.chosen, sweepMs: null };
   window.periodDiagrams = state;
   document.body.className = requested === null ? "explorer" : "programs";
   document.getElementById(requested === null ? "to-explorer" : "to-programs").setAttribute("aria-current", "page");
@@ -91,6 +97,7 @@
     state.state = "running";
     state.exitCode = null;
     state.console = "";
+    state.sweepMs = null;
     consoleArea.value = "";
     context.fillStyle = "#000";
     context.fillRect(0, 0, screenWidth, screenHeight);
@@ -103,8 +110,12 @@
       state.console += text;
       consoleArea.value = state.console;
     };
+    let openedAt = null;
     const hooks = {
-      openCanvas: () => !run.abandoned && context !== null,
+      openCanvas: () => {
+        openedAt = performance.now();
+        return !run.abandoned && context !== null;
+      },
       show: (rgba) => {
         if (run.abandoned)
           return;
@@ -127,6 +138,8 @@
       setState: (s) => {
         if (run.abandoned)
           return;
+        if (s === "waiting" && state.sweepMs === null && openedAt !== null)
+          state.sweepMs = performance.now() - openedAt;
         state.state = s;
         showStatus();
       },
@@ -140,7 +153,7 @@
       },
     };
     createPeriodDiagrams({
-      arguments: [name],
+      arguments: kernel === null ? [name] : [name, kernel],
       pdWeb: hooks,
       print: (line) => writeConsole(line + "\n"),
       printErr: (line) => writeConsole(line + "\n"),
