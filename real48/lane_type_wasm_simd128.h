@@ -70,6 +70,11 @@ struct Lanes {
         __builtin_memcpy(out, &bytes, sizeof bytes);
     }
 
+    PD_ALWAYS_INLINE static V gather(const std::uint64_t* table, V index)
+    {
+        return wasm_u64x2_make(table[wasm_u64x2_extract_lane(index, 0)], table[wasm_u64x2_extract_lane(index, 1)]);
+    }
+
     // With a = a1 2^20 + a0 and b likewise, every part below 2^20:
     // a b = a1 b1 2^40 + (a1 b0 + a0 b1) 2^20 + a0 b0, and floor(a b / 2^31)
     // is a1 b1 2^9 plus the floor of the rest, which stays below 2^62. The
