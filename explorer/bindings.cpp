@@ -9,7 +9,8 @@ constexpr Input typed(char c) { return {Key::character, c}; }
 constexpr Input named(Key key) { return {key, 0}; }
 
 constexpr std::array table {
-    Binding {named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag", "zoom to the rectangle"},
+    Binding {named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag",
+             "zoom to the rectangle (under 4 pixels either way it is a click)"},
     Binding {named(Key::wheel), Command::zoom_at_pointer, 0, "wheel", "zoom x2 in or out around the pointer"},
     Binding {named(Key::left), Command::pan_left, 0, "arrows",
              "pan by a quarter of the view (or drag with the right button)"},
@@ -35,9 +36,22 @@ constexpr std::array table {
     Binding {typed('D'), Command::compare_double, 0, "", ""},
     Binding {typed('m'), Command::compare_mpfr, 0, "m", "the same for MPFR at 53 bits"},
     Binding {typed('M'), Command::compare_mpfr, 0, "", ""},
+    Binding {typed('n'), Command::next_difference, 0, "n",
+             "centre on the next differing pixel (in sweep order) and zoom in x8"},
+    Binding {typed('N'), Command::next_difference, 0, "", ""},
+    Binding {typed('o'), Command::orbit_panel, 0, "o, Ctrl+click",
+             "the orbit under the pointer in Real48 and double, number by number"},
+    Binding {typed('O'), Command::orbit_panel, 0, "", ""},
+    Binding {named(Key::control_click), Command::orbit_panel, 0, "", ""},
     Binding {typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
-    Binding {typed('S'), Command::save, 0, "", ""},
-    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit"},
+    Binding {typed('S'), Command::export_large, 0, "S", "save the region at 4 x the size, rendered in the background"},
+    Binding {typed('b'), Command::bookmark, 0, "b", "save the view alone (JSON), as a bookmark"},
+    Binding {typed('B'), Command::bookmark, 0, "", ""},
+    Binding {typed('h'), Command::help, 0, "h, ?, F1", "this table, until the next key"},
+    Binding {typed('H'), Command::help, 0, "", ""},
+    Binding {typed('?'), Command::help, 0, "", ""},
+    Binding {named(Key::f1), Command::help, 0, "", ""},
+    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit (Esc during a drag cancels the drag)"},
     Binding {typed('Q'), Command::quit, 0, "", ""},
     Binding {named(Key::escape), Command::quit, 0, "", ""},
 };
@@ -59,18 +73,25 @@ const Binding* binding_for(Input input)
     return nullptr;
 }
 
-std::string key_help()
+std::vector<std::string> key_help_lines()
 {
-    std::string text;
+    std::vector<std::string> lines;
     for (const Binding& b : table) {
         if (b.keys.empty())
             continue;
-        text += "  ";
-        text += b.keys;
-        text.append(key_column - b.keys.size(), ' ');
-        text += b.help;
-        text += '\n';
+        std::string line(b.keys);
+        line.append(key_column - b.keys.size(), ' ');
+        line += b.help;
+        lines.push_back(std::move(line));
     }
+    return lines;
+}
+
+std::string key_help()
+{
+    std::string text;
+    for (const std::string& line : key_help_lines())
+        text += "  " + line + '\n';
     return text;
 }
 

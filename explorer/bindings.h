@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The explorer's keys and pointer gestures, in one table that both the
 // input handling and the help are made from.
@@ -21,7 +22,9 @@ enum class Key : std::uint8_t {
     right,
     up,
     down,
+    f1,
     left_drag,   // the left button pressed over the diagram
+    control_click,  // the left button clicked with Ctrl held
     right_drag,  // the right button pressed over the diagram
     wheel,       // the wheel turned over the diagram
 };
@@ -49,6 +52,11 @@ enum class Command : std::uint8_t {
     compare_double,
     compare_mpfr,
     save,
+    export_large,     // the region at 4 x the size, PNG and view file, in the background
+    bookmark,         // the view file alone
+    next_difference,  // centre on the next differing pixel and zoom in x8
+    orbit_panel,      // the orbit of the pixel under the pointer (Ctrl+click: of the clicked one)
+    help,             // the table of keys over the diagram, until the next key
     quit,
 };
 
@@ -70,5 +78,8 @@ const Binding* binding_for(Input input);
 
 // The keys and the mouse, one line each, for --help.
 std::string key_help();
+
+// The same lines, for the help shown over the diagram.
+std::vector<std::string> key_help_lines();
 
 }  // namespace pd::explorer

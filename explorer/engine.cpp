@@ -37,6 +37,9 @@ void render_with(Picture& picture, int threads)
     control.threads = threads;
     control.context = &context;
     control.on_column_done = [&picture](int x) { picture.mark_ready(x); };
+    // An orbit that leaves the range of Real48 must not lose the picture:
+    // its pixel is marked and the sweep goes on.
+    control.overflow = OverflowHandling::mark;
     RenderOutcome outcome;
     if constexpr (exact)
         outcome = render_view<A>(*view.value, picture.canvas(), control);
@@ -46,7 +49,7 @@ void render_with(Picture& picture, int threads)
     if (outcome.status == RenderStatus::cancelled || picture.cancelled())
         return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
-    picture.finish(outcome.ok() ? std::string() : outcome.error, elapsed, outcome.threads);
+    picture.finish(outcome.ok() ? std::string() : outcome.error, elapsed, outcome.threads, outcome.overflowed_orbits);
 }
 
 class WorkerService final : public PictureService {

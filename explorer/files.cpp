@@ -46,6 +46,31 @@ std::function<std::string(const Picture&)> saver_into(std::filesystem::path fold
     };
 }
 
+std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem::path folder)
+{
+    return [folder = std::move(folder)](const Region& region, Size size) -> std::string {
+        const Checked<View> view = view_of(region, size);
+        if (!view.ok())
+            return view.error;
+        std::string problem;
+        const std::optional<SaveNames> names = claim_save_names(folder, &problem);
+        if (!names) {
+            std::fprintf(stderr, "period-explorer: %s\n", problem.c_str());
+            return problem;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(names->png, ignored);  // a bookmark is the view alone
+        if (std::string error = write_view_file(names->json, *view.value, reading_of(*view.value)); !error.empty()) {
+            std::filesystem::remove(names->json, ignored);
+            std::fprintf(stderr, "period-explorer: %s\n", error.c_str());
+            return error;
+        }
+        std::printf("%s\n", names->json.c_str());
+        std::fflush(stdout);
+        return "bookmarked " + names->json.filename().string();
+    };
+}
+
 std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem)
 {
     const Checked<View> file = read_view_file(path);

@@ -21,6 +21,11 @@ std::optional<std::string> save_picture_and_view(const Picture& picture, const S
 // notice for the status line.
 std::function<std::string(const Picture&)> saver_into(std::filesystem::path folder);
 
+// The session's bookmark into a folder: the view of a region at a size as
+// a view file alone, under the next name a save would take (printed on
+// standard output); returns the notice for the status line.
+std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem::path folder);
+
 struct ViewRegion {
     Region region;
     Size size;

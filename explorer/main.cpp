@@ -99,8 +99,12 @@ int main(int argc, char** argv)
         home_name = pd::printable_excerpt(std::filesystem::path(start).filename().string(), pd::path_excerpt);
         if (!view->exact)
             home_name += " (its region)";
-        if (!options.diagram_size)
+        if (!options.diagram_size && view->exact) {
             options.diagram_size = view->size;
+            options.size_source = home_name + "'s size";
+        }
+        // A preset's own picture is exact only at a whole scale.
+        options.whole_multiple = !view->exact;
     }
 
     const Size first_size = options.diagram_size.value_or(Size {640, 480});
@@ -109,8 +113,10 @@ int main(int argc, char** argv)
 
     return run_explorer_window(options, [&](std::function<void()> wake) {
         SessionServices services;
-        services.pictures = make_worker_service(threads, std::move(wake));
+        services.pictures = make_worker_service(threads, wake);
+        services.exports = make_worker_service(threads, std::move(wake));
         services.save = saver_into(save_dir);
+        services.bookmark = bookmarker_into(save_dir);
         services.log = print_line;
         return std::make_unique<Session>(Navigator(region, preset, first_size), home_name, std::move(services));
     });

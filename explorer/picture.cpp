@@ -40,8 +40,9 @@ void Picture::on_cancel(std::function<void()> hook)
         m_cancel_hook();
 }
 
-void Picture::finish(std::string error, std::chrono::microseconds elapsed, int threads)
+void Picture::finish(std::string error, std::chrono::microseconds elapsed, int threads, std::uint64_t overflowed_orbits)
 {
+    m_overflowed_orbits = overflowed_orbits;
     m_error = std::move(error);
     m_elapsed = elapsed;
     m_threads = threads;

@@ -47,8 +47,10 @@ public:
     void on_cancel(std::function<void()> hook);
     // Column x's pixels are final; they may be read from now on.
     void mark_ready(int x) { m_ready[static_cast<std::size_t>(x)].store(1, std::memory_order_release); }
-    // The render ended: completely (error empty) or with a failure line.
-    void finish(std::string error, std::chrono::microseconds elapsed, int threads);
+    // The render ended: completely (error empty) or with a failure line;
+    // overflowed_orbits of its orbits left the range of Real48 (their
+    // pixels are marked in overflow_colour).
+    void finish(std::string error, std::chrono::microseconds elapsed, int threads, std::uint64_t overflowed_orbits = 0);
 
     // --- the reader's side
     bool ready(int x) const { return m_ready[static_cast<std::size_t>(x)].load(std::memory_order_acquire) != 0; }
@@ -57,6 +59,7 @@ public:
     const std::string& error() const { return m_error; }
     std::chrono::microseconds elapsed() const { return m_elapsed; }
     int threads() const { return m_threads; }
+    std::uint64_t overflowed_orbits() const { return m_overflowed_orbits; }
     const Canvas& canvas() const { return m_canvas; }
     std::span<const std::uint8_t> pixels() const { return m_canvas.pixels(); }
     std::uint8_t at(int x, int y) const { return m_canvas.at(x, y); }
@@ -74,6 +77,7 @@ private:
     std::string m_error;
     std::chrono::microseconds m_elapsed {};
     int m_threads = 0;
+    std::uint64_t m_overflowed_orbits = 0;
 };
 
 // Where pictures get computed: natively a worker thread (engine.h), in the

@@ -1,12 +1,40 @@
 #include "explorer/session.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace pd::explorer {
 namespace {
 
 constexpr std::uint32_t opaque = 0xFF000000u;
+
+// A colour at half its brightness, for the pixels around which nothing differs.
+constexpr std::uint32_t dimmed(std::uint32_t rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
+
+// Each pixel within one of a marked one, in both directions.
+std::vector<std::uint8_t> widened(const std::vector<std::uint8_t>& marks, Size size)
+{
+    std::vector<std::uint8_t> out(marks.size(), 0);
+    const auto at = [&](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x);
+    };
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            if (marks[at(x, y)] != 0)
+                for (int v = std::max(0, y - 1); v <= std::min(size.height - 1, y + 1); ++v)
+                    for (int u = std::max(0, x - 1); u <= std::min(size.width - 1, x + 1); ++u)
+                        out[at(u, v)] = 1;
+    return out;
+}
+
+// Sweep order over the pixels: column by column from the left, each from
+// the bottom row up.
+Pixel pixel_in_sweep_order(std::size_t position, Size size)
+{
+    const auto h = static_cast<std::size_t>(size.height);
+    return {static_cast<int>(position / h), size.height - 1 - static_cast<int>(position % h)};
+}
 
 }  // namespace
 
@@ -19,6 +47,7 @@ Session::~Session()
 {
     // The service stops before the pictures go.
     m_services.pictures.reset();
+    m_services.exports.reset();
 }
 
 void Session::resize(Size size)
@@ -32,9 +61,16 @@ void Session::resize(Size size)
 
 void Session::start_render()
 {
+    if (main_complete() && m_main->size() == m_size)
+        m_last_picture = m_diagram;
+    else if (m_last_picture.size() != static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height))
+        m_last_picture.clear();
+    m_orbit.reset();
+    m_view.reset();
+    m_grid.reset();
     m_services.pictures->cancel_all();
     if (m_comparison)
-        m_comparison = Comparison {m_comparison->type, nullptr, {}, 0, false};
+        m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false};
     m_diagram.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), opaque);
     m_shown.assign(static_cast<std::size_t>(m_size.width), 0);
     m_main_handled = false;
@@ -49,6 +85,12 @@ void Session::start_render()
         m_main = std::make_shared<Picture>(m_nav.region(), m_size, NumberType::real48);
         m_services.pictures->submit(m_main);
         m_progress = "rendering";
+        m_view = view_of(m_nav.region(), m_size);
+        if (m_view->ok()) {
+            auto grid = plan_view(*m_view->value);
+            if (grid.ok())
+                m_grid = std::move(*grid.value);
+        }
     }
     m_damage = {0, m_size.width - 1};
     m_changed = true;
@@ -128,6 +170,21 @@ bool Session::perform(const Binding& binding)
     case Command::save:
         save();
         break;
+    case Command::export_large:
+        export_large();
+        break;
+    case Command::bookmark:
+        bookmark();
+        break;
+    case Command::next_difference:
+        next_difference();
+        break;
+    case Command::orbit_panel:
+        toggle_orbit_panel();
+        break;
+    case Command::help:
+        show_help();
+        break;
     case Command::quit:
         return false;
     case Command::zoom_to_rectangle:
@@ -142,7 +199,202 @@ bool Session::busy() const
 {
     const bool main_running = m_main && !m_main_handled;
     const bool comparison_running = m_comparison && m_comparison->picture && !m_comparison->counted;
-    return main_running || comparison_running;
+    return main_running || comparison_running || m_export != nullptr;
+}
+
+bool Session::key(Input input)
+{
+    m_changed = true;
+    if (m_help) {
+        m_help = false;  // the key only closes the help
+        return true;
+    }
+    if (m_drag && input.key == Key::escape) {
+        cancel_drag();
+        return true;
+    }
+    const Binding* binding = binding_for(input);
+    if (binding == nullptr)
+        return true;
+    return perform(*binding);
+}
+
+void Session::show_help()
+{
+    m_help = true;
+    m_changed = true;
+}
+
+void Session::press(Key button, Pixel at, bool control)
+{
+    const Binding* binding = binding_for({button, 0});
+    if (binding == nullptr ||
+        (binding->command != Command::zoom_to_rectangle && binding->command != Command::pan_by_drag))
+        return;
+    m_drag = Drag {binding->command, at, at, control};
+    m_changed = true;
+}
+
+void Session::drag_to(Pixel at)
+{
+    if (!m_drag)
+        return;
+    m_drag->to = at;
+    m_changed = true;
+}
+
+void Session::cancel_drag()
+{
+    m_drag.reset();
+    m_changed = true;
+}
+
+void Session::release(Pixel at)
+{
+    if (!m_drag)
+        return;
+    const Drag d {m_drag->command, m_drag->from, at, m_drag->control};
+    m_drag.reset();
+    m_changed = true;
+    const int dx = d.to.x - d.from.x;
+    const int dy = d.to.y - d.from.y;
+    const bool wide = std::abs(dx) >= click_limit;
+    const bool high = std::abs(dy) >= click_limit;
+    if (d.command == Command::zoom_to_rectangle) {
+        if (wide && high)
+            zoom_to(d.from, d.to);
+        else if (d.control)
+            open_orbit_panel(d.from);  // a click
+    } else if (wide || high) {
+        pan_by(dx, dy);
+    }
+}
+
+void Session::toggle_orbit_panel()
+{
+    m_changed = true;
+    if (m_orbit) {
+        m_orbit.reset();
+        return;
+    }
+    if (!m_cursor) {
+        m_notice = "point at a pixel of the diagram for its orbit";
+        return;
+    }
+    open_orbit_panel(*m_cursor);
+}
+
+void Session::open_orbit_panel(Pixel at)
+{
+    m_changed = true;
+    if (!m_grid) {
+        m_notice = "no orbit: nothing is drawn";
+        return;
+    }
+    const auto point = grid_point_at_pixel(*m_view->value, *m_grid, at.x, at.y);
+    if (!point) {
+        m_notice = "no orbit: no grid point is drawn at that pixel";
+        return;
+    }
+    m_orbit = orbit_table(*m_view->value, *m_grid, *point);
+}
+
+std::vector<std::string> Session::orbit_panel_lines() const
+{
+    std::vector<std::string> lines;
+    if (!m_orbit)
+        return lines;
+    const std::string text = orbit_table_text(*m_orbit);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+void Session::next_difference()
+{
+    m_changed = true;
+    const std::span<const std::uint8_t> differs = overlay();
+    const bool walking = m_walk && m_walk->size == m_size && same_region(m_walk->shown, m_nav.region());
+    if (!walking) {
+        if (differs.empty()) {
+            m_notice = "n: no differing pixels to go to (d or m counts them)";
+            return;
+        }
+        m_walk = Walk {m_nav.region(), m_size, std::vector<std::uint8_t>(differs.begin(), differs.end()), 0, {}};
+    }
+    Walk& w = *m_walk;
+    const std::size_t total = w.differs.size();
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < total && !found; ++i) {
+        const std::size_t position = (w.next + i) % total;
+        const Pixel p = pixel_in_sweep_order(position, w.size);
+        if (w.differs[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(w.size.width) +
+                      static_cast<std::size_t>(p.x)] != 0)
+            found = position;
+    }
+    if (!found) {
+        m_notice = "n: no pixel differs in this view";
+        return;
+    }
+    const bool wrapped_round = *found < w.next;
+    w.next = *found + 1;
+    const Pixel p = pixel_in_sweep_order(*found, w.size);
+    if (walking)
+        m_nav.back();  // each step zooms from the view the walk started on
+    // A rectangle an eighth of the diagram each way, centred on the pixel.
+    const Pixel from {p.x - w.size.width / 16, p.y - w.size.height / 16};
+    const Pixel to {from.x + w.size.width / 8, from.y + w.size.height / 8};
+    const bool moved_on = m_nav.zoom_to(from, to);
+    moved(moved_on || walking);
+    w.shown = m_nav.region();
+    if (moved_on)
+        m_notice = "differing pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + " of the view before" +
+                   (wrapped_round ? " (round to the first again)" : "");
+}
+
+void Session::export_large()
+{
+    m_changed = true;
+    if (!m_services.exports) {
+        m_notice = "S: no exports here";
+        return;
+    }
+    if (!main_complete()) {
+        m_notice = "S: the export starts once the render is complete";
+        return;
+    }
+    int factor = export_factor;
+    while (factor > 1 && (m_size.width * factor > max_view_side || m_size.height * factor > max_view_side))
+        --factor;
+    if (m_export)
+        m_export->cancel();
+    m_export = std::make_shared<Picture>(m_main->region(), Size {m_size.width * factor, m_size.height * factor},
+                                         NumberType::real48);
+    m_services.exports->submit(m_export);
+    m_notice.clear();
+}
+
+void Session::bookmark()
+{
+    m_changed = true;
+    if (!m_services.bookmark) {
+        m_notice = "b: no bookmarks here";
+        return;
+    }
+    if (m_nav.problem()) {
+        m_notice = "b: nothing to bookmark: " + *m_nav.problem();
+        return;
+    }
+    m_notice = m_services.bookmark(m_nav.region(), m_size);
+}
+
+std::uint64_t Session::overflowed_orbits() const
+{
+    return main_complete() ? m_main->overflowed_orbits() : 0;
 }
 
 bool Session::take_changed()
@@ -190,6 +442,13 @@ void Session::update()
     }
     if (m_comparison && m_comparison->picture && !m_comparison->counted && m_comparison->picture->finished())
         finish_comparison();
+    if (m_export) {
+        m_changed = true;
+        if (m_export->finished()) {
+            const std::shared_ptr<Picture> done = std::exchange(m_export, nullptr);
+            m_notice = done->error().empty() ? m_services.save(*done) : "not exported: " + done->error();
+        }
+    }
 }
 
 bool Session::main_complete() const
@@ -204,12 +463,19 @@ void Session::finish_main()
         m_progress = "render failed";
         m_notice = m_main->error();
         m_saves_pending = 0;
+        if (m_last_picture.size() == m_diagram.size() && !m_last_picture.empty()) {
+            m_diagram = m_last_picture;  // the last picture stays on screen
+            m_progress += " (the last picture stays)";
+            m_damage = {0, m_size.width - 1};
+        }
         return;
     }
     repaint(0, m_size.width - 1);  // every pixel, final
     const auto ms = (m_main->elapsed().count() + 500) / 1000;
     m_progress = "rendered in " + std::to_string(ms) + " ms on " + std::to_string(m_main->threads()) +
                  (m_main->threads() == 1 ? " thread" : " threads");
+    if (const std::uint64_t n = m_main->overflowed_orbits(); n > 0)
+        m_progress += ", " + with_thousands(n) + (n == 1 ? " orbit" : " orbits") + " overflowed (marked)";
     if (m_comparison && !m_comparison->picture) {
         m_comparison->picture = std::make_shared<Picture>(m_main->region(), m_main->size(), m_comparison->type);
         m_services.pictures->submit(m_comparison->picture);
@@ -238,6 +504,7 @@ void Session::finish_comparison()
             ++c.count;
         }
     }
+    c.marked = widened(c.differs, m_size);
     if (m_services.log)
         m_services.log(std::string(name_of(c.type)) + " differs in " + with_thousands(c.count) + " of " +
                        with_thousands(mine.size()) + " pixels");
@@ -256,7 +523,7 @@ void Session::compare(NumberType type)
     }
     if (m_comparison && m_comparison->picture)
         m_comparison->picture->cancel();
-    m_comparison = Comparison {type, nullptr, {}, 0, false};
+    m_comparison = Comparison {type, nullptr, {}, {}, 0, false};
     repaint(0, m_size.width - 1);
     if (main_complete()) {
         m_comparison->picture = std::make_shared<Picture>(m_main->region(), m_main->size(), type);
@@ -292,13 +559,16 @@ void Session::repaint(int first, int last)
 {
     if (last < first)
         return;
-    const std::span<const std::uint8_t> differs = overlay();
+    const bool marking = !overlay().empty() && m_comparison->marked.size() == m_diagram.size();
     if (main_complete()) {
         for (int y = 0; y < m_size.height; ++y) {
             for (int x = first; x <= last; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
                                       static_cast<std::size_t>(x);
-                m_diagram[i] = opaque | (!differs.empty() && differs[i] != 0 ? highlight_colour : rgb_of(m_main->at(x, y)));
+                const std::uint32_t colour = rgb_of(m_main->at(x, y));
+                m_diagram[i] = opaque | (!marking                         ? colour
+                                         : m_comparison->marked[i] != 0 ? highlight_colour
+                                                                        : dimmed(colour));
             }
         }
     }
@@ -316,6 +586,16 @@ StatusContent Session::status() const
     facts.home_name = m_nav.preset() ? presets()[*m_nav.preset()].name : std::string_view(m_home_name);
     facts.depth = m_nav.depth();
     facts.cursor = m_cursor;
+    if (m_cursor && m_grid) {
+        if (const auto point = grid_point_at_pixel(*m_view->value, *m_grid, m_cursor->x, m_cursor->y)) {
+            const OrbitTable t = orbit_table(*m_view->value, *m_grid, *point);
+            facts.cursor_param = t.param;
+            facts.cursor_start = t.start;
+            facts.cursor_meaning = describe(t.meaning);
+            facts.cursor_colour = t.meaning.colour;
+        }
+    }
+    facts.overflow_possible = !m_nav.region().divergence_colour || overflowed_orbits() > 0;
     facts.progress = m_progress;
     facts.magnification = magnification(m_nav.home_region(), m_nav.region());
     if (m_comparison) {
@@ -330,6 +610,15 @@ StatusContent Session::status() const
             facts.comparison = name + ": rendering for comparison";
     }
     facts.message = !m_nav.message().empty() ? m_nav.message() : m_notice;
+    if (m_export) {
+        const Size e = m_export->size();
+        std::string line = "exporting " + std::to_string(e.width) + "x" + std::to_string(e.height) + ": ";
+        int ready = 0;
+        for (int x = 0; x < e.width; ++x)
+            ready += m_export->ready(x) ? 1 : 0;
+        line += std::to_string(100 * ready / e.width) + "%";
+        facts.message = facts.message.empty() ? line : line + "; " + facts.message;
+    }
     if (const auto problem = m_nav.problem(); problem && facts.message.empty())
         facts.message = "cannot draw: " + *problem;
     return status_content(facts);

@@ -4,6 +4,8 @@
 #include "explorer/navigator.h"
 #include "explorer/picture.h"
 #include "explorer/status_line.h"
+#include "views/orbit_table.h"
+#include "views/view.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +33,27 @@ struct SessionServices {
     // Receives each line the explorer writes to its log (standard output
     // natively): the count of a finished comparison. May be empty.
     std::function<void(const std::string&)> log;
+    // Computes the larger exports (S) apart from the pictures on screen;
+    // finished ones are saved through `save`. Without it S says so.
+    std::unique_ptr<PictureService> exports;
+    // Writes the view of a region at a size as a view file alone (b);
+    // returns the line for the status area. Without it b says so.
+    std::function<std::string(const Region&, Size)> bookmark;
 };
+
+// A button held over the diagram: where it went down and where the
+// pointer is now.
+struct Drag {
+    Command command = Command::zoom_to_rectangle;  // or pan_by_drag
+    Pixel from, to;
+    bool control = false;  // Ctrl was held as the button went down
+};
+
+// A drag shorter than this many pixels either way is a click.
+inline constexpr int click_limit = 4;
+
+// The export's size: the diagram's times this, within the views' limits.
+inline constexpr int export_factor = 4;
 
 // A column range of the diagram, both ends included.
 struct Columns {
@@ -77,6 +99,44 @@ public:
     // Carries out a bound command that needs no pointer (not a gesture's);
     // false for quit, which is the screen's to carry out.
     bool perform(const Binding& binding);
+    // A key as the user pressed it: it closes the help when that is shown,
+    // Esc cancels a drag in progress, any other bound key is performed.
+    // False for quit.
+    bool key(Input input);
+
+    /*------------------------------------------------------------------------
+    | The pointer's buttons. The screen reports them; the session decides
+    | what they do: a left drag zooms to its rectangle, a right drag pans;
+    | one shorter than click_limit pixels is a click (with Ctrl: the orbit
+    | panel of that pixel).
+    *------------------------------------------------------------------------*/
+    void press(Key button, Pixel at, bool control);  // Key::left_drag or Key::right_drag
+    void drag_to(Pixel at);
+    void release(Pixel at);
+    void cancel_drag();
+    const std::optional<Drag>& drag() const { return m_drag; }
+
+    // The table of keys over the diagram, until the next key.
+    void show_help();
+    bool help_shown() const { return m_help; }
+    std::vector<std::string> help_lines() const { return key_help_lines(); }
+
+    // The orbit of the pixel under the pointer (or `at`), number by number;
+    // again to close it. A move closes it too.
+    void toggle_orbit_panel();
+    void open_orbit_panel(Pixel at);
+    const std::optional<OrbitTable>& orbit_panel() const { return m_orbit; }
+    std::vector<std::string> orbit_panel_lines() const;
+
+    // Centres the view on the next pixel, in sweep order, where the counted
+    // comparison differs, and zooms in x8 around it; again, the one after
+    // (from the view the walk started on), round to the first.
+    void next_difference();
+    // The region at export_factor times the diagram's size, rendered apart
+    // and saved as PNG and view file when complete.
+    void export_large();
+    // The view alone as a view file.
+    void bookmark();
 
     /*------------------------------------------------------------------------
     | Progress. Call update() often (each frame): it takes the columns the
@@ -100,7 +160,10 @@ public:
     // after a new size).
     Columns take_damage();
     // Per pixel, 1 where the counted comparison differs; empty without one.
+    // The diagram shows a 3 x 3 mark around each, the rest dimmed.
     std::span<const std::uint8_t> overlay() const;
+    // Orbits of the finished picture that left the range of Real48.
+    std::uint64_t overflowed_orbits() const;
     // The lines of the status area.
     StatusContent status() const;
     const Navigator& navigator() const { return m_nav; }
@@ -111,8 +174,17 @@ private:
         NumberType type;
         std::shared_ptr<Picture> picture;
         std::vector<std::uint8_t> differs;  // per pixel, once counted
+        std::vector<std::uint8_t> marked;   // differs, widened to 3 x 3
         std::uint64_t count = 0;
         bool counted = false;
+    };
+    // The walk of `n`: the view it started on and its differing pixels.
+    struct Walk {
+        Region base;
+        Size size;
+        std::vector<std::uint8_t> differs;
+        std::size_t next = 0;  // position in sweep order to search from
+        Region shown;          // the region the last step zoomed to
     };
 
     void moved(bool changed);
@@ -139,6 +211,15 @@ private:
     int m_saves_pending = 0;  // save() while the render was running
     std::string m_notice;     // a message of the session's own (saves, comparisons)
     std::optional<Pixel> m_cursor;
+
+    std::optional<Checked<View>> m_view;  // the region's view at the size, and its grid
+    std::optional<ViewGrid> m_grid;
+    std::vector<std::uint32_t> m_last_picture;  // the last complete diagram, for a render that fails
+    std::optional<Drag> m_drag;
+    bool m_help = false;
+    std::optional<OrbitTable> m_orbit;
+    std::optional<Walk> m_walk;
+    std::shared_ptr<Picture> m_export;
 };
 
 }  // namespace pd::explorer

@@ -17,6 +17,14 @@ std::string label(Real48 x)
     return std::string(format_real48(x, 17).view());
 }
 
+StatusText line_of(std::string text, Rgb32 colour)
+{
+    StatusText line;
+    line.text = std::move(text);
+    line.colour = colour;
+    return line;
+}
+
 std::string trimmed(std::string s)
 {
     s.erase(0, s.find_first_not_of(' '));
@@ -66,23 +74,82 @@ std::string with_thousands(std::uint64_t n)
     return text;
 }
 
+Legend legend(int iterations, std::optional<std::uint8_t> divergence_colour, bool overflow_possible)
+{
+    Legend l;
+    bool shared = false;
+    for (int k = 1; k < iterations; ++k) {
+        const int colour = (k - 1) % 15 + 1;
+        l.entries.push_back({colour, std::to_string(k)});
+        shared = shared || (divergence_colour && colour == *divergence_colour);
+    }
+    if (divergence_colour)
+        l.entries.push_back({*divergence_colour, "diverged"});
+    if (overflow_possible)
+        l.entries.push_back({overflow_colour, "overflowed"});
+    if (iterations - 1 >= 16)
+        l.notes.push_back("colours repeat from k = 16");
+    if (shared)
+        l.notes.push_back("colour " + std::to_string(*divergence_colour) + " also marks divergence");
+    return l;
+}
+
+std::vector<WrappedRow> wrapped(std::string_view text, std::size_t columns, std::size_t rows)
+{
+    std::vector<WrappedRow> out;
+    if (columns == 0 || rows == 0)
+        return out;
+    std::size_t at = 0;
+    while (at < text.size() && out.size() < rows) {
+        std::size_t end = std::min(text.size(), at + columns);
+        if (end < text.size()) {
+            // Break at the last blank that keeps the row within its columns.
+            const std::size_t blank = text.rfind(' ', end);
+            if (blank != std::string_view::npos && blank > at)
+                end = blank;
+        }
+        out.push_back({at, std::string(text.substr(at, end - at))});
+        at = end;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+    }
+    if (at < text.size() && !out.empty()) {
+        std::string& last = out.back().text;
+        if (columns < 3)
+            last = std::string(columns, '.');
+        else
+            last = last.substr(0, std::min(last.size(), columns - 3)) + "...";
+    }
+    return out;
+}
+
 StatusContent status_content(const StatusFacts& f)
 {
     StatusContent content;
     auto& lines = content.lines;
-    if (f.cursor)
-        lines[0] = {"cursor  param " + label(param_at(f.region, f.size, f.cursor->x)) + "  start " +
-                        label(start_at(f.region, f.size, f.cursor->y)),
-                    text_white};
-    else
-        lines[0] = {"cursor  (move the pointer over the diagram)", text_grey};
+    if (f.cursor) {
+        const Real48 param = f.cursor_param.value_or(param_at(f.region, f.size, f.cursor->x));
+        const Real48 start = f.cursor_start.value_or(start_at(f.region, f.size, f.cursor->y));
+        StatusText& c = lines[cursor_line];
+        c = line_of("cursor  param " + label(param) + "  start " + label(start), text_white);
+        if (!f.cursor_meaning.empty()) {
+            c.text += "  ";
+            c.swatch = rgb_of(f.cursor_colour);
+            c.swatch_at = c.text.size();
+            c.text += "  " + f.cursor_meaning;
+        }
+    } else {
+        lines[cursor_line] = line_of("cursor  (move the pointer over the diagram)", text_grey);
+    }
 
     const std::string iterations = "  iterations " + std::to_string(f.region.iterations);
     const std::string divergence = f.region.divergence_colour
                                        ? "  divergence marked in " + std::to_string(*f.region.divergence_colour)
                                        : "  no divergence test";
-    lines[1] = {"param   " + label(f.region.param_low) + " .." + label(f.region.param_high) + iterations, text_white};
-    lines[2] = {"start   " + label(f.region.start_low) + " .." + label(f.region.start_high) + divergence, text_white};
+    lines[param_line] =
+        line_of("param   " + label(f.region.param_low) + " .." + label(f.region.param_high) + iterations, text_white);
+    lines[start_line] =
+        line_of("start   " + label(f.region.start_low) + " .." + label(f.region.start_high) + divergence, text_white);
 
     std::string where = std::string(f.home_name);
     where += "  " + std::to_string(f.size.width) + "x" + std::to_string(f.size.height);
@@ -91,12 +158,10 @@ StatusContent status_content(const StatusFacts& f)
         where += "  zoom x" + trimmed(std::string(format_real48(*f.magnification, 9).view()));
     if (!f.progress.empty())
         where += "  " + f.progress;
-    lines[3] = {where, text_grey};
-
-    if (!f.message.empty())
-        lines[4] = {f.message, text_notice};
-    else
-        lines[4] = {f.comparison, highlight_colour};
+    lines[where_line] = line_of(where, text_grey);
+    lines[comparison_line] = line_of(f.comparison, highlight_colour);
+    lines[message_line] = line_of(f.message, text_notice);
+    content.legend = legend(f.region.iterations, f.region.divergence_colour, f.overflow_possible);
     return content;
 }
 
@@ -104,24 +169,76 @@ void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusCon
 {
     std::fill(pixels.begin(), pixels.end(), Rgb32 {0});
     const int left = 4 * scale;
+    const int cell = glyph_width * scale;
+    const auto columns = static_cast<std::size_t>(std::max(1, (width - 2 * left) / cell));
     int y = status_margin * scale;
-    for (const StatusText& line : content.lines) {
-        draw_text(pixels, width, left, y, scale, line.text, line.colour);
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const StatusText& line = content.lines[i];
+        const auto rows = wrapped(line.text, columns, static_cast<std::size_t>(status_line_rows[i]));
+        for (const WrappedRow& row : rows) {
+            draw_text(pixels, width, left, y, scale, row.text, line.colour);
+            if (line.swatch && line.swatch_at >= row.offset && line.swatch_at < row.offset + row.text.size())
+                fill(pixels, width, left + static_cast<int>(line.swatch_at - row.offset) * cell, y, cell,
+                     glyph_height * scale, *line.swatch);
+        }
+        y += status_line_rows[i] * status_line_pitch * scale;
+    }
+    // The legend: "k:", then a block of each colour with what it means,
+    // flowing over its rows, then the notes.
+    const int right = width - left;
+    int x = left;
+    int row = 0;
+    const auto place = [&](int cells) {
+        if (x + cells * cell > right && x > left && row + 1 < legend_rows) {
+            x = left;
+            ++row;
+            y += status_line_pitch * scale;
+        }
+    };
+    constexpr std::string_view caption = "k:";
+    draw_text(pixels, width, x, y, scale, caption, text_grey);
+    x += static_cast<int>(caption.size() + 1) * cell;
+    for (const LegendEntry& e : content.legend.entries) {
+        place(static_cast<int>(e.text.size()) + 2);
+        fill(pixels, width, x, y, cell, glyph_height * scale, rgb_of(e.colour));
+        x += cell;
+        draw_text(pixels, width, x, y, scale, e.text, text_grey);
+        x += static_cast<int>(e.text.size() + 1) * cell;
+    }
+    for (const std::string& note : content.legend.notes) {
+        const std::string text = "(" + note + ")";
+        place(static_cast<int>(text.size()) + 1);
+        draw_text(pixels, width, x, y, scale, text, text_grey);
+        x += static_cast<int>(text.size() + 1) * cell;
+    }
+}
+
+TextPanel text_panel(std::span<const std::string> lines, int scale, std::optional<std::size_t> highlighted,
+                     int max_width)
+{
+    constexpr std::uint32_t backdrop = 0xE0000000u;
+    constexpr std::uint32_t opaque = 0xFF000000u;
+    const int cell = glyph_width * scale;
+    std::size_t longest = 0;
+    for (const std::string& line : lines)
+        longest = std::max(longest, line.size());
+    const int fitting = std::max(1, max_width / cell - 2);
+    const int columns = std::min(static_cast<int>(longest), fitting);
+    TextPanel panel;
+    panel.width = (columns + 2) * cell;
+    panel.height = (static_cast<int>(lines.size()) + 2) * status_line_pitch * scale;
+    std::vector<Rgb32> rgb(static_cast<std::size_t>(panel.width) * static_cast<std::size_t>(panel.height), 0);
+    int y = status_line_pitch * scale;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string shown = lines[i].substr(0, static_cast<std::size_t>(columns));
+        const Rgb32 colour = highlighted == i ? highlight_colour : text_white;
+        draw_text(rgb, panel.width, cell, y, scale, shown, colour | 0x01000000u);
         y += status_line_pitch * scale;
     }
-    // The legend: a block of each colour k = 1..15 with its number, the
-    // colour of a first sign change at index k.
-    constexpr std::string_view caption = "first sign change at k: ";
-    int x = left;
-    draw_text(pixels, width, x, y, scale, caption, text_grey);
-    x += static_cast<int>(caption.size()) * glyph_width * scale;
-    for (int k = 1; k <= 15; ++k) {
-        fill(pixels, width, x, y, glyph_width * scale, glyph_height * scale, rgb_of(k));
-        x += glyph_width * scale;
-        const std::string number = std::to_string(k);
-        draw_text(pixels, width, x, y, scale, number, text_grey);
-        x += (static_cast<int>(number.size()) + 1) * glyph_width * scale;
-    }
+    panel.pixels.resize(rgb.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        panel.pixels[i] = (rgb[i] & 0x01000000u) != 0 ? opaque | (rgb[i] & 0xFFFFFFu) : backdrop;
+    return panel;
 }
 
 }  // namespace pd::explorer

@@ -2,6 +2,7 @@
 
 #include "explorer/sdl_video.h"
 #include "explorer/status_line.h"
+#include "explorer/window_fit.h"
 #include "platform/sdl/video_start.h"
 
 #include <SDL.h>
@@ -16,10 +17,6 @@ namespace pd::explorer {
 namespace {
 
 constexpr const char* title = "period-explorer";
-constexpr int preset_width = 640;
-constexpr int preset_height = 480;
-constexpr int decoration_width = 16;   // room on the desktop for borders
-constexpr int decoration_height = 64;  // and a title bar
 constexpr int minimum_diagram_width = 160;
 constexpr int minimum_diagram_height = 32;
 constexpr int busy_wait_ms = 16;   // about one frame while something moves
@@ -28,19 +25,16 @@ constexpr int idle_wait_ms = 500;
 constexpr std::string_view no_display_line =
     "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n";
 
-// The size a new window's diagram gets: the largest whole multiple of the
-// programs' 640 x 480 screen that fits the desktop with the status area.
-Size default_diagram_size()
+// The desktop's usable area (the whole first display where SDL cannot tell).
+Size usable_desktop()
 {
     SDL_Rect usable {};
-    int scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (preset_width * (scale + 1) <= usable.w - decoration_width &&
-               preset_height * (scale + 1) + status_height(status_scale(preset_width * (scale + 1))) <=
-                   usable.h - decoration_height)
-            ++scale;
-    }
-    return {preset_width * scale, preset_height * scale};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        return {usable.w, usable.h};
+    SDL_DisplayMode mode {};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        return {mode.w, mode.h};
+    return {preset_width + decoration_width, preset_height + decoration_height + status_height(1)};
 }
 
 // The named key an SDL key is bound as, or nothing.
@@ -61,6 +55,8 @@ std::optional<Key> named_key(SDL_Keycode sym)
         return Key::up;
     case SDLK_DOWN:
         return Key::down;
+    case SDLK_F1:
+        return Key::f1;
     default:
         return std::nullopt;
     }
@@ -72,6 +68,20 @@ std::optional<Command> gesture_command(Key gesture)
     if (const Binding* b = binding_for({gesture, 0}))
         return b->command;
     return std::nullopt;
+}
+
+// A panel of text as a texture with its alpha, or nothing.
+SDL_Texture* panel_texture(SDL_Renderer* renderer, const TextPanel& panel)
+{
+    if (panel.width <= 0 || panel.height <= 0)
+        return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, panel.width,
+                                       panel.height);
+    if (t == nullptr)
+        return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(t, nullptr, panel.pixels.data(), panel.width * static_cast<int>(sizeof(std::uint32_t)));
+    return t;
 }
 
 class ExplorerWindow {
@@ -88,6 +98,7 @@ private:
     void handle(const SDL_Event& event, bool& quit);
     void press(Input input, bool& quit);
     void repaint_status();
+    void draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right);
     void present();
     std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
     bool busy() const;
@@ -107,9 +118,6 @@ private:
     Size m_diagram {};
     std::vector<Rgb32> m_status_pixels;
 
-    std::optional<Pixel> m_zoom_from;  // zooming by a rectangle: its first corner
-    std::optional<Pixel> m_pan_from;   // panning by a drag: where it began
-    Pixel m_drag_to {};
     bool m_dirty = true;
 };
 
@@ -121,7 +129,13 @@ bool ExplorerWindow::open()
     const sdl::QuietStderr quiet;
     if (!start_visible_video())
         return false;
-    const Size diagram = m_options.diagram_size.value_or(default_diagram_size());
+    const Size usable = usable_desktop();
+    const DiagramFit fit = fit_diagram(usable, m_options.diagram_size, m_options.whole_multiple);
+    if (fit.shrunk) {
+        std::printf("%s\n", shrunk_line(m_options.size_source, *m_options.diagram_size, usable, fit.diagram).c_str());
+        std::fflush(stdout);
+    }
+    const Size diagram = fit.diagram;
     m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, diagram.width,
                                 diagram.height + status_height(status_scale(diagram.width)),
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
@@ -181,7 +195,7 @@ void ExplorerWindow::upload_damage()
 
 bool ExplorerWindow::busy() const
 {
-    return m_session->busy() || m_zoom_from || m_pan_from;
+    return m_session->busy() || m_session->drag().has_value();
 }
 
 std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) const
@@ -198,10 +212,7 @@ std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) c
 
 void ExplorerWindow::press(Input input, bool& quit)
 {
-    const Binding* binding = binding_for(input);
-    if (binding == nullptr)
-        return;
-    if (!m_session->perform(*binding))
+    if (!m_session->key(input))
         quit = true;
     m_dirty = true;
 }
@@ -269,37 +280,24 @@ void ExplorerWindow::handle(const SDL_Event& event, bool& quit)
     case SDL_MOUSEMOTION: {
         const std::optional<Pixel> at = diagram_pixel(event.motion.x, event.motion.y);
         m_session->point_at(at);
-        if (at && (m_zoom_from || m_pan_from))
-            m_drag_to = *at;
+        if (at)
+            m_session->drag_to(*at);
         m_dirty = true;
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
         if (const auto at = diagram_pixel(event.button.x, event.button.y)) {
-            m_drag_to = *at;
-            const Key gesture = event.button.button == SDL_BUTTON_LEFT    ? Key::left_drag
-                                : event.button.button == SDL_BUTTON_RIGHT ? Key::right_drag
-                                                                          : Key::character;
-            const std::optional<Command> command =
-                gesture == Key::character ? std::nullopt : gesture_command(gesture);
-            if (command == Command::zoom_to_rectangle)
-                m_zoom_from = *at;
-            else if (command == Command::pan_by_drag)
-                m_pan_from = *at;
+            const bool control = (SDL_GetModState() & KMOD_CTRL) != 0;
+            if (event.button.button == SDL_BUTTON_LEFT)
+                m_session->press(Key::left_drag, *at, control);
+            else if (event.button.button == SDL_BUTTON_RIGHT)
+                m_session->press(Key::right_drag, *at, control);
         }
         break;
     case SDL_MOUSEBUTTONUP:
-        if (const auto at = diagram_pixel(event.button.x, event.button.y))
-            m_drag_to = *at;
-        if (event.button.button == SDL_BUTTON_LEFT && m_zoom_from) {
-            const Pixel from = *m_zoom_from;
-            m_zoom_from.reset();
-            if (from.x != m_drag_to.x || from.y != m_drag_to.y)
-                m_session->zoom_to(from, m_drag_to);
-        } else if (event.button.button == SDL_BUTTON_RIGHT && m_pan_from) {
-            const Pixel from = *m_pan_from;
-            m_pan_from.reset();
-            m_session->pan_by(m_drag_to.x - from.x, m_drag_to.y - from.y);
+        if (m_session->drag()) {
+            const auto at = diagram_pixel(event.button.x, event.button.y);
+            m_session->release(at.value_or(m_session->drag()->to));
         }
         m_dirty = true;
         break;
@@ -325,6 +323,21 @@ void ExplorerWindow::repaint_status()
                       std::max(1, m_output_width) * static_cast<int>(sizeof(Rgb32)));
 }
 
+// A panel of lines over the diagram: at its top left, or its top right.
+void ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right)
+{
+    int scale = m_status_scale;
+    TextPanel panel = text_panel(lines, scale, highlighted, m_diagram.width);
+    if (scale > 1 && panel.width >= m_diagram.width)
+        panel = text_panel(lines, scale = 1, highlighted, m_diagram.width);
+    SDL_Texture* texture = panel_texture(m_renderer, panel);
+    if (texture == nullptr)
+        return;
+    const SDL_Rect at {right ? std::max(0, m_diagram.width - panel.width) : 0, 0, panel.width, panel.height};
+    SDL_RenderCopy(m_renderer, texture, nullptr, &at);
+    SDL_DestroyTexture(texture);
+}
+
 void ExplorerWindow::present()
 {
     if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
@@ -333,23 +346,34 @@ void ExplorerWindow::present()
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     SDL_Rect diagram {0, 0, m_diagram.width, m_diagram.height};
-    if (m_pan_from) {
+    const std::optional<Drag>& drag = m_session->drag();
+    if (drag && drag->command == Command::pan_by_drag) {
         // The picture follows the pointer until the button is let go.
         SDL_RenderSetClipRect(m_renderer, &diagram);
         SDL_Rect shifted = diagram;
-        shifted.x += m_drag_to.x - m_pan_from->x;
-        shifted.y += m_drag_to.y - m_pan_from->y;
+        shifted.x += drag->to.x - drag->from.x;
+        shifted.y += drag->to.y - drag->from.y;
         SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &shifted);
         SDL_RenderSetClipRect(m_renderer, nullptr);
     } else {
         SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &diagram);
     }
-    if (m_zoom_from) {
-        const SDL_Rect box {std::min(m_zoom_from->x, m_drag_to.x), std::min(m_zoom_from->y, m_drag_to.y),
-                            std::abs(m_drag_to.x - m_zoom_from->x) + 1, std::abs(m_drag_to.y - m_zoom_from->y) + 1};
+    if (drag && drag->command == Command::zoom_to_rectangle) {
+        const SDL_Rect box {std::min(drag->from.x, drag->to.x), std::min(drag->from.y, drag->to.y),
+                            std::abs(drag->to.x - drag->from.x) + 1, std::abs(drag->to.y - drag->from.y) + 1};
         SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
         SDL_RenderDrawRect(m_renderer, &box);
     }
+    if (m_session->orbit_panel()) {
+        const auto lines = m_session->orbit_panel_lines();
+        std::optional<std::size_t> highlighted;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find("<- first disagreement") != std::string::npos)
+                highlighted = i;
+        draw_panel(lines, highlighted, true);
+    }
+    if (m_session->help_shown())
+        draw_panel(m_session->help_lines(), std::nullopt, false);
     const SDL_Rect status {0, m_diagram.height, std::max(1, m_output_width), status_height(m_status_scale)};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);

@@ -5,11 +5,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace pd::explorer {
 
 struct WindowOptions {
-    std::optional<Size> diagram_size;  // nothing: the largest whole multiple of 640 x 480 that fits
+    // The diagram's size asked for (--size, or a view file's own), shrunk to
+    // fit the desktop where it does not, with a line on standard output
+    // naming size_source; nothing: the largest that fits.
+    std::optional<Size> diagram_size;
+    std::string size_source = "--size";
+    // With no size asked for: a whole multiple of 640 x 480 (a preset's own picture).
+    bool whole_multiple = false;
 };
 
 // Makes the session once the window is open; wake() may be called from any

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -73,22 +74,29 @@ std::uint32_t shown(std::uint8_t colour) { return 0xFF000000u | rgb_of(colour); 
 
 struct Fixture {
     Pictures pictures;
+    Pictures exports;
     std::vector<std::string> logged;
     std::vector<const Picture*> saved;
+    std::vector<std::pair<Region, Size>> bookmarks;
     std::unique_ptr<Session> session;
 
-    explicit Fixture(std::string_view preset = "logwide")
+    explicit Fixture(std::string_view preset = "logwide", Size size = small)
     {
         SessionServices services;
         services.pictures = std::make_unique<FakeService>(pictures);
+        services.exports = std::make_unique<FakeService>(exports);
         services.save = [this](const Picture& p) {
             saved.push_back(&p);
             return std::string("saved it");
         };
+        services.bookmark = [this](const Region& r, Size s) {
+            bookmarks.emplace_back(r, s);
+            return std::string("bookmarked it");
+        };
         services.log = [this](const std::string& line) { logged.push_back(line); };
         const std::size_t index = *preset_index(preset);
-        session = std::make_unique<Session>(Navigator(presets()[index].region, index, small), "", std::move(services));
-        session->resize(small);
+        session = std::make_unique<Session>(Navigator(presets()[index].region, index, size), "", std::move(services));
+        session->resize(size);
     }
     // The latest Real48 picture submitted.
     Picture& main()
@@ -112,7 +120,7 @@ TEST(Session, ShowsEachColumnAsItIsReadyAndTheTimeOnceFinished)
     const Columns whole = f.session->take_damage();
     EXPECT_EQ(whole.first, 0);
     EXPECT_EQ(whole.last, 3);
-    EXPECT_NE(f.line(3).find("rendering"), std::string::npos) << f.line(3);
+    EXPECT_NE(f.line(where_line).find("rendering"), std::string::npos) << f.line(3);
 
     draw_column(f.main(), 2, stripes);
     f.session->update();
@@ -125,12 +133,12 @@ TEST(Session, ShowsEachColumnAsItIsReadyAndTheTimeOnceFinished)
             EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(y * small.width + x)],
                       x == 2 ? shown(stripes(x, y)) : 0xFF000000u)
                 << x << ", " << y;
-    EXPECT_EQ(f.line(3), "logwide  4x3  depth 0  zoom x1.00E+00  rendering 25%");
+    EXPECT_EQ(f.line(where_line), "logwide  4x3  depth 0  zoom x1.00E+00  rendering 25%");
 
     draw_all(f.main(), stripes);
     f.session->update();
     EXPECT_FALSE(f.session->busy());
-    EXPECT_EQ(f.line(3), "logwide  4x3  depth 0  zoom x1.00E+00  rendered in 3 ms on 2 threads");
+    EXPECT_EQ(f.line(where_line), "logwide  4x3  depth 0  zoom x1.00E+00  rendered in 3 ms on 2 threads");
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x)
             EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(y * small.width + x)], shown(stripes(x, y)));
@@ -149,7 +157,7 @@ TEST(Session, AMoveCancelsTheRenderInProgressAndRendersTheNewRegion)
     // A refused move renders nothing and says why.
     f.session->iterations(+13);
     EXPECT_EQ(f.pictures.submitted.size(), 2u);
-    EXPECT_EQ(f.line(4), "iterations stay within 2..20");
+    EXPECT_EQ(f.line(message_line), "iterations stay within 2..20");
 
     // A bound key moves as the call does; quit is the screen's.
     EXPECT_TRUE(f.session->perform(*binding_for({Key::character, '+'})));
@@ -171,18 +179,18 @@ TEST(Session, ASaveWaitsForItsPictureAndLapsesWhenTheViewChanges)
 {
     Fixture f;
     f.session->save();
-    EXPECT_EQ(f.line(4), "saving when the render is complete");
+    EXPECT_EQ(f.line(message_line), "saving when the render is complete");
     EXPECT_TRUE(f.saved.empty());
     draw_all(f.main(), stripes);
     f.session->update();
     ASSERT_EQ(f.saved.size(), 1u);
     EXPECT_EQ(f.saved[0], &f.main());
-    EXPECT_EQ(f.line(4), "saved it");
+    EXPECT_EQ(f.line(message_line), "saved it");
 
     f.session->pan(Direction::up);
     f.session->save();
     f.session->pan(Direction::up);
-    EXPECT_EQ(f.line(4), "not saved: the view changed before its render was complete");
+    EXPECT_EQ(f.line(message_line), "not saved: the view changed before its render was complete");
     draw_all(f.main(), stripes);
     f.session->update();
     EXPECT_EQ(f.saved.size(), 1u);
@@ -194,11 +202,11 @@ TEST(Session, AFailedRenderLeavesNothingToSaveOrCompare)
     f.session->compare(NumberType::binary64);
     draw_all(f.main(), stripes, "the orbit overflows");
     f.session->update();
-    EXPECT_EQ(f.line(3), "logwide  4x3  depth 0  zoom x1.00E+00  render failed");
-    EXPECT_EQ(f.line(4), "the orbit overflows");
+    EXPECT_EQ(f.line(where_line), "logwide  4x3  depth 0  zoom x1.00E+00  render failed");
+    EXPECT_EQ(f.line(message_line), "the orbit overflows");
     EXPECT_EQ(f.pictures.submitted.size(), 1u) << "no comparison without a picture";
     f.session->save();
-    EXPECT_EQ(f.line(4), "nothing to save: no picture");
+    EXPECT_EQ(f.line(message_line), "nothing to save: no picture");
     EXPECT_TRUE(f.saved.empty());
 }
 
@@ -208,7 +216,7 @@ TEST(Session, AComparisonMarksAndCountsExactlyThePixelsThatDiffer)
     // Asked for while the picture renders: it starts once the picture is done.
     f.session->compare(NumberType::binary64);
     EXPECT_EQ(f.pictures.submitted.size(), 1u);
-    EXPECT_EQ(f.line(4), "double: rendering for comparison");
+    EXPECT_EQ(f.line(comparison_line), "double: rendering for comparison");
     draw_all(f.main(), stripes);
     f.session->update();
     ASSERT_EQ(f.pictures.submitted.size(), 2u);
@@ -221,22 +229,35 @@ TEST(Session, AComparisonMarksAndCountsExactlyThePixelsThatDiffer)
     f.session->update();
     ASSERT_EQ(f.logged.size(), 1u);
     EXPECT_EQ(f.logged[0], "double differs in 2 of 12 pixels");
-    EXPECT_EQ(f.line(4), "double differs in 2 of 12 pixels (highlighted)");
+    EXPECT_EQ(f.line(comparison_line), "double differs in 2 of 12 pixels (highlighted)");
     const Columns repainted = f.session->take_damage();
     EXPECT_EQ(repainted.first, 0);
     EXPECT_EQ(repainted.last, 3);
     ASSERT_EQ(f.session->overlay().size(), 12u);
+    // Each differing pixel stands out with the eight around it; the rest
+    // is dimmed to half.
+    const auto near_one = [&](int x, int y) {
+        for (int v = y - 1; v <= y + 1; ++v)
+            for (int u = x - 1; u <= x + 1; ++u)
+                if (different(u, v))
+                    return true;
+        return false;
+    };
+    int dimmed = 0;
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
             const auto i = static_cast<std::size_t>(y * small.width + x);
             EXPECT_EQ(f.session->overlay()[i], different(x, y) ? 1 : 0) << x << ", " << y;
-            EXPECT_EQ(f.session->diagram()[i], different(x, y) ? 0xFF000000u | highlight_colour : shown(stripes(x, y)));
+            const std::uint32_t half = 0xFF000000u | ((rgb_of(stripes(x, y)) >> 1) & 0x7F7F7Fu);
+            EXPECT_EQ(f.session->diagram()[i], near_one(x, y) ? 0xFF000000u | highlight_colour : half) << x << ", " << y;
+            dimmed += near_one(x, y) ? 0 : 1;
         }
+    EXPECT_EQ(dimmed, 3);  // of 4 x 3, (3, 0), (0, 2) and (1, 2) are two away from both
 
     // The same key again: the overlay goes, the picture is whole again.
     f.session->compare(NumberType::binary64);
     EXPECT_TRUE(f.session->overlay().empty());
-    EXPECT_EQ(f.line(4), "");
+    EXPECT_EQ(f.line(comparison_line), "");
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x)
             EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(y * small.width + x)], shown(stripes(x, y)));
@@ -249,17 +270,211 @@ TEST(Session, AComparisonMarksAndCountsExactlyThePixelsThatDiffer)
     EXPECT_EQ(f.pictures.last()->type(), NumberType::mpfr53);
     draw_all(*f.pictures.last(), stripes, "this build has no MPFR");
     f.session->update();
-    EXPECT_EQ(f.line(4), "MPFR 53: this build has no MPFR");
+    EXPECT_EQ(f.line(message_line), "MPFR 53: this build has no MPFR");
 }
 
 TEST(Session, ThePointerShowsItsParamAndStart)
 {
     Fixture f;
-    EXPECT_EQ(f.line(0), "cursor  (move the pointer over the diagram)");
+    EXPECT_EQ(f.line(cursor_line), "cursor  (move the pointer over the diagram)");
+    // The bottom-left pixel: the region's low bounds, the grid point's own
+    // values, and what its pixel shows (x_3 is about a million: beyond 1000).
     f.session->point_at(Pixel {0, 2});
-    EXPECT_EQ(f.line(0), "cursor  param -5.0000000000E+00  start -1.0000000000E+00");
+    EXPECT_EQ(f.line(cursor_line), "cursor  param -5.0000000000E+00  start -1.0000000000E+00    diverged");
     f.session->point_at(std::nullopt);
-    EXPECT_EQ(f.line(0), "cursor  (move the pointer over the diagram)");
+    EXPECT_EQ(f.line(cursor_line), "cursor  (move the pointer over the diagram)");
+}
+
+// A rubber band cancelled with Esc zooms nowhere and quits nothing; one
+// under 4 pixels either way is a click; the right button pans from 4 pixels.
+TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
+{
+    Fixture f("logwide", {64, 48});
+    const Region home = f.session->navigator().region();
+    f.session->press(Key::left_drag, {10, 10}, false);
+    f.session->drag_to({40, 30});
+    ASSERT_TRUE(f.session->drag().has_value());
+    EXPECT_EQ(f.session->drag()->to.x, 40);
+    EXPECT_TRUE(f.session->key({Key::escape, 0})) << "Esc during a drag is no quit";
+    EXPECT_FALSE(f.session->drag().has_value());
+    f.session->release({40, 30});
+    EXPECT_TRUE(same_region(f.session->navigator().region(), home));
+    EXPECT_EQ(f.pictures.submitted.size(), 1u);
+    EXPECT_FALSE(f.session->key({Key::escape, 0})) << "without a drag Esc quits";
+
+    const struct {
+        Key button;
+        Pixel from, to;
+        bool moves;
+    } drags[] = {
+        {Key::left_drag, {10, 10}, {13, 40}, false},  // 3 wide: a click
+        {Key::left_drag, {10, 10}, {40, 13}, false},  // 3 high
+        {Key::left_drag, {10, 10}, {7, 7}, false},
+        {Key::left_drag, {10, 10}, {14, 14}, true},  // 4 either way: a zoom
+        {Key::right_drag, {10, 10}, {12, 13}, false},
+        {Key::right_drag, {10, 10}, {10, 14}, true},  // straight down: a pan
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(std::to_string(d.to.x) + ", " + std::to_string(d.to.y));
+        const std::size_t depth = f.session->navigator().depth();
+        f.session->press(d.button, d.from, false);
+        f.session->drag_to(d.to);
+        f.session->release(d.to);
+        EXPECT_EQ(f.session->navigator().depth(), depth + (d.moves ? 1 : 0));
+        if (d.moves && d.button == Key::left_drag) {
+            EXPECT_TRUE(same_region(f.session->navigator().region(), *zoomed_to(home, {64, 48}, d.from, d.to)));
+            f.session->back();
+        }
+    }
+
+    // A click with Ctrl opens the orbit panel of the clicked pixel.
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
+    f.session->press(Key::left_drag, {5, 47}, true);
+    f.session->release({6, 46});
+    ASSERT_TRUE(f.session->orbit_panel().has_value());
+    EXPECT_EQ(f.session->orbit_panel()->point, (GridPoint {5, 0}));
+}
+
+TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
+{
+    for (const Input opener : {Input {Key::character, 'h'}, Input {Key::character, '?'}, Input {Key::f1, 0}}) {
+        Fixture f;
+        EXPECT_FALSE(f.session->help_shown());
+        EXPECT_TRUE(f.session->key(opener));
+        EXPECT_TRUE(f.session->help_shown());
+        EXPECT_EQ(f.session->help_lines(), key_help_lines());
+        // The next key only closes it: '+' changes nothing, q quits nothing.
+        EXPECT_TRUE(f.session->key({Key::character, 'q'}));
+        EXPECT_FALSE(f.session->help_shown());
+        EXPECT_EQ(f.pictures.submitted.size(), 1u);
+        EXPECT_FALSE(f.session->key({Key::character, 'q'}));
+    }
+    // Every line of the help is a binding's.
+    std::size_t lines = 0;
+    for (const Binding& b : bindings())
+        lines += b.keys.empty() ? 0 : 1;
+    EXPECT_EQ(key_help_lines().size(), lines);
+    EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the rectangle (under 4 pixels either way it is a click)");
+}
+
+TEST(Session, OverflowedOrbitsAreCountedAndAFailedRenderKeepsTheLastPicture)
+{
+    Fixture f;
+    draw_all(f.main(), stripes);
+    f.main().finish({}, std::chrono::microseconds(2600), 2, 1234);
+    f.session->update();
+    EXPECT_EQ(f.line(where_line),
+              "logwide  4x3  depth 0  zoom x1.00E+00  rendered in 3 ms on 2 threads, 1,234 orbits overflowed (marked)");
+    EXPECT_EQ(f.session->overflowed_orbits(), 1234u);
+
+    // The next render fails: the picture before stays.
+    f.session->pan(Direction::left);
+    draw_all(f.main(), [](int, int) { return std::uint8_t {0}; }, "the canvas is 1x1, the view 4x3");
+    f.session->update();
+    EXPECT_EQ(f.line(where_line), "logwide  4x3  depth 1  zoom x1.00E+00  render failed (the last picture stays)");
+    EXPECT_EQ(f.line(message_line), "the canvas is 1x1, the view 4x3");
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(y * small.width + x)], shown(stripes(x, y)));
+}
+
+// n walks the pixels where the comparison differs, in sweep order (columns
+// from the left, each from the bottom up), each time centred and x8 closer
+// than the view the walk started on.
+TEST(Session, NextDifferenceVisitsTheDifferingPixelsInSweepOrder)
+{
+    const Size size {64, 48};
+    Fixture f("logwide", size);
+    f.session->key({Key::character, 'n'});
+    EXPECT_EQ(f.line(message_line), "n: no differing pixels to go to (d or m counts them)");
+
+    const Region base = f.session->navigator().region();
+    f.session->compare(NumberType::binary64);
+    draw_all(f.main(), stripes);
+    f.session->update();
+    const std::vector<Pixel> differing {{20, 5}, {3, 40}, {20, 30}, {50, 47}};  // in sweep order: 2nd, 3rd, 1st, 4th
+    const auto differs = [&](int x, int y) {
+        return std::any_of(differing.begin(), differing.end(), [&](Pixel p) { return p.x == x && p.y == y; });
+    };
+    draw_all(*f.pictures.last(), [&](int x, int y) { return static_cast<std::uint8_t>(stripes(x, y) ^ differs(x, y)); });
+    f.session->update();
+    ASSERT_EQ(f.session->overlay().size(), 64u * 48u);
+
+    const Pixel expected_order[] = {{3, 40}, {20, 30}, {20, 5}, {50, 47}, {3, 40}};
+    for (const Pixel p : expected_order) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        f.session->key({Key::character, 'n'});
+        const Region expected = *zoomed_to(base, size, {p.x - 4, p.y - 3}, {p.x + 4, p.y + 3});
+        EXPECT_TRUE(same_region(f.session->navigator().region(), expected));
+        EXPECT_TRUE(same_region(f.main().region(), expected));
+        EXPECT_EQ(f.session->navigator().depth(), 1u) << "each step zooms from the view the walk started on";
+        // The zoomed view renders and compares anew; the walk goes on.
+        draw_all(f.main(), stripes);
+        f.session->update();
+    }
+    EXPECT_NE(f.line(message_line).find("round to the first again"), std::string::npos) << f.line(message_line);
+}
+
+TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
+{
+    Fixture f("logwide", {64, 48});
+    f.session->key({Key::character, 'o'});
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
+    EXPECT_EQ(f.line(message_line), "point at a pixel of the diagram for its orbit");
+    f.session->point_at(Pixel {30, 23});
+    f.session->key({Key::character, 'o'});
+    ASSERT_TRUE(f.session->orbit_panel().has_value());
+    const Checked<View> view = view_of(f.session->navigator().region(), {64, 48});
+    const auto grid = plan_view(*view.value);
+    const OrbitTable expected = orbit_table(*view.value, *grid.value, *grid_point_at_pixel(*view.value, *grid.value, 30, 23));
+    EXPECT_EQ(f.session->orbit_panel()->param.words(), expected.param.words());
+    EXPECT_EQ(f.session->orbit_panel()->start.words(), expected.start.words());
+    const auto lines = f.session->orbit_panel_lines();
+    std::string joined;
+    for (const std::string& l : lines)
+        joined += l + "\n";
+    EXPECT_EQ(joined, orbit_table_text(expected));
+    // o again closes it; so does a move.
+    f.session->key({Key::character, 'o'});
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
+    f.session->key({Key::character, 'o'});
+    f.session->pan(Direction::up);
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
+}
+
+TEST(Session, ExportsFourTimesLargerInTheBackgroundAndBookmarks)
+{
+    Fixture f;
+    f.session->key({Key::character, 'S'});
+    EXPECT_EQ(f.line(message_line), "S: the export starts once the render is complete");
+    EXPECT_TRUE(f.exports.submitted.empty());
+    draw_all(f.main(), stripes);
+    f.session->update();
+    f.session->key({Key::character, 'S'});
+    ASSERT_EQ(f.exports.submitted.size(), 1u);
+    Picture& big = *f.exports.last();
+    EXPECT_EQ(big.size(), (Size {16, 12}));
+    EXPECT_TRUE(same_region(big.region(), f.main().region()));
+    EXPECT_EQ(f.pictures.submitted.size(), 1u) << "the picture on screen is left alone";
+    f.session->update();
+    EXPECT_EQ(f.line(message_line), "exporting 16x12: 0%");
+    for (int x = 0; x < 4; ++x)
+        draw_column(big, x, stripes);
+    f.session->update();
+    EXPECT_EQ(f.line(message_line), "exporting 16x12: 25%");
+    EXPECT_TRUE(f.session->busy());
+    draw_all(big, stripes);
+    f.session->update();
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved[0], &big);
+    EXPECT_EQ(f.line(message_line), "saved it");
+    EXPECT_FALSE(f.session->busy());
+
+    f.session->key({Key::character, 'b'});
+    ASSERT_EQ(f.bookmarks.size(), 1u);
+    EXPECT_TRUE(same_region(f.bookmarks[0].first, f.session->navigator().region()));
+    EXPECT_EQ(f.bookmarks[0].second, small);
+    EXPECT_EQ(f.line(message_line), "bookmarked it");
 }
 
 TEST(Picture, CancellingReachesTheRenderersHookWhenEverItIsSet)
@@ -290,7 +505,7 @@ TEST(Bindings, EachKeyCarriesItsCommand)
     } cases[] = {
         {{Key::character, 'q'}, Command::quit, 0},         {{Key::character, 'Q'}, Command::quit, 0},
         {{Key::escape, 0}, Command::quit, 0},              {{Key::character, 's'}, Command::save, 0},
-        {{Key::character, 'S'}, Command::save, 0},         {{Key::character, 'd'}, Command::compare_double, 0},
+        {{Key::character, 'S'}, Command::export_large, 0},         {{Key::character, 'd'}, Command::compare_double, 0},
         {{Key::character, 'M'}, Command::compare_mpfr, 0}, {{Key::character, 'I'}, Command::toggle_divergence, 0},
         {{Key::character, '='}, Command::more_iterations, 0}, {{Key::character, '_'}, Command::fewer_iterations, 0},
         {{Key::character, '1'}, Command::preset, 0},       {{Key::character, '6'}, Command::preset, 5},
@@ -313,7 +528,7 @@ TEST(Bindings, EachKeyCarriesItsCommand)
 TEST(Bindings, TheHelpListsEveryLineOnce)
 {
     EXPECT_EQ(key_help(),
-              "  left drag      zoom to the rectangle\n"
+              "  left drag      zoom to the rectangle (under 4 pixels either way it is a click)\n"
               "  wheel          zoom x2 in or out around the pointer\n"
               "  arrows         pan by a quarter of the view (or drag with the right button)\n"
               "  Backspace      back to the view before\n"
@@ -323,8 +538,13 @@ TEST(Bindings, TheHelpListsEveryLineOnce)
               "  i              divergence test on or off\n"
               "  d              mark the pixels where double differs, and count them\n"
               "  m              the same for MPFR at 53 bits\n"
+              "  n              centre on the next differing pixel (in sweep order) and zoom in x8\n"
+              "  o, Ctrl+click  the orbit under the pointer in Real48 and double, number by number\n"
               "  s              save the picture (PNG) and its view (JSON)\n"
-              "  q, Esc         quit\n");
+              "  S              save the region at 4 x the size, rendered in the background\n"
+              "  b              save the view alone (JSON), as a bookmark\n"
+              "  h, ?, F1       this table, until the next key\n"
+              "  q, Esc         quit (Esc during a drag cancels the drag)\n");
     // No input is bound twice.
     const auto all = bindings();
     for (std::size_t i = 0; i < all.size(); ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "explorer/status_line.h"
@@ -42,8 +44,110 @@ TEST(StatusContent, ShowsTheCursor_sValuesAndTheRegionAsLabels)
     // Column 250 of logwide at 640 columns: -5 + 250 * 0.02, the param near 0.
     EXPECT_TRUE(later.lines[0].text.starts_with("cursor  param  ")) << later.lines[0].text;
     EXPECT_NE(later.lines[2].text.find("no divergence test"), std::string::npos);
-    EXPECT_EQ(later.lines[3].text, "logwide  640x480  depth 3  rendered in 12 ms on 15 threads");
-    EXPECT_EQ(later.lines[4].text, "zoom refused: why");
+    EXPECT_EQ(later.lines[where_line].text, "logwide  640x480  depth 3  rendered in 12 ms on 15 threads");
+    EXPECT_EQ(later.lines[message_line].text, "zoom refused: why");
+
+    // The grid point's own values and its pixel's meaning, with a block of its colour.
+    facts.cursor_param = Real48::from_words(0x0081, 0, 0);
+    facts.cursor_start = Real48::from_words(0x0080, 0, 0);
+    facts.cursor_meaning = "first sign change at k = 5";
+    facts.cursor_colour = 5;
+    const StatusContent pointed = status_content(facts);
+    const StatusText& cursor = pointed.lines[cursor_line];
+    EXPECT_EQ(cursor.text,
+              "cursor  param  1.0000000000E+00  start  5.0000000000E-01    first sign change at k = 5");
+    ASSERT_TRUE(cursor.swatch.has_value());
+    EXPECT_EQ(*cursor.swatch, rgb_of(5));
+    EXPECT_EQ(cursor.text.substr(cursor.swatch_at - 2, 4), "    ");
+}
+
+// Every colour the picture can have, for 20 iterations and fewer.
+TEST(Legend, ListsEveryIndexUpToTheIterationsAndTheMarks)
+{
+    const Legend twenty = legend(20, 14, false);
+    ASSERT_EQ(twenty.entries.size(), 20u);
+    for (int k = 1; k <= 19; ++k) {
+        EXPECT_EQ(twenty.entries[static_cast<std::size_t>(k - 1)].text, std::to_string(k));
+        EXPECT_EQ(twenty.entries[static_cast<std::size_t>(k - 1)].colour, k <= 15 ? k : k - 15);
+    }
+    EXPECT_EQ(twenty.entries.back(), (LegendEntry {14, "diverged"}));
+    EXPECT_EQ(twenty.notes, (std::vector<std::string> {"colours repeat from k = 16", "colour 14 also marks divergence"}));
+
+    const struct {
+        int iterations;
+        std::optional<std::uint8_t> divergence;
+        bool overflow;
+        std::vector<LegendEntry> last;  // the entries after the crossings'
+        std::vector<std::string> notes;
+    } cases[] = {
+        {8, 14, false, {{14, "diverged"}}, {}},
+        {8, std::nullopt, true, {{overflow_colour, "overflowed"}}, {}},
+        {15, 14, false, {{14, "diverged"}}, {"colour 14 also marks divergence"}},
+        {16, std::nullopt, true, {{overflow_colour, "overflowed"}}, {}},
+        {17, 1, false, {{1, "diverged"}}, {"colours repeat from k = 16", "colour 1 also marks divergence"}},
+        {2, 14, true, {{14, "diverged"}, {overflow_colour, "overflowed"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        const Legend l = legend(c.iterations, c.divergence, c.overflow);
+        ASSERT_EQ(l.entries.size(), static_cast<std::size_t>(c.iterations - 1) + c.last.size());
+        EXPECT_TRUE(std::equal(c.last.begin(), c.last.end(), l.entries.end() - static_cast<std::ptrdiff_t>(c.last.size())));
+        EXPECT_EQ(l.notes, c.notes);
+    }
+}
+
+TEST(Wrapped, BreaksAtBlanksWithinItsRowsAndCutsWhatIsLeft)
+{
+    const struct {
+        const char* text;
+        std::size_t columns, rows;
+        std::vector<WrappedRow> expected;
+    } cases[] = {
+        {"short", 10, 2, {{0, "short"}}},
+        {"", 10, 2, {}},
+        {"one two three", 7, 3, {{0, "one two"}, {8, "three"}}},
+        {"one two three", 8, 3, {{0, "one two"}, {8, "three"}}},
+        {"abcdefghij", 4, 3, {{0, "abcd"}, {4, "efgh"}, {8, "ij"}}},
+        {"one two three four", 9, 2, {{0, "one two"}, {8, "three..."}}},
+        {"the orbit overflows", 19, 1, {{0, "the orbit overflows"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrapped(c.text, c.columns, c.rows), c.expected);
+    }
+}
+
+// A message far longer than a row is readable whole at the narrowest
+// window: it takes the message's rows, none cut.
+TEST(PaintStatus, ALongMessageWrapsIntoItsRows)
+{
+    const std::string message = "the orbit overflows Real48 at param -5 (0083 0000 A000), start -1 (0081 0000 8000) "
+                                "(column 0, row 0 of the sweep)";
+    const auto rows = wrapped(message, (640 - 8) / 8, static_cast<std::size_t>(status_line_rows[message_line]));
+    ASSERT_EQ(rows.size(), 2u);
+    std::string joined = rows[0].text + " " + rows[1].text;
+    EXPECT_EQ(joined, message);
+}
+
+TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)
+{
+    const std::vector<std::string> lines {"k  x", "1  y", "2  z"};
+    const TextPanel p = text_panel(lines, 1, 1, 1000);
+    EXPECT_EQ(p.width, (4 + 2) * 8);
+    EXPECT_EQ(p.height, (3 + 2) * status_line_pitch);
+    const auto inked = [&](int row, std::uint32_t colour) {
+        int count = 0;
+        for (int y = (row + 1) * status_line_pitch; y < (row + 1) * status_line_pitch + 8; ++y)
+            for (int x = 0; x < p.width; ++x)
+                count += p.pixels[static_cast<std::size_t>(y * p.width + x)] == (0xFF000000u | colour);
+        return count;
+    };
+    EXPECT_GT(inked(0, 0xFFFFFF), 0);
+    EXPECT_EQ(inked(1, 0xFFFFFF), 0);
+    EXPECT_GT(inked(1, highlight_colour), 0);
+    EXPECT_EQ(p.pixels[0], 0xE0000000u);  // the backdrop lets the diagram show through
+    // Too narrow for the lines: they are cut to the width.
+    EXPECT_EQ(text_panel(lines, 1, std::nullopt, 40).width, (3 + 2) * 8);
 }
 
 TEST(PaintStatus, TheLegendShowsEachPeriodColourAtItsScale)
@@ -55,19 +159,20 @@ TEST(PaintStatus, TheLegendShowsEachPeriodColourAtItsScale)
         facts.region = logwide();
         facts.size = {640, 480};
         paint_status(pixels, width, scale, status_content(facts));
-        // The legend is the last line: after its caption of 24 characters, a
-        // block of colour k, its number and a blank, in turn.
-        const int y = (status_margin + (status_text_lines - 1) * status_line_pitch + 4) * scale;
-        int cell = 4 * scale + 24 * 8 * scale;
-        for (int k = 1; k <= 15; ++k) {
-            const Rgb c = standard_palette[static_cast<std::size_t>(k)];
+        // The legend comes last: after its caption "k: ", a block of colour
+        // k, its number and a blank, in turn, then the divergence mark's.
+        const int y = (status_margin + (status_rows - legend_rows) * status_line_pitch + 4) * scale;
+        int cell = 4 * scale + 3 * 8 * scale;
+        for (int k = 1; k <= 8; ++k) {
+            const int colour = k < 8 ? k : 14;  // 8 iterations: k = 1 .. 7, then "diverged"
+            const Rgb c = standard_palette[static_cast<std::size_t>(colour)];
             const Rgb32 expected = static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
             for (const int dx : {0, 8 * scale - 1})
                 EXPECT_EQ(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(cell + dx)],
                           expected)
-                    << "colour " << k << " at scale " << scale;
-            cell += (k < 10 ? 3 : 4) * 8 * scale;
+                    << "colour " << colour << " at scale " << scale;
+            cell += 3 * 8 * scale;
         }
     }
 }

@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "explorer/engine.h"
+#include "views/render.h"
+
+#include <algorithm>
 
 namespace pd::explorer {
 namespace {
@@ -94,6 +97,39 @@ TEST(WorkerService, StoppingCancelsWhatRuns)
     }  // must not hang
     EXPECT_TRUE(picture->cancelled());
     EXPECT_FALSE(picture->finished());
+}
+
+}  // namespace
+}  // namespace pd::explorer
+
+namespace pd::explorer {
+namespace {
+
+// logwide's region without the divergence test: orbits run out of Real48's
+// range, and the explorer's picture marks them instead of failing; every
+// other pixel is the region view's.
+TEST(RenderPicture, MarksOverflowedOrbitsAndKeepsThePicture)
+{
+    Region region = presets()[0].region;
+    region.divergence_colour.reset();
+    const Size size {160, 120};
+    Picture picture(region, size, NumberType::real48);
+    render_picture(picture, 3);
+    ASSERT_TRUE(picture.finished());
+    EXPECT_EQ(picture.error(), "");
+    EXPECT_GT(picture.overflowed_orbits(), 1000u);
+
+    const Checked<View> view = view_of(region, size);
+    ASSERT_TRUE(view.ok());
+    Canvas expected(size.width, size.height);
+    RenderControl control;
+    control.overflow = OverflowHandling::mark;
+    const RenderOutcome outcome = render_view(*view.value, expected, control);
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(picture.overflowed_orbits(), outcome.overflowed_orbits);
+    EXPECT_TRUE(std::equal(expected.pixels().begin(), expected.pixels().end(), picture.pixels().begin(),
+                           picture.pixels().end()));
+    EXPECT_GT(std::count(expected.pixels().begin(), expected.pixels().end(), overflow_colour), 0);
 }
 
 }  // namespace
