@@ -13,7 +13,10 @@
 #include "explorer/engine.h"
 #include "explorer/files.h"
 #include "explorer/region.h"
+#include "explorer/bindings.h"
 #include "explorer/status_line.h"
+#include "explorer/window_fit.h"
+#include "platform/palette.h"
 
 namespace pd::e2e {
 namespace {
@@ -310,8 +313,22 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
     EXPECT_GT(differing, 0u) << "a view where the two agree shows no overlay";
     EXPECT_EQ(lines[2], "double differs in " + explorer::with_thousands(differing) + " of 307,200 pixels");
 
-    // The overlay: exactly those pixels in the highlight colour, the rest the saved picture.
+    // The overlay: a 3 x 3 mark in the highlight colour around each of
+    // exactly those pixels, the rest the saved picture dimmed to half.
     const Picture picture = read_picture(saved[0]);
+    const int width = static_cast<int>(view->size.width);
+    const int height = static_cast<int>(view->size.height);
+    const auto differs_at = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        return exact.pixels()[i] != peer.pixels()[i];
+    };
+    std::vector<std::uint8_t> marked(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (differs_at(x, y))
+                for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v)
+                    for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u)
+                        marked[static_cast<std::size_t>(v) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u)] = 1;
     std::optional<Picture> shown;
     std::uint64_t highlighted = 0;
     std::string other;
@@ -323,12 +340,12 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
         other.clear();
         for (int y = 0; y < shown->height; ++y)
             for (int x = 0; x < shown->width; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(shown->width) +
-                                      static_cast<std::size_t>(x);
-                const bool differs = exact.pixels()[i] != peer.pixels()[i];
-                if (shown->at(x, y) == explorer::highlight_colour && differs)
-                    ++highlighted;
-                else if (shown->at(x, y) != picture.at(x, y) || differs)
+                const bool mark = marked[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                         static_cast<std::size_t>(x)] != 0;
+                const std::uint32_t dimmed = (picture.at(x, y) >> 1) & 0x7F7F7Fu;
+                if (mark && shown->at(x, y) == explorer::highlight_colour)
+                    highlighted += differs_at(x, y) ? 1 : 0;
+                else if (mark || shown->at(x, y) != dimmed)
                     other = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
             }
         return highlighted == differing && other.empty();
@@ -488,6 +505,174 @@ TEST(Explorer, OpensASavedViewAsItWasSaved)
     })) << last;
     ASSERT_TRUE(desktop.x.press(*window, {"q"}));
     expect_exit(reopened, 0, "", "");
+}
+
+// The explorer in a window on a desktop of its own size, with the given
+// arguments as they are, started in the test's folder.
+struct Opened {
+    Opened(const std::filesystem::path& dir, Size desktop_size, const std::vector<std::string>& arguments)
+        : desktop(desktop_size.width, desktop_size.height),
+          program(explorer_path, arguments, desktop.xvfb.display_name(), dir.string())
+    {
+        window = desktop.x.wait_for_window(title, window_limit);
+    }
+    Desktop desktop;
+    Program program;
+    std::optional<Window> window;
+};
+
+// The three examples of the README, as written there (the view file made
+// by the README's own sweep-render line, the save folder not there yet).
+TEST(Explorer, TheReadmesExamplesRunAsWritten)
+{
+    const auto dir = make_work_dir();
+    run_sweep_render({"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "1920x1080", "--save-view",
+                      (dir / "quad.json").string(), "-o", (dir / "quad.png").string()},
+                     dir);
+    const std::vector<std::vector<std::string>> examples {
+        {},
+        {"logfine16", "--size", "1920x1080"},
+        {"quad.json", "--save-dir", "shots/", "--threads", "8"},
+    };
+    for (const auto& arguments : examples) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments[0]);
+        Opened e(dir, {1920, 1080}, arguments);
+        ASSERT_TRUE(e.window) << e.program.standard_error();
+        const std::optional<Picture> contents = e.desktop.x.capture(*e.window);
+        ASSERT_TRUE(contents);
+        EXPECT_LE(contents->width, 1920);
+        EXPECT_LE(contents->height, 1080);
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+        const auto end = e.program.wait_exit(exit_limit);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->code, 0) << e.program.standard_error();
+        EXPECT_EQ(e.program.standard_error(), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "shots"));
+}
+
+// The window, its status area included, fits the desktop: with no --size
+// the diagram takes what there is; a --size too large is shrunk and said so.
+TEST(Explorer, TheWindowFitsTheDesktop)
+{
+    const auto dir = make_work_dir();
+    const struct {
+        Size desktop;
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{1920, 1080}, {}, ""},
+        {{1024, 768}, {}, ""},
+        {{1920, 1080}, {"--size", "1920x1080"},
+         "--size 1920x1080 does not fit the desktop's 1920x1080 with the status area: the diagram is 1359x764\n"},
+        {{1024, 768}, {"--size", "1920x1080"},
+         "--size 1920x1080 does not fit the desktop's 1024x768 with the status area: the diagram is 1008x567\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktop.width) + "x" + std::to_string(c.desktop.height) +
+                     (c.arguments.empty() ? "" : " --size"));
+        Opened e(dir, c.desktop, c.arguments);
+        ASSERT_TRUE(e.window);
+        const explorer::DiagramFit fit =
+            explorer::fit_diagram(c.desktop, c.arguments.empty() ? std::nullopt : std::optional(Size {1920, 1080}), false);
+        std::optional<Picture> contents;
+        eventually(redraw_limit, [&] {
+            contents = e.desktop.x.capture(*e.window);
+            return contents && contents->width == fit.diagram.width;
+        });
+        ASSERT_TRUE(contents);
+        EXPECT_EQ(contents->width, fit.diagram.width);
+        EXPECT_EQ(contents->height, fit.diagram.height + explorer::status_height(explorer::status_scale(fit.diagram.width)));
+        EXPECT_LE(contents->width, c.desktop.width);
+        EXPECT_LE(contents->height, c.desktop.height);
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+        expect_exit(e.program, 0, c.out, "");
+    }
+}
+
+// Turning the divergence test off on logwide's region keeps a picture: the
+// orbits that leave Real48's range marked, the rest as sweep-render draws it.
+TEST(Explorer, DivergenceOffMarksTheOverflowedOrbits)
+{
+    const auto dir = make_work_dir();
+    const auto png = dir / "overflow-marked.png";
+    run_sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", "640x480", "--divergence",
+                      "off", "--overflow", "mark", "-o", png.string()},
+                     dir);
+    const Picture expected = read_picture(png);
+    std::uint64_t marked = 0;
+    for (const std::uint32_t p : expected.pixels)
+        marked += p == explorer::rgb_of(overflow_colour) ? 1 : 0;
+    ASSERT_GT(marked, 0u);
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(logwide_region(dir), dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"i"}));
+    EXPECT_TRUE(e.shows(expected, dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
+}
+
+// h shows the table of keys over the diagram; the next key takes it away.
+TEST(Explorer, HShowsTheHelpUntilTheNextKey)
+{
+    const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(first, dir));
+    for (const std::string_view key : {"h", "F1"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {key}));
+        // The panel: the table's lines in white on the darkened picture.
+        const int lines = static_cast<int>(explorer::key_help_lines().size());
+        const Area panel {8, 10, 8 + 60 * 8, 10 + lines * explorer::status_line_pitch};
+        std::uint64_t white = 0;
+        eventually(redraw_limit, [&] {
+            const std::optional<Picture> shown = e.diagram_shown();
+            if (!shown)
+                return false;
+            white = 0;
+            for (int y = panel.top; y < panel.bottom; ++y)
+                for (int x = panel.left; x < panel.right; ++x)
+                    white += shown->at(x, y) == 0xFFFFFF ? 1 : 0;
+            return white > 2000;
+        });
+        EXPECT_GT(white, 2000u);
+        ASSERT_TRUE(e.desktop.x.press(*e.window, {"x"}));
+        EXPECT_TRUE(e.shows(first, dir));
+    }
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
+}
+
+// d, then n: the view zoomed x8 around the first pixel where double
+// differs; saved, it draws again as sweep-render --view draws it.
+TEST(Explorer, ASavedViewAfterNReproducesWithSweepRender)
+{
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(logwide_region(dir), dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"d"}));
+    ASSERT_EQ(e.output_lines(1).size(), 1u) << e.program.standard_output();
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"n"}));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    const std::vector<std::string> lines = e.output_lines(4);  // the count, the saved pair, the new count
+    ASSERT_GE(lines.size(), 3u) << e.program.standard_output();
+    const std::filesystem::path png = lines[1];
+    const std::filesystem::path json = lines[2];
+    ASSERT_EQ(json.extension(), ".json") << e.program.standard_output();
+    const Picture saved = read_picture(png);
+    EXPECT_EQ(difference(view_picture(json, dir), saved), "");
+    // An eighth of logwide's param range, 12.8 / 8, within a step.
+    const Region r = region_of_view(json);
+    const double width = std::stod(to_decimal_string(subtract(r.param_high, r.param_low)));
+    EXPECT_NEAR(width, 1.6, 12.8 / 640);
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    const auto end = e.program.wait_exit(exit_limit);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
 }
 
 TEST(Explorer, WithoutADisplaySaysSoInOneLineAndEndsWithOne)

@@ -423,6 +423,8 @@ Program::Program(const std::string& path, const std::vector<std::string>& argume
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        if (::chdir(work_dir.c_str()) != 0)  // relative names are the test folder's
+            ::_exit(126);
         ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }

@@ -123,8 +123,8 @@ public:
         int code = -1;        // exit code, or the signal number
     };
 
-    // Starts path with the arguments on display, its standard output and
-    // error going to files in work_dir. With signal_at_start, that signal is
+    // Starts path with the arguments on display, in work_dir, its standard
+    // output and error going to files there. With signal_at_start, that signal is
     // sent to the new process the moment it exists: it is held blocked from
     // before the fork, so it is still pending, not yet acted on, when the
     // program's own code first runs, and the program meets it at its start.
