@@ -320,7 +320,18 @@ TEST(ParseReal48, ReadsLongRandomTextsAsEveryDigitDoes)
         const long magnitude = std::uniform_int_distribution<long>(-45, 42)(random);
         const long after_point = static_cast<long>(digits.size()) - magnitude;
         const long shift = std::uniform_int_distribution<long>(-3, 3)(random) * 17;
-        expect_as_every_digit_reads(text_of(leading + digits, after_point, shift, (random() & 1) != 0));
+        const bool negative = (random() & 1) != 0;
+        const std::string text = text_of(leading + digits, after_point, shift, negative);
+        expect_as_every_digit_reads(text);
+        // And the nearest value to the exact one, as the short texts are.
+        const mpq_class x = mpq_class(mpz_class(digits, 10)) * power_of_ten(-after_point) * (negative ? -1 : 1);
+        const ParsedReal48 r = parse_real48(text);
+        if (abs(x) >= power_of_two(127) - power_of_two(86)) {
+            EXPECT_FALSE(r.ok()) << text.substr(0, 80);
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_TRUE(is_nearest(x, r.value)) << text.substr(0, 80) << "... (" << text.size() << " bytes)";
     }
 }
 
