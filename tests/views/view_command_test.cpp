@@ -302,5 +302,18 @@ TEST_F(ViewCommand, ABadViewFileGetsItsLine)
     EXPECT_FALSE(fs::exists(file("v.png")));
 }
 
+// A file's name is any bytes; the figures are JSON, which holds UTF-8 only.
+TEST_F(ViewCommand, TheFiguresOfAViewFileWhoseNameIsNoUtf8AreStillJson)
+{
+    const std::string name = file("\xff\xfe.json");
+    ASSERT_EQ(sweep_render({"--preset", "logwide", "--save-view", name}).status, 0);
+    const auto drawn = sweep_render({"--view", name, "-o", file("v.png"), "--stats"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(drawn.err, "");
+    const auto j = nlohmann::json::parse(drawn.out);
+    EXPECT_EQ(j["view"], file("\xEF\xBF\xBD\xEF\xBF\xBD.json"));  // each byte replaced by U+FFFD
+    EXPECT_EQ(j["width"], 640);
+}
+
 }  // namespace
 }  // namespace pd

@@ -199,7 +199,7 @@ int print_orbit(const View& view, const std::string& at, bool json)
         }
         j["orbit"] = entries;
         j["first_disagreement"] = table.first_disagreement ? nlohmann::ordered_json(*table.first_disagreement) : nullptr;
-        text = j.dump(2) + "\n";
+        text = j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
     } else {
         text = orbit_table_text(table);
     }
@@ -379,7 +379,8 @@ int run(int argc, char** argv)
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
         try {
-            write_all(STDOUT_FILENO, j.dump(2) + '\n');
+            // A file name need not be UTF-8; JSON must be.
+            write_all(STDOUT_FILENO, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
         } catch (const OutputFileError& e) {
             fail(std::string("cannot write the figures to standard output: ") + e.what());
         }
