@@ -188,7 +188,13 @@ public:
     }
 
 private:
-    void sweep_column(N param, bool& key_hit)
+    // One column, kept a function of its own (never inlined into the loop
+    // over the columns): an engine that compiles a hot function better while
+    // it runs, as WebAssembly's do, runs the better code from the next
+    // column on, and the web page runs it without the instrumentation that
+    // lets the page's thread be handed back (the page takes its turns
+    // between columns).
+    [[gnu::noinline]] void sweep_column(N param, bool& key_hit)
     {
         m_column_known = false;
         if (m_starts_known && m_batch.compute(param))

@@ -7,11 +7,15 @@
 
 #include <cstdlib>
 
-// Tells the page the program has ended, with its console text, and sleeps for
-// good: the page drops this instance of the module when it starts the next run.
-EM_ASYNC_JS(void, pd_web_end, (int code, const char* text, int length), {
+// Tells the page the program has ended, with its console text, and ends the
+// run there and then: the module's stack is left by a throw, which the page
+// takes as the end it is (web/page/page.js); the page drops this instance of
+// the module when it starts the next run. Nothing is suspended, so an end
+// inside a column, which runs without Asyncify's instrumentation, is an end
+// too.
+EM_JS(void, pd_web_end, (int code, const char* text, int length), {
     Module.pdWeb.end(code, UTF8ToString(text, length));
-    await new Promise(() => {});
+    throw "unwind";
 });
 
 namespace pd {

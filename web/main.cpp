@@ -6,23 +6,44 @@
 #include <string>
 #include <string_view>
 
+#include "platform/forwarding_platform.h"
 #include "real48/lanes.h"
 #include "sweep/sweep.h"
 #include "web/programs.h"
 #include "web/web_platform.h"
 
+namespace {
+
+// The page's turns between the columns: the sweep writes a column's label
+// once the column is done, and only then may the page have the thread.
+class ColumnTurns final : public pd::ForwardingPlatform {
+public:
+    explicit ColumnTurns(pd::WebPlatform& page) : ForwardingPlatform(page), m_page(page) {}
+
+    void draw_text(int x, int y, std::string_view text) override
+    {
+        ForwardingPlatform::draw_text(x, y, text);
+        m_page.take_turn_if_due();
+    }
+
+private:
+    pd::WebPlatform& m_page;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     // Lives as long as the run; too large for the stack.
     static pd::WebPlatform platform;
+    static ColumnTurns turns(platform);
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
     std::string error;
-    const pd::lanes::Kernel* kernel =
-        pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel", error);
+    const pd::lanes::Kernel* kernel = pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel", error);
     if (kernel == nullptr)
         platform.exit_process(2, error + "\n");
     for (const auto& program : pd::web::programs())
         if (name == program.name)
-            pd::run_sweep(platform, *program.variant, *kernel);
+            pd::run_sweep(turns, *program.variant, *kernel);
     platform.exit_process(2, "unknown program '" + std::string(name) + "'\n");
 }

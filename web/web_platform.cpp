@@ -39,10 +39,8 @@ EM_JS(void, pd_web_set_waiting, (int waiting), { Module.pdWeb.setState(waiting ?
 namespace pd {
 namespace {
 
-// How long the sweep runs between two turns of the page, and how many polls
-// go by between two looks at the clock (a row takes a few microseconds).
+// How long the sweep runs between two turns of the page.
 constexpr auto yield_interval = std::chrono::milliseconds(16);
-constexpr int polls_per_clock_read = 32;
 
 }  // namespace
 
@@ -55,18 +53,17 @@ bool WebPlatform::open_display()
     return m_open;
 }
 
-void WebPlatform::poll_input(KeyBuffer& keys)
+// Keys come in only while the page has its turn.
+void WebPlatform::poll_input(KeyBuffer&) {}
+
+void WebPlatform::take_turn_if_due()
 {
-    if (++m_polls_since_clock < polls_per_clock_read)
-        return;
-    m_polls_since_clock = 0;
-    const Clock::time_point now = Clock::now();
-    if (now - m_last_yield < yield_interval)
+    if (!m_open || Clock::now() - m_last_yield < yield_interval)
         return;
     present();
     pd_web_yield();
     m_last_yield = Clock::now();
-    take_key_events(keys);
+    take_key_events(keys());
 }
 
 void WebPlatform::wait_for_input(KeyBuffer& keys)

@@ -49,6 +49,14 @@
   document.querySelector("#programs-part > header").prepend(...top.children);
   top.remove();
 
+  // A run ends by throwing "unwind" out of the module (web/console.cpp).
+  // Where that happens after the page's turn, in the module's resumed run,
+  // it comes back as a promise nobody waits for: it is the end, no fault.
+  window.addEventListener("unhandledrejection", (event) => {
+    if (event.reason === "unwind")
+      event.preventDefault();
+  });
+
   /*------------------------------------------------------------------------
   | Handing the thread back to the page: a message to ourselves is a task
   | of its own, so the page draws and takes its events before it runs, and
