@@ -269,6 +269,8 @@ Checked<View> view_from_read(const Checked<std::string>& text, const std::string
 Checked<View> view_from_text(std::string_view text, std::string_view file_name)
 {
     const std::string name = printable_excerpt(file_name, path_excerpt);
+    if (text.size() > max_view_file_bytes)
+        return Checked<View>::failure(name + " is larger than 1 MiB: not a view file");
     const auto failure = [&](std::string_view why) { return Checked<View>::failure(name + ": " + std::string(why)); };
     // Every container opened is counted while parsing, before anything is
     // built deeper than a view file goes.
@@ -301,18 +303,18 @@ Checked<View> read_view_file(const std::filesystem::path& path)
     // Nothing but a regular file is opened: a FIFO or a device could keep a
     // reader waiting, or never end. The check is made again on the open
     // descriptor, which no renaming can change.
-    const auto not_regular = [&] { return Checked<View>::failure(name + " is not a regular file: not a view file"); };
+    const std::string not_regular = name + " is not a regular file: not a view file";
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
         return Checked<View>::failure(name + ": cannot open the view file");
     if (!S_ISREG(status.st_mode))
-        return not_regular();
+        return Checked<View>::failure(not_regular);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Checked<View>::failure(name + ": cannot open the view file");
     Checked<std::string> text;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        text = Checked<std::string>::failure(name + " is not a regular file: not a view file");
+        text = Checked<std::string>::failure(not_regular);
     else if (static_cast<std::uintmax_t>(status.st_size) > max_view_file_bytes)
         text = Checked<std::string>::failure(name + " is larger than 1 MiB: not a view file");
     else

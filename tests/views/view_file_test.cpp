@@ -161,7 +161,7 @@ const HostileText hostile_texts[] = {
      "field 'iterations': expected an integer in 2..20, not an object"},
     {"array_never_echoed", with_field("map", "[" + repeated("1,", 50000) + "1]"),
      "field 'map': expected \"logistic\" or \"quadratic\", not an array"},
-    {"long_string_cut", with_field("map", "\"" + std::string(1 << 20, 'a') + "\""),
+    {"long_string_cut", with_field("map", "\"" + std::string(1000000, 'a') + "\""),
      "field 'map': expected \"logistic\" or \"quadratic\", not \"" + std::string(40, 'a') + "...\""},
     {"control_bytes_in_a_string", with_field("param_step", "\"\\u001b[2J\\n\""),
      "field 'param_step': \"\\x1B[2J\\x0A\"" + words_tail},
@@ -186,6 +186,13 @@ TEST_P(HostileViewText, IsRefusedWithOneShortPlainLine)
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostileViewText, ::testing::ValuesIn(hostile_texts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ViewFile, ATextLargerThanAViewFileMayBeIsRefusedUnparsed)
+{
+    const std::string padding(max_view_file_bytes - 2, ' ');
+    EXPECT_EQ(view_from_text(padding + "[]", "v.json").error, "v.json: a view is a JSON object, not array");
+    EXPECT_EQ(view_from_text(padding + " []", "v.json").error, "v.json is larger than 1 MiB: not a view file");
+}
 
 class ViewFileReading : public testing_support::TestFolder {
 protected:
