@@ -46,12 +46,36 @@ async function loadToPicture(browser, url, withoutSimd128) {
   const page = await browser.newPage();
   if (withoutSimd128)
     await page.evaluateOnNewDocument(() => { WebAssembly.validate = () => false; });
+  // A page built before it reported sweepMs gets the same figure from its
+  // hooks: its module's factory is wrapped as the page's script defines it.
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "createPeriodDiagrams", {
+      configurable: true,
+      get: () => undefined,
+      set: (factory) => Object.defineProperty(window, "createPeriodDiagrams", {
+        configurable: true,
+        writable: true,
+        value: (settings) => {
+          const hooks = settings.pdWeb;
+          const { openCanvas, setState } = hooks;
+          hooks.openCanvas = () => { window.pdOpenedAt = performance.now(); return openCanvas(); };
+          hooks.setState = (s) => {
+            if (s === "waiting" && window.pdSweepMs === undefined)
+              window.pdSweepMs = performance.now() - window.pdOpenedAt;
+            setState(s);
+          };
+          return factory(settings);
+        },
+      }),
+    });
+  });
   await page.goto(url, { waitUntil: "domcontentloaded" });
   const handle = await page.waitForFunction(
     () => window.periodDiagrams?.state === "waiting" && performance.now(), { polling: "mutation", timeout: 120_000 });
   const ms = await handle.jsonValue();
   const ready = await page.evaluate(() => performance.getEntriesByType("navigation")[0].domContentLoadedEventEnd);
-  const { sweepMs: sweep, build } = await page.evaluate(() => window.periodDiagrams);
+  const { sweep, build } = await page.evaluate(() => ({ sweep: window.periodDiagrams.sweepMs ?? window.pdSweepMs,
+                                                         build: window.periodDiagrams.build }));
   await page.close();
   return { ms, ready, sweep, build };
 }

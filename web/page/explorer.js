@@ -54,14 +54,8 @@
   *--------------------------------------------------------------------------*/
   const moduleScript = $("explorer-module").textContent;
 
-  async function compileModule() {
-    const text = atob($("explorer-wasm").textContent.trim());
-    const packed = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i)
-      packed[i] = text.charCodeAt(i);
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
-    return WebAssembly.compile(await new Response(stream).arrayBuffer());
-  }
+  // compilePackedWasm: web/page/load_module.js, which the page runs first.
+  const compileModule = () => compilePackedWasm($("explorer-wasm").textContent.trim());
 
   // An instance of the module and the calls the page makes on it. Used both
   // on the page's thread and, through its source text, in every worker.

@@ -5,11 +5,13 @@ cmake_minimum_required(VERSION 3.25)
 # (EXPLORER_SCRIPT), each put in place of its name between @ signs
 # (@MODULE_SCRIPT@, ...). The programs' module comes in both builds
 # (MODULE_SCRIPT for any engine, SIMD128_MODULE_SCRIPT for engines with
-# SIMD128, each with its WebAssembly inside), each wrapped in a function that
-# returns its factory (EXPORT_NAME), with the loader (LOADER_SCRIPT) that
-# runs one of them. Written to OUTPUT.
+# SIMD128, each with its WebAssembly as text, gzip then base64:
+# MODULE_WASM, SIMD128_MODULE_WASM), each wrapped in a function that runs the
+# script and returns its factory (EXPORT_NAME) and WebAssembly, with the
+# loader (LOADER_SCRIPT) that runs one of them: pageModule is then
+# {factory, wasm} of that one. Written to OUTPUT.
 set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT)
-set(parts LOADER_SCRIPT SIMD128_MODULE_SCRIPT)
+set(parts LOADER_SCRIPT SIMD128_MODULE_SCRIPT MODULE_WASM SIMD128_MODULE_WASM)
 foreach(var TEMPLATE OUTPUT EXPORT_NAME ${placeholders} ${parts})
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "inline.cmake needs -D${var}=...")
@@ -42,11 +44,19 @@ foreach(script ${placeholders} ${parts})
   endforeach()
 endforeach()
 
+foreach(wasm MODULE_WASM SIMD128_MODULE_WASM)
+  string(STRIP "${text_${wasm}}" text_${wasm})
+  if(NOT text_${wasm} MATCHES "^[A-Za-z0-9+/=]+$")
+    message(FATAL_ERROR "${${wasm}} is not base64")
+  endif()
+endforeach()
 string(CONCAT text_MODULE_SCRIPT
   "${text_LOADER_SCRIPT}\n"
-  "var ${EXPORT_NAME} = chooseModuleBuild({\n"
-  "simd128: function () {\n${text_SIMD128_MODULE_SCRIPT}\nreturn ${EXPORT_NAME};\n},\n"
-  "portable: function () {\n${text_MODULE_SCRIPT}\nreturn ${EXPORT_NAME};\n},\n"
+  "var pageModule = chooseModuleBuild({\n"
+  "simd128: function () {\n${text_SIMD128_MODULE_SCRIPT}\n"
+  "return { factory: ${EXPORT_NAME}, wasm: \"${text_SIMD128_MODULE_WASM}\" };\n},\n"
+  "portable: function () {\n${text_MODULE_SCRIPT}\n"
+  "return { factory: ${EXPORT_NAME}, wasm: \"${text_MODULE_WASM}\" };\n},\n"
   "});")
 foreach(placeholder ${placeholders})
   string(REPLACE "@${placeholder}@" "${text_${placeholder}}" page "${page}")

@@ -1,9 +1,9 @@
 // Chooses the build of the page's module that this browser runs: the build
 // for SIMD128 where the engine validates a function with a SIMD128
 // instruction, the portable build otherwise. Each build is a function that
-// runs its module's script and returns the module's factory; only the
-// chosen one runs. chooseModuleBuild.chosen then names it ("simd128" or
-// "portable").
+// runs its module's script and returns what the page needs of it (its
+// factory, its WebAssembly); only the chosen one runs.
+// chooseModuleBuild.chosen then names it ("simd128" or "portable").
 "use strict";
 
 function chooseModuleBuild(builds) {
@@ -25,4 +25,14 @@ function chooseModuleBuild(builds) {
   }
   chooseModuleBuild.chosen = simd128 ? "simd128" : "portable";
   return builds[chooseModuleBuild.chosen]();
+}
+
+// The WebAssembly module from its text in the page (gzip, then base64).
+async function compilePackedWasm(base64) {
+  const text = atob(base64);
+  const packed = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i)
+    packed[i] = text.charCodeAt(i);
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+  return WebAssembly.compile(await new Response(stream).arrayBuffer());
 }

@@ -38,6 +38,8 @@
   const kernel = new URLSearchParams(window.location.search).get("kernel");
   const state = { program: null, state: requested === null ? null : "running", exitCode: null, console: "",
                   explorer: null, build: chooseModuleBuild.chosen, sweepMs: null };
+  // The programs' module, compiled once for all its runs.
+  const compiled = compilePackedWasm(pageModule.wasm);
   window.periodDiagrams = state;
   document.body.className = requested === null ? "explorer" : "programs";
   document.getElementById(requested === null ? "to-explorer" : "to-programs").setAttribute("aria-current", "page");
@@ -160,7 +162,12 @@
         showStatus();
       },
     };
-    createPeriodDiagrams({
+    pageModule.factory({
+      instantiateWasm: (imports, done) => {
+        compiled.then((wasm) => WebAssembly.instantiate(wasm, imports)).then((instance) => done(instance),
+                                                                             () => hooks.setState("ended"));
+        return {};
+      },
       arguments: kernel === null ? [name] : [name, kernel],
       pdWeb: hooks,
       print: (line) => writeConsole(line + "\n"),
