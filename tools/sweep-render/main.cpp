@@ -9,6 +9,7 @@
 #include "render/render.h"
 #include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
+#include "tools/sweep-render/json_text.h"
 #include "tools/sweep-render/view_command.h"
 
 #include <CLI/CLI.hpp>
@@ -75,35 +76,110 @@ std::optional<std::uint64_t> parse_poll_number(std::string_view text)
     return value;
 }
 
-Request parse_command_line(int argc, char** argv)
+// What sweep-render does, with an example of each; the options of both kinds
+// follow.
+constexpr const char* usage = R"(Draws the programs' pictures and views of either map without a display, into PNG files.
+
+Usage: sweep-render PROGRAM [-o FILE] [--key-at-poll N] [--stats] [--kernel NAME]
+  or:  sweep-render --all DIR [--stats] [--kernel NAME]
+  or:  sweep-render --preset PROGRAM [VIEW OPTIONS]
+  or:  sweep-render --region logistic|quadratic --param A:B --start C:D [VIEW OPTIONS]
+  or:  sweep-render --view FILE [VIEW OPTIONS]
+  or:  sweep-render --preset|--region|--view ... --orbit --at PARAM:START [--json]
+
+A program's picture, exactly as on its screen:
+  sweep-render logwide -o logwide.png
+All six programs' pictures into a folder, with their figures:
+  sweep-render --all pictures/ --stats
+A program's picture as a view, saved as a view file:
+  sweep-render --preset logfine16 --save-view logfine16.json -o logfine16.png
+A region of either map at any size:
+  sweep-render --region logistic --param 3.4:4 --start 0:1 --size 3840x2160 --iterations 16 -o view.png
+A view file drawn again:
+  sweep-render --view logfine16.json --threads 4 --stats -o again.png
+One grid point's orbit in Real48 beside double:
+  sweep-render --region logistic --param 3.4:4 --start 0:1 --orbit --at 3.7:0.5
+
+PROGRAM is one of )";
+
+bool asks_for_help(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")
+            return true;
+    return false;
+}
+
+// The command line of a program's picture (or of all six).
+struct ProgramCommand {
     CLI::App app {"Draws a period diagram without a display and writes the final screen to a PNG file."};
     Request request;
-    std::string output;
-    std::string all_dir;
-    std::string key_at_poll;
-    app.add_option("program", request.program, "one of " + program_names())->type_name("PROGRAM");
-    auto* output_option = app.add_option("-o,--output", output,
-                                         "the PNG file to write (default: PROGRAM.png), - for standard output; "
-                                         "a link is followed, a device or FIFO written into")
-                              ->type_name("FILE");
-    auto* poll_option = app.add_option("--key-at-poll", key_at_poll,
-                                       "a key becomes waiting just before keyboard poll N (1 to "
-                                           + std::to_string(UINT64_MAX) + ")")
-                            ->type_name("N");
-    app.add_flag("--stats", request.stats, "print the figures of the run as one JSON object");
-    auto* all_option = app.add_option("--all", all_dir,
-                                      "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
-                           ->type_name("DIR");
-    std::string kernel;
-    auto* kernel_option = app.add_option("--kernel", kernel,
-                                         "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
-                                         "$PD_KERNEL, else the fastest this CPU has)")
-                              ->type_name("NAME");
-    app.set_version_flag("--version", "sweep-render " PD_VERSION);
+    std::string output, all_dir, key_at_poll, kernel;
+    CLI::Option* output_option = nullptr;
+    CLI::Option* poll_option = nullptr;
+    CLI::Option* all_option = nullptr;
+    CLI::Option* kernel_option = nullptr;
+
+    ProgramCommand()
+    {
+        app.add_option("program", request.program, "one of " + program_names())->type_name("PROGRAM");
+        output_option = app.add_option("-o,--output", output,
+                                       "the PNG file to write (default: PROGRAM.png), - for standard output; "
+                                       "a link is followed, a device or FIFO written into")
+                            ->type_name("FILE");
+        poll_option = app.add_option("--key-at-poll", key_at_poll,
+                                     "a key becomes waiting just before keyboard poll N (1 to "
+                                         + std::to_string(UINT64_MAX) + ")")
+                          ->type_name("N");
+        app.add_flag("--stats", request.stats, "print the figures of the run as one JSON object");
+        all_option = app.add_option("--all", all_dir,
+                                    "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
+                         ->type_name("DIR");
+        kernel_option = app.add_option("--kernel", kernel,
+                                       "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                       "$PD_KERNEL, else the fastest this CPU has)")
+                            ->type_name("NAME");
+        app.set_version_flag("--version", "sweep-render " PD_VERSION);
+    }
+
+    // Every mode with an example, and every option.
+    std::string help() const
+    {
+        CLI::Formatter formatter;
+        return std::string(usage) + program_names() + ".\n"
+               + formatter.make_group("Options of a program's picture", false,
+                                      pd::options::named_options(app))
+               + pd::view_command_options().help;
+    }
+
+    Request parse(int argc, char** argv);
+};
+
+Request ProgramCommand::parse(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto names = pd::options::option_names(app);
+    if (const auto unknown = pd::options::first_unknown_option(args, names)) {
+        const auto view_names = pd::view_command_options().names;
+        std::string program = "PROGRAM", map = "MAP";
+        for (const auto& arg : args)
+            if (const pd::SweepVariant* variant = find_variant(arg)) {
+                program = arg;
+                map = variant->map_kind == pd::MapKind::logistic ? "logistic" : "quadratic";
+                break;
+            }
+        for (const auto& view_option : view_names)
+            if (view_option.name == *unknown)
+                fail(*unknown + " belongs to views, not to a program's picture: use --preset " + program
+                     + " for its picture as a view, or --region " + map + " --param A:B --start C:D " + *unknown
+                     + " ... for a region of its map (see --help)");
+        std::vector<pd::options::OptionName> all = names;
+        all.insert(all.end(), view_names.begin(), view_names.end());
+        fail(pd::options::unknown_option_line(*unknown, all));
+    }
     try {
         app.parse(argc, argv);
-    } catch (const CLI::Success& e) {  // --help, --version
+    } catch (const CLI::Success& e) {  // --version
         std::exit(app.exit(e));
     } catch (const CLI::ParseError& e) {
         fail(pd::printable_excerpt(e.what(), pd::line_excerpt));
@@ -204,7 +280,7 @@ int render_all(const fs::path& dir, const pd::RenderOptions& options, bool with_
             all[nv.name] = std::move(one);
     }
     if (with_stats)
-        write_to_standard_output("the figures", all.dump(2) + '\n');
+        write_to_standard_output("the figures", pd::json_text(all) + '\n');
     return 0;
 }
 
@@ -216,7 +292,7 @@ int render_program(const Request& request, const pd::RenderOptions& options)
     nlohmann::ordered_json one;
     const int code = render_one(request.program, output, options, request.stats ? &one : nullptr);
     if (code == 0 && request.stats)
-        write_to_standard_output("the figures", one.dump(2) + '\n');
+        write_to_standard_output("the figures", pd::json_text(one) + '\n');
     return code;
 }
 
@@ -225,9 +301,14 @@ int render_program(const Request& request, const pd::RenderOptions& options)
 int main(int argc, char** argv)
 {
     pd::occupy_standard_descriptors();
+    ProgramCommand command;
+    if (asks_for_help(argc, argv)) {
+        write_to_standard_output("the help", command.help());
+        return 0;
+    }
     if (pd::is_view_command(argc, argv))
-        return pd::run_view_command(argc, argv);
-    const Request request = parse_command_line(argc, argv);
+        return pd::run_view_command(argc, argv, pd::options::option_names(command.app));
+    const Request request = command.parse(argc, argv);
     std::string refused;
     const pd::lanes::Kernel* kernel = pd::kernel_choice::chosen_kernel(request.kernel, refused);
     if (kernel == nullptr)

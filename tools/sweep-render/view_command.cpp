@@ -4,6 +4,7 @@
 #include "platform/png_encode.h"
 #include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
+#include "tools/sweep-render/json_text.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
@@ -199,7 +200,7 @@ int print_orbit(const View& view, const std::string& at, bool json)
         }
         j["orbit"] = entries;
         j["first_disagreement"] = table.first_disagreement ? nlohmann::ordered_json(*table.first_disagreement) : nullptr;
-        text = j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        text = json_text(j) + "\n";
     } else {
         text = orbit_table_text(table);
     }
@@ -211,7 +212,9 @@ int print_orbit(const View& view, const std::string& at, bool json)
     return 0;
 }
 
-int run(int argc, char** argv)
+// Runs the view command, or with `shape` only describes its options there.
+int run(int argc, char** argv, std::span<const options::OptionName> program_options,
+        ViewCommandOptions* shape = nullptr)
 {
     CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
     std::string view_file, region_map, preset, param, start, size, divergence = "14", save_view, output;
@@ -257,7 +260,26 @@ int run(int argc, char** argv)
         o->needs(region_option);
     size_option->excludes(preset_option);
 
+    if (shape != nullptr) {
+        CLI::Formatter formatter;
+        auto listed = options::named_options(app);  // --help is listed once, with the programs' options
+        std::erase_if(listed, [](const CLI::Option* o) { return o->check_lname("help"); });
+        shape->help = formatter.make_group("Options of views", false, listed);
+        shape->names = options::option_names(app);
+        return 0;
+    }
+
     std::vector<std::string> args = glue_negative_values(argc, argv, {"--param", "--start", "--at"});
+    const auto names = options::option_names(app);
+    if (const auto unknown = options::first_unknown_option(args, names)) {
+        for (const auto& program_option : program_options)
+            if (program_option.name == *unknown)
+                fail(*unknown + " belongs to a program's picture (sweep-render PROGRAM " + *unknown
+                     + " ...), not to views; see --help");
+        std::vector<options::OptionName> all = names;
+        all.insert(all.end(), program_options.begin(), program_options.end());
+        fail(options::unknown_option_line(*unknown, all));
+    }
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     try {
         app.parse(args);
@@ -379,8 +401,8 @@ int run(int argc, char** argv)
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
         try {
-            // A file name need not be UTF-8; JSON must be.
-            write_all(STDOUT_FILENO, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
+            // A file name need not be UTF-8; JSON must be (json_text replaces such bytes).
+            write_all(STDOUT_FILENO, json_text(j) + '\n');
         } catch (const OutputFileError& e) {
             fail(std::string("cannot write the figures to standard output: ") + e.what());
         }
@@ -401,10 +423,17 @@ bool is_view_command(int argc, char** argv)
     return false;
 }
 
-int run_view_command(int argc, char** argv)
+ViewCommandOptions view_command_options()
+{
+    ViewCommandOptions shape;
+    run(0, nullptr, {}, &shape);
+    return shape;
+}
+
+int run_view_command(int argc, char** argv, std::span<const options::OptionName> program_options)
 {
     try {
-        return run(argc, argv);
+        return run(argc, argv, program_options);
     } catch (const Failure& f) {
         std::cerr << "sweep-render: " << printable_excerpt(f.line, line_excerpt) << '\n';
         return failure_code;

@@ -1,0 +1,129 @@
+#include "tools/option-check/option_check.h"
+
+#include "text/printable.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace pd::options {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "--word=value" -> "--word"; "-x" -> "-x"; anything else -> nothing.
+std::optional<std::string_view> option_part(std::string_view arg)
+{
+    if (arg.size() > 2 && arg.starts_with("--"))
+        return arg.substr(0, arg.find('='));
+    if (arg.size() == 2 && arg[0] == '-' && is_letter(arg[1]))
+        return arg;
+    return std::nullopt;
+}
+
+const OptionName* find(std::string_view name, std::span<const OptionName> known)
+{
+    const auto it = std::find_if(known.begin(), known.end(), [&](const OptionName& o) { return o.name == name; });
+    return it == known.end() ? nullptr : &*it;
+}
+
+// The optimal string alignment distance: insertions, deletions,
+// substitutions and swaps of neighbours, one each.
+std::size_t distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::vector<const CLI::Option*> named_options(const CLI::App& app)
+{
+    return app.get_options([](const CLI::Option* option) { return option->nonpositional(); });
+}
+
+std::vector<OptionName> option_names(const CLI::App& app)
+{
+    std::vector<OptionName> names;
+    for (const CLI::Option* option : app.get_options()) {
+        const bool takes_value = option->get_items_expected_max() > 0;
+        for (const std::string& name : option->get_lnames())
+            names.push_back({"--" + name, takes_value});
+        for (const std::string& name : option->get_snames())
+            names.push_back({"-" + name, takes_value});
+    }
+    return names;
+}
+
+std::optional<std::string> first_unknown_option(std::span<const std::string> args, std::span<const OptionName> known)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--")
+            return std::nullopt;
+        const auto name = option_part(arg);
+        if (!name)
+            continue;
+        const OptionName* option = find(*name, known);
+        if (option == nullptr)
+            return std::string(*name);
+        if (option->takes_value && name->size() == arg.size())
+            ++i;  // its value, whatever it looks like
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> nearest_option(std::string_view option, std::span<const OptionName> candidates)
+{
+    const auto bare = [](std::string_view name) {
+        const auto letters = name.find_first_not_of('-');
+        return letters == std::string_view::npos ? std::string_view() : name.substr(letters);
+    };
+    const std::string_view word = bare(option);
+    if (word.empty())
+        return std::nullopt;
+    const OptionName* best = nullptr;
+    std::size_t best_distance = 0;
+    const OptionName* begun = nullptr;
+    std::size_t begun_count = 0;
+    for (const OptionName& candidate : candidates) {
+        const std::string_view name = bare(candidate.name);
+        const std::size_t d = distance(word, name);
+        if (best == nullptr || d < best_distance) {
+            best = &candidate;
+            best_distance = d;
+        }
+        if (name.size() > word.size() && name.starts_with(word) && begun != &candidate) {
+            begun = &candidate;
+            ++begun_count;
+        }
+    }
+    // Never all of the word: any one letter is one edit from any other.
+    if (best != nullptr && best_distance < word.size()
+        && best_distance <= std::max<std::size_t>(2, bare(best->name).size() / 3))
+        return best->name;
+    if (begun_count == 1)
+        return begun->name;
+    return std::nullopt;
+}
+
+std::string unknown_option_line(std::string_view option, std::span<const OptionName> candidates)
+{
+    std::string line = "unknown option " + printable_excerpt(option, argument_excerpt);
+    if (const auto nearest = nearest_option(option, candidates))
+        line += "; did you mean " + *nearest + "?";
+    return line + " (see --help)";
+}
+
+}  // namespace pd::options

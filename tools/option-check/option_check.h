@@ -1,0 +1,43 @@
+// Unknown command-line options, named before a parser sees them: which
+// argument it is, and the known option it most likely stands for.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pd::options {
+
+struct OptionName {
+    std::string name;  // "--region", "-o"
+    bool takes_value = false;
+};
+
+// The named options of `app` (not its positionals), as its help lists them.
+std::vector<const CLI::Option*> named_options(const CLI::App& app);
+
+// Every named option of `app` (not its positionals), with --help and --version.
+std::vector<OptionName> option_names(const CLI::App& app);
+
+// The first argument that is written as an option ("--word", "--word=value",
+// "-x" with x a letter) but names none of `known`, as its name ("--word");
+// the value of a known option that takes one is not looked at, nor is anything
+// after "--". Negative numbers ("-5:7.8") are values, not options.
+std::optional<std::string> first_unknown_option(std::span<const std::string> args,
+                                                std::span<const OptionName> known);
+
+// The candidate nearest to `option` when it is near enough to be a slip of
+// the keyboard (edit distance with swapped neighbours counting once, at most
+// a third of the name and at least 2, and less than the whole word), or the
+// only one it begins.
+std::optional<std::string> nearest_option(std::string_view option, std::span<const OptionName> candidates);
+
+// "unknown option --regoin; did you mean --region? (see --help)", the
+// option quoted as a message quotes input.
+std::string unknown_option_line(std::string_view option, std::span<const OptionName> candidates);
+
+}  // namespace pd::options
