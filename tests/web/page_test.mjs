@@ -386,7 +386,9 @@ define("chooser_and_restart", async ({ browser, site }) => {
   await press(page, ["KeyQ"]);
   await expectEnd(page, 0, "");
   await page.click("#restart");
-  assert.equal(await page.evaluate(() => window.periodDiagrams.state), "running");
+  // quadzoom's sweep can end within the click's round trip: the run is new
+  // when it no longer reads as ended.
+  assert.notEqual(await page.evaluate(() => window.periodDiagrams.state), "ended");
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "keys go to the canvas");
   await waitForState(page, ["waiting"], pictureLimit);
   assert.equal(difference(full, await canvasPicture(page)), "");
