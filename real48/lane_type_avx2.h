@@ -88,18 +88,21 @@ struct Lanes {
         r = _mm256_sllv_epi64(r, amount);
         exponent = _mm256_sub_epi64(exponent, amount);
     }
-    // Most differences lose fewer than eight leading bits; the long steps are
-    // taken only when some lane needs them.
+    // Most differences lose at most one leading bit, and nearly all fewer
+    // than eight; the longer steps are taken only when some lane needs them.
     PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        const M far_short = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 40), r);
-        if (!_mm256_testz_si256(far_short, far_short)) {
-            normalise_step<32>(r, exponent);
-            normalise_step<16>(r, exponent);
-            normalise_step<8>(r, exponent);
+        const M short_of_two = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 46), r);
+        if (!_mm256_testz_si256(short_of_two, short_of_two)) {
+            const M far_short = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 40), r);
+            if (!_mm256_testz_si256(far_short, far_short)) {
+                normalise_step<32>(r, exponent);
+                normalise_step<16>(r, exponent);
+                normalise_step<8>(r, exponent);
+            }
+            normalise_step<4>(r, exponent);
+            normalise_step<2>(r, exponent);
         }
-        normalise_step<4>(r, exponent);
-        normalise_step<2>(r, exponent);
         normalise_step<1>(r, exponent);
         return r;
     }
