@@ -104,7 +104,10 @@ PD_ALWAYS_INLINE Outcome<L> add(typename L::V x, typename L::V y)
     const auto fl = working_of<L>(l);
     const auto fs = L::shift_right(working_of<L>(s), shift);  // the bits shifted out are discarded
 
-    const auto different_signs = L::equal(L::bit_and(L::bit_xor(l, s), L::splat(sign_bit)), L::splat(sign_bit));
+    // Tests of a bit or of a field for zero are written as signed order, one
+    // comparison on every lane type: bit 47 moved to the top is the sign, and
+    // an exponent or magnitude is zero when it is below 1.
+    const auto different_signs = L::greater(zero, L::template shift_left<16>(L::bit_xor(l, s)));
     auto r = L::add(fl, L::select(different_signs, L::sub(zero, fs), fs));
     const auto turned = L::greater(zero, r);
     r = L::select(turned, L::sub(zero, r), r);
@@ -115,7 +118,7 @@ PD_ALWAYS_INLINE Outcome<L> add(typename L::V x, typename L::V y)
     const auto carry = L::template shift_right<48>(r);
     r = L::shift_right(r, carry);
     auto exponent = L::add(el, carry);
-    const auto cancelled = L::equal(r, zero);
+    const auto cancelled = L::greater(L::splat(1), r);
     r = L::normalise(r, exponent);
     // Zero when the difference is zero or needs an exponent below 1.
     const auto vanished = L::either(cancelled, L::greater(L::splat(1), exponent));
@@ -126,8 +129,8 @@ PD_ALWAYS_INLINE Outcome<L> add(typename L::V x, typename L::V y)
     // The operands that come back unchanged, all six bytes: l when s is too
     // small to reach it, x when y is zero, else y when x is zero.
     const auto far = L::greater(shift, L::splat(vanishing_shift - 1));
-    const auto y_zero = L::equal(ey, zero);
-    const auto x_zero = L::equal(ex, zero);
+    const auto y_zero = L::greater(L::splat(1), ey);
+    const auto x_zero = L::greater(L::splat(1), ex);
     result.value = L::select(far, l, result.value);
     result.value = L::select(x_zero, y, result.value);
     result.value = L::select(y_zero, x, result.value);
@@ -150,7 +153,7 @@ PD_ALWAYS_INLINE Outcome<L> multiply(typename L::V x, typename L::V y)
     const auto ex = exponent_of<L>(x);
     const auto ey = exponent_of<L>(y);
     const auto zero = L::splat(0);
-    const auto either_zero = L::either(L::equal(ex, zero), L::equal(ey, zero));
+    const auto either_zero = L::either(L::greater(L::splat(1), ex), L::greater(L::splat(1), ey));
     // mx * my has 79 or 80 bits; shifted down 31 places it has 48 or 49.
     const auto mx = L::template shift_right<8>(working_of<L>(x));
     const auto my = L::template shift_right<8>(working_of<L>(y));

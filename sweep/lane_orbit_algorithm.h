@@ -41,39 +41,63 @@ PD_ALWAYS_INLINE typename L::V signed_key(typename L::V x)
 {
     const auto magnitude_key = L::bit_or(L::template shift_left<39>(arithmetic::exponent_of<L>(x)),
                                          L::bit_and(L::template shift_right<8>(x), L::splat((std::uint64_t {1} << 39) - 1)));
-    const auto negative = L::equal(L::bit_and(x, L::splat(arithmetic::sign_bit)), L::splat(arithmetic::sign_bit));
+    const auto negative = L::greater(L::splat(0), L::template shift_left<16>(x));  // the sign bit, bit 47
     return L::select(negative, L::sub(L::splat(0), magnitude_key), magnitude_key);
 }
 
-// The sign of subtract(a, b) as sign_of gives it, -1, 0 or +1 per lane;
-// b comes with its exponent and signed key. Where the subtraction can
-// neither underflow to zero nor overflow, that is the order of a and b: a
-// difference is zero only for equal operands, and takes the sign of the
-// larger magnitude. That holds when either is zero (the other comes back
-// unchanged, or negated) or when the larger exponent lies in 49..253;
-// elsewhere the subtraction itself decides, for a whole vector at once. Its
-// overflow is added to `overflow`.
+// Element 0 of a vector of rows as sign_of_difference compares with it: its
+// exponent, its signed key, and the lanes where the order of the two
+// operands can be not the sign of their difference even for an exponent of
+// the other below 254 (see below).
 template <class L>
-PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V b, typename L::V eb,
-                                                  typename L::V kb, typename L::M& overflow)
+struct Start {
+    typename L::V exponent, key;
+    typename L::M unsettled;
+};
+
+template <class L>
+PD_ALWAYS_INLINE Start<L> start_of(typename L::V b)
+{
+    const auto eb = arithmetic::exponent_of<L>(b);
+    const auto settled = L::either(L::greater(L::splat(1), eb),
+                                   L::both(L::greater(eb, L::splat(48)), L::greater(L::splat(254), eb)));
+    return {eb, signed_key<L>(b), L::but_not(L::equal(eb, eb), settled)};
+}
+
+// The sign of subtract(a, b) as sign_of gives it, -1, 0 or +1 per lane.
+// Where the subtraction can neither underflow to zero nor overflow, that is
+// the order of a and b: a difference is zero only for equal operands, and
+// takes the sign of the larger magnitude. That holds when either is zero
+// (the other comes back unchanged, or negated) or when the larger exponent
+// lies in 49..253, so for every lane where b is settled and a's exponent is
+// below 254; elsewhere the exact test decides, and the subtraction itself
+// where it fails, for a whole vector at once. Its overflow is added to
+// `overflow`.
+template <class L>
+PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V b, const Start<L>& start,
+                                                  typename L::M& overflow)
 {
     const auto zero = L::splat(0);
     const auto plus = L::splat(1);
     const auto minus = L::splat(~std::uint64_t {0});
     const auto ea = arithmetic::exponent_of<L>(a);
     const auto ka = signed_key<L>(a);
+    const auto kb = start.key;
     auto sign = L::select(L::greater(ka, kb), plus, L::select(L::greater(kb, ka), minus, zero));
-    const auto larger = L::select(L::greater(ea, eb), ea, eb);
-    const auto ordered = L::either(L::either(L::equal(ea, zero), L::equal(eb, zero)),
-                                   L::both(L::greater(larger, L::splat(48)), L::greater(L::splat(254), larger)));
-    const auto unordered = L::but_not(L::equal(zero, zero), ordered);
-    if (L::any(unordered)) [[unlikely]] {
-        const arithmetic::Outcome<L> d = arithmetic::subtract<L>(a, b);
-        const auto d_sign = L::select(L::equal(arithmetic::exponent_of<L>(d.value), zero), zero,
-                                      L::select(L::equal(L::bit_and(d.value, L::splat(arithmetic::sign_bit)), zero),
-                                                plus, minus));
-        sign = L::select(unordered, d_sign, sign);
-        overflow = L::either(overflow, L::both(unordered, d.overflow));
+    if (L::any(L::either(start.unsettled, L::greater(ea, L::splat(253))))) [[unlikely]] {
+        const auto eb = start.exponent;
+        const auto larger = L::select(L::greater(ea, eb), ea, eb);
+        const auto ordered = L::either(L::either(L::greater(plus, ea), L::greater(plus, eb)),
+                                       L::both(L::greater(larger, L::splat(48)), L::greater(L::splat(254), larger)));
+        const auto unordered = L::but_not(L::equal(zero, zero), ordered);
+        if (L::any(unordered)) {
+            const arithmetic::Outcome<L> d = arithmetic::subtract<L>(a, b);
+            const auto d_sign = L::select(L::greater(plus, arithmetic::exponent_of<L>(d.value)), zero,
+                                          L::select(L::greater(zero, L::template shift_left<16>(d.value)), minus,
+                                                    plus));
+            sign = L::select(unordered, d_sign, sign);
+            overflow = L::either(overflow, L::both(unordered, d.overflow));
+        }
     }
     return sign;
 }
@@ -184,17 +208,15 @@ bool compute_orbits_of(const OrbitJob& job)
         for (int i = 0; i < count; ++i)
             L::to_bytes(diverged[i], job.diverged + r + i * w);
         // Elements 1 to iterations - 1 against element 0.
-        typename L::V e0[count], k0[count];
+        Start<L> starts[count];
         PD_EACH_VECTOR
-        for (int i = 0; i < count; ++i) {
-            e0[i] = arithmetic::exponent_of<L>(x0[i]);
-            k0[i] = signed_key<L>(x0[i]);
-        }
+        for (int i = 0; i < count; ++i)
+            starts[i] = start_of<L>(x0[i]);
         for (int k = 1; k < job.iterations; ++k) {
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
             PD_EACH_VECTOR
             for (int i = 0; i < count; ++i)
-                L::to_low_bytes(sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], e0[i], k0[i], overflow),
+                L::to_low_bytes(sign_of_difference<L>(L::load(job.elements + at + i * w), x0[i], starts[i], overflow),
                                 reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
         }
     }
