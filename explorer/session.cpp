@@ -1,5 +1,7 @@
 #include "explorer/session.h"
 
+#include "platform/font.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -392,6 +394,20 @@ void Session::bookmark()
     m_notice = m_services.bookmark(m_nav.region(), m_size);
 }
 
+std::vector<Tick> Session::param_ticks(int scale) const
+{
+    if (!m_grid)
+        return {};
+    return explorer::param_ticks(*m_view->value, 80 * scale, glyph_width * scale);
+}
+
+std::vector<Tick> Session::start_ticks(int scale) const
+{
+    if (!m_grid)
+        return {};
+    return explorer::start_ticks(*m_view->value, 40 * scale);
+}
+
 std::uint64_t Session::overflowed_orbits() const
 {
     return main_complete() ? m_main->overflowed_orbits() : 0;
@@ -559,7 +575,8 @@ void Session::repaint(int first, int last)
 {
     if (last < first)
         return;
-    const bool marking = !overlay().empty() && m_comparison->marked.size() == m_diagram.size();
+    const bool marking =
+        !overlay().empty() && m_comparison->count > 0 && m_comparison->marked.size() == m_diagram.size();
     if (main_complete()) {
         for (int y = 0; y < m_size.height; ++y) {
             for (int x = first; x <= last; ++x) {

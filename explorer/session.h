@@ -166,6 +166,9 @@ public:
     std::uint64_t overflowed_orbits() const;
     // The lines of the status area.
     StatusContent status() const;
+    // The axes' ticks, for labels at this scale of the built-in font.
+    std::vector<Tick> param_ticks(int scale) const;
+    std::vector<Tick> start_ticks(int scale) const;
     const Navigator& navigator() const { return m_nav; }
 
 private:

@@ -213,6 +213,29 @@ void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusCon
     }
 }
 
+void paint_axes(std::span<Rgb32> left, Size left_size, std::span<Rgb32> strip, Size strip_size, int scale,
+                const std::vector<Tick>& param, const std::vector<Tick>& start)
+{
+    std::fill(left.begin(), left.end(), Rgb32 {0});
+    std::fill(strip.begin(), strip.end(), Rgb32 {0});
+    const int cell = glyph_width * scale;
+    const int tick = 3 * scale;
+    for (const Tick& t : start) {
+        fill(left, left_size.width, left_size.width - tick, t.pixel, tick, 1, text_grey);
+        const int width = static_cast<int>(t.label.size()) * cell;
+        const int x = std::max(0, left_size.width - tick - scale - width);
+        const int y = std::clamp(t.pixel - glyph_height * scale / 2, 0, std::max(0, left_size.height - glyph_height * scale));
+        draw_text(left, left_size.width, x, y, scale, t.label.substr(0, static_cast<std::size_t>(axis_label_cells)),
+                  text_grey);
+    }
+    for (const Tick& t : param) {
+        fill(strip, strip_size.width, t.pixel, 0, 1, tick, text_grey);
+        const int width = static_cast<int>(t.label.size()) * cell;
+        const int x = std::clamp(t.pixel - width / 2, 0, std::max(0, strip_size.width - width));
+        draw_text(strip, strip_size.width, x, tick + scale, scale, t.label, text_grey);
+    }
+}
+
 TextPanel text_panel(std::span<const std::string> lines, int scale, std::optional<std::size_t> highlighted,
                      int max_width)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explorer/axes.h"
 #include "explorer/region.h"
 #include "platform/palette.h"
 #include "real48/real48.h"
@@ -137,6 +138,13 @@ struct TextPanel {
 };
 TextPanel text_panel(std::span<const std::string> lines, int scale, std::optional<std::size_t> highlighted,
                      int max_width);
+
+// The axes' margins: ticks and labels of start in the left margin (left_size,
+// its right edge beside the diagram's first column; rows as the diagram's)
+// and of param in the strip below the diagram (strip_size, its columns the
+// diagram's), in grey on black.
+void paint_axes(std::span<Rgb32> left, Size left_size, std::span<Rgb32> strip, Size strip_size, int scale,
+                const std::vector<Tick>& param, const std::vector<Tick>& start);
 
 // Draws the content into an RGB picture of width x status_height(scale)
 // pixels, black behind the text.

@@ -98,6 +98,7 @@ private:
     void handle(const SDL_Event& event, bool& quit);
     void press(Input input, bool& quit);
     void repaint_status();
+    void draw_axes();
     void draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right);
     void present();
     std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
@@ -115,6 +116,8 @@ private:
     int m_output_width = 0;
     int m_output_height = 0;
     int m_status_scale = 1;
+    WindowLayout m_layout;
+    std::vector<Rgb32> m_left_pixels, m_strip_pixels;
     Size m_diagram {};
     std::vector<Rgb32> m_status_pixels;
 
@@ -136,8 +139,8 @@ bool ExplorerWindow::open()
         std::fflush(stdout);
     }
     const Size diagram = fit.diagram;
-    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, diagram.width,
-                                diagram.height + status_height(status_scale(diagram.width)),
+    const Size window = window_for(diagram);
+    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window.width, window.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (m_window == nullptr)
         return false;
@@ -146,7 +149,8 @@ bool ExplorerWindow::open()
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
     if (m_renderer == nullptr)
         return false;
-    SDL_SetWindowMinimumSize(m_window, minimum_diagram_width, minimum_diagram_height + status_height(1));
+    const Size smallest = window_for({minimum_diagram_width, minimum_diagram_height});
+    SDL_SetWindowMinimumSize(m_window, smallest.width, smallest.height);
     m_done_event = SDL_RegisterEvents(1);
     SDL_ShowWindow(m_window);
     SDL_StartTextInput();
@@ -158,8 +162,10 @@ bool ExplorerWindow::open()
 void ExplorerWindow::layout()
 {
     SDL_GetRendererOutputSize(m_renderer, &m_output_width, &m_output_height);
-    m_status_scale = status_scale(m_output_width);
-    const Size diagram {std::max(1, m_output_width), std::max(1, m_output_height - status_height(m_status_scale))};
+    m_layout = layout_of_window(m_output_width);
+    m_status_scale = m_layout.scale;
+    const Size diagram {std::max(1, m_output_width - m_layout.left),
+                        std::max(1, m_output_height - m_layout.strip - m_layout.status)};
     const int status_width = std::max(1, m_output_width);
     if (m_status_texture == nullptr || static_cast<int>(m_status_pixels.size()) !=
                                            status_width * status_height(m_status_scale)) {
@@ -203,7 +209,7 @@ std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) c
     int window_width = 1;
     int window_height = 1;
     SDL_GetWindowSize(m_window, &window_width, &window_height);
-    const int x = window_x * m_output_width / std::max(1, window_width);
+    const int x = window_x * m_output_width / std::max(1, window_width) - m_layout.left;
     const int y = window_y * m_output_height / std::max(1, window_height);
     if (x < 0 || y < 0 || x >= m_diagram.width || y >= m_diagram.height)
         return std::nullopt;
@@ -323,17 +329,44 @@ void ExplorerWindow::repaint_status()
                       std::max(1, m_output_width) * static_cast<int>(sizeof(Rgb32)));
 }
 
+// The axes in their margins, from the session's ticks.
+void ExplorerWindow::draw_axes()
+{
+    const Size left {m_layout.left, m_diagram.height + m_layout.strip};
+    const Size strip {m_diagram.width, m_layout.strip};
+    if (left.width <= 0 || strip.height <= 0)
+        return;
+    m_left_pixels.resize(static_cast<std::size_t>(left.width) * static_cast<std::size_t>(left.height));
+    m_strip_pixels.resize(static_cast<std::size_t>(strip.width) * static_cast<std::size_t>(strip.height));
+    paint_axes(m_left_pixels, left, m_strip_pixels, strip, m_layout.scale, m_session->param_ticks(m_layout.scale),
+               m_session->start_ticks(m_layout.scale));
+    const auto put = [&](const std::vector<Rgb32>& pixels, Size size, int x, int y) {
+        std::vector<std::uint32_t> argb(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            argb[i] = 0xFF000000u | pixels[i];
+        TextPanel panel {size.width, size.height, std::move(argb)};
+        if (SDL_Texture* t = panel_texture(m_renderer, panel)) {
+            const SDL_Rect at {x, y, size.width, size.height};
+            SDL_RenderCopy(m_renderer, t, nullptr, &at);
+            SDL_DestroyTexture(t);
+        }
+    };
+    put(m_left_pixels, left, 0, 0);
+    put(m_strip_pixels, strip, m_layout.left, m_diagram.height);
+}
+
 // A panel of lines over the diagram: at its top left, or its top right.
 void ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right)
 {
-    int scale = m_status_scale;
-    TextPanel panel = text_panel(lines, scale, highlighted, m_diagram.width);
-    if (scale > 1 && panel.width >= m_diagram.width)
-        panel = text_panel(lines, scale = 1, highlighted, m_diagram.width);
+    // At the status area's scale where two panels fit side by side, else at 1.
+    TextPanel panel = text_panel(lines, m_status_scale, highlighted, m_diagram.width);
+    if (m_status_scale > 1 && 2 * panel.width > m_diagram.width)
+        panel = text_panel(lines, 1, highlighted, m_diagram.width);
     SDL_Texture* texture = panel_texture(m_renderer, panel);
     if (texture == nullptr)
         return;
-    const SDL_Rect at {right ? std::max(0, m_diagram.width - panel.width) : 0, 0, panel.width, panel.height};
+    const SDL_Rect at {m_layout.left + (right ? std::max(0, m_diagram.width - panel.width) : 0), 0, panel.width,
+                       panel.height};
     SDL_RenderCopy(m_renderer, texture, nullptr, &at);
     SDL_DestroyTexture(texture);
 }
@@ -345,7 +378,8 @@ void ExplorerWindow::present()
     repaint_status();
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    SDL_Rect diagram {0, 0, m_diagram.width, m_diagram.height};
+    draw_axes();
+    SDL_Rect diagram {m_layout.left, 0, m_diagram.width, m_diagram.height};
     const std::optional<Drag>& drag = m_session->drag();
     if (drag && drag->command == Command::pan_by_drag) {
         // The picture follows the pointer until the button is let go.
@@ -359,7 +393,7 @@ void ExplorerWindow::present()
         SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &diagram);
     }
     if (drag && drag->command == Command::zoom_to_rectangle) {
-        const SDL_Rect box {std::min(drag->from.x, drag->to.x), std::min(drag->from.y, drag->to.y),
+        const SDL_Rect box {m_layout.left + std::min(drag->from.x, drag->to.x), std::min(drag->from.y, drag->to.y),
                             std::abs(drag->to.x - drag->from.x) + 1, std::abs(drag->to.y - drag->from.y) + 1};
         SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
         SDL_RenderDrawRect(m_renderer, &box);
@@ -374,7 +408,7 @@ void ExplorerWindow::present()
     }
     if (m_session->help_shown())
         draw_panel(m_session->help_lines(), std::nullopt, false);
-    const SDL_Rect status {0, m_diagram.height, std::max(1, m_output_width), status_height(m_status_scale)};
+    const SDL_Rect status {0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);
     m_dirty = false;

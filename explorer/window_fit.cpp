@@ -1,5 +1,6 @@
 #include "explorer/window_fit.h"
 
+#include "explorer/axes.h"
 #include "explorer/status_line.h"
 
 #include <algorithm>
@@ -7,10 +8,29 @@
 
 namespace pd::explorer {
 
+WindowLayout layout_of_window(int window_width)
+{
+    const int scale = status_scale(window_width);
+    return {scale, axis_left_margin(scale), axis_bottom_strip(scale), status_height(scale)};
+}
+
+WindowLayout layout_for(Size diagram)
+{
+    // The scale is 2 where the window with the wider margin reaches 1280
+    // pixels; then it does, and with scale 1 it stays below.
+    return layout_of_window(diagram.width + axis_left_margin(status_scale(diagram.width + axis_left_margin(2))));
+}
+
+Size window_for(Size diagram)
+{
+    const WindowLayout l = layout_for(diagram);
+    return {diagram.width + l.left, diagram.height + l.strip + l.status};
+}
+
 bool fits(Size diagram, Size usable)
 {
-    return diagram.width <= usable.width - decoration_width &&
-           diagram.height + status_height(status_scale(diagram.width)) <= usable.height - decoration_height;
+    const Size window = window_for(diagram);
+    return window.width <= usable.width - decoration_width && window.height <= usable.height - decoration_height;
 }
 
 DiagramFit fit_diagram(Size usable, std::optional<Size> requested, bool whole_multiple)
@@ -32,8 +52,9 @@ DiagramFit fit_diagram(Size usable, std::optional<Size> requested, bool whole_mu
             ++scale;
         return {{preset_width * scale, preset_height * scale}, false};
     }
-    const int w = std::max(1, usable.width - decoration_width);
-    const int h = std::max(1, usable.height - decoration_height - status_height(status_scale(w)));
+    const WindowLayout l = layout_of_window(usable.width - decoration_width);
+    const int w = std::max(1, usable.width - decoration_width - l.left);
+    const int h = std::max(1, usable.height - decoration_height - l.strip - l.status);
     return {{w, h}, false};
 }
 
@@ -41,7 +62,7 @@ std::string shrunk_line(const std::string& what, Size requested, Size usable, Si
 {
     const auto text = [](Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
     return what + " " + text(requested) + " does not fit the desktop's " + text(usable) +
-           " with the status area: the diagram is " + text(diagram);
+           " with its axes and status area: the diagram is " + text(diagram);
 }
 
 }  // namespace pd::explorer

@@ -15,7 +15,23 @@ inline constexpr int preset_height = 480;
 inline constexpr int decoration_width = 16;   // room on the desktop for borders
 inline constexpr int decoration_height = 64;  // and a title bar
 
-// Whether a diagram of this size fits the usable area with its status area.
+// Where the parts of the window lie at a scale: the start axis's margin to
+// the left of the diagram, the param axis's strip below it, the status area
+// below that.
+struct WindowLayout {
+    int scale = 1;
+    int left = 0;    // the diagram's first column in the window
+    int strip = 0;   // the param axis's strip under the diagram
+    int status = 0;  // the status area's height
+};
+// The layout of a window this many pixels wide (the scale is the status area's).
+WindowLayout layout_of_window(int window_width);
+// The window a diagram of this size takes, and its layout.
+Size window_for(Size diagram);
+WindowLayout layout_for(Size diagram);
+
+// Whether a diagram of this size fits the usable area with its margins and
+// status area.
 bool fits(Size diagram, Size usable);
 
 struct DiagramFit {

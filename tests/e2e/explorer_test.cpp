@@ -28,6 +28,10 @@ const std::string explorer_path = PD_EXPLORER;
 const std::string sweep_render = PD_SWEEP_RENDER;
 constexpr const char* title = "period-explorer";
 constexpr Size diagram {640, 480};
+
+// The diagram's first column in a window of the explorer with a diagram
+// this wide (the start axis's margin lies to its left).
+int diagram_left(Size size = diagram) { return explorer::layout_for(size).left; }
 constexpr milliseconds render_limit {60'000};  // from a gesture to its finished picture
 
 // A run of sweep-render that must succeed.
@@ -95,7 +99,8 @@ struct Explorer {
         const std::optional<Picture> contents = desktop.x.capture(*window);
         if (!contents || contents->width < size.width || contents->height < size.height)
             return std::nullopt;
-        return crop(*contents, {0, 0, size.width - 1, size.height - 1});
+        const int left = diagram_left(size);
+        return crop(*contents, {left, 0, left + size.width - 1, size.height - 1});
     }
 
     // Waits until the diagram area shows expected.
@@ -144,7 +149,7 @@ TEST(Explorer, ShowsLogwide_sRegionAsSweepRenderDrawsItAndBackspaceReturnsToIt)
     ASSERT_TRUE(e.window) << "no window titled " << title;
     ASSERT_TRUE(e.shows(first, dir));
 
-    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 200, 100, 420, 300));
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, diagram_left() + 200, 100, diagram_left() + 420, 300));
     ASSERT_TRUE(eventually(render_limit, [&] {
         const auto shown = e.diagram_shown();
         return shown && !difference(first, *shown).empty();
@@ -165,7 +170,7 @@ TEST(Explorer, ADraggedRectangleIsRenderedAndSavedAsSweepRenderReproducesIt)
     ASSERT_TRUE(e.shows(first, dir));
 
     constexpr int left = 150, top = 60, right = 330, bottom = 200;
-    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, left, top, right, bottom));
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, diagram_left() + left, top, diagram_left() + right, bottom));
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));  // saves once the render is complete
     const std::vector<std::string> lines = e.output_lines(2);
     ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
@@ -235,12 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
     Gestures, ExplorerGesture,
     testing::Values(
         GestureCase {"WheelUp",
-                     [](XSession& x, Window w) { x.wheel(w, 100, 300, true); },
+                     [](XSession& x, Window w) { x.wheel(w, diagram_left() + 100, 300, true); },
                      [](const Region& r) { return explorer::zoomed_in_at(r, diagram, {100, 300}); }},
         GestureCase {"WheelUpThenDown",
                      [](XSession& x, Window w) {
-                         x.wheel(w, 500, 40, true);
-                         x.wheel(w, 10, 470, false);
+                         x.wheel(w, diagram_left() + 500, 40, true);
+                         x.wheel(w, diagram_left() + 10, 470, false);
                      },
                      [](const Region& r) {
                          return explorer::zoomed_out_at(explorer::zoomed_in_at(r, diagram, {500, 40}), diagram,
@@ -256,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                  explorer::Direction::up);
                      }},
         GestureCase {"RightDrag",
-                     [](XSession& x, Window w) { x.drag(w, 3, 300, 200, 340, 180); },
+                     [](XSession& x, Window w) { x.drag(w, 3, diagram_left() + 300, 200, diagram_left() + 340, 180); },
                      [](const Region& r) { return explorer::dragged(r, diagram, 40, -20); }},
         // logfine8 has no divergence test; i gives it one, in the default colour.
         GestureCase {"IterationsAndDivergence",
@@ -276,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase {"PresetThenHome",
                      [](XSession& x, Window w) {
                          x.press(w, {"5"});
-                         x.wheel(w, 320, 240, true);
+                         x.wheel(w, diagram_left() + 320, 240, true);
                          x.press(w, {"Home"});
                      },
                      [](const Region&) { return explorer::presets()[4].region; }}),
@@ -290,7 +295,7 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
     // Twice as close around param 1.74: there the row whose start is
     // nominally 0 holds a small positive value in Real48, and its crossings
     // are searched, where double's start row differs.
-    ASSERT_TRUE(e.desktop.x.wheel(*e.window, 337, 250, true));
+    ASSERT_TRUE(e.desktop.x.wheel(*e.window, diagram_left() + 337, 250, true));
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
     const std::vector<std::string> saved = e.output_lines(2);
     ASSERT_EQ(saved.size(), 2u) << e.program.standard_output();
@@ -378,7 +383,8 @@ TEST(Explorer, AResizedWindowRendersTheRegionAtItsNewSize)
     ASSERT_TRUE(e.window);
     ASSERT_TRUE(e.shows(logwide_region(dir), dir));
     const Size larger {800, 500};
-    e.desktop.x.resize(*e.window, larger.width, larger.height + explorer::status_height(1));
+    const Size window = explorer::window_for(larger);
+    e.desktop.x.resize(*e.window, window.width, window.height);
     EXPECT_TRUE(e.shows(logwide_region(dir, larger), dir));
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
     expect_exit(e.program, 0, "", "");
@@ -483,7 +489,7 @@ TEST(Explorer, OpensASavedViewAsItWasSaved)
     {
         Explorer e(dir);
         ASSERT_TRUE(e.window);
-        ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, 40, 300, 240, 420));
+        ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, diagram_left() + 40, 300, diagram_left() + 240, 420));
         ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
         lines = e.output_lines(2);
         ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
@@ -500,7 +506,8 @@ TEST(Explorer, OpensASavedViewAsItWasSaved)
         const std::optional<Picture> contents = desktop.x.capture(*window);
         if (!contents || contents->width < saved.width || contents->height < saved.height)
             return false;
-        last = difference(saved, crop(*contents, {0, 0, saved.width - 1, saved.height - 1}));
+        const int left = diagram_left({saved.width, saved.height});
+        last = difference(saved, crop(*contents, {left, 0, left + saved.width - 1, saved.height - 1}));
         return last.empty();
     })) << last;
     ASSERT_TRUE(desktop.x.press(*window, {"q"}));
@@ -564,9 +571,10 @@ TEST(Explorer, TheWindowFitsTheDesktop)
         {{1920, 1080}, {}, ""},
         {{1024, 768}, {}, ""},
         {{1920, 1080}, {"--size", "1920x1080"},
-         "--size 1920x1080 does not fit the desktop's 1920x1080 with the status area: the diagram is 1359x764\n"},
+         "--size 1920x1080 does not fit the desktop's 1920x1080 with its axes and status area: the diagram is "
+         "1310x736\n"},
         {{1024, 768}, {"--size", "1920x1080"},
-         "--size 1920x1080 does not fit the desktop's 1024x768 with the status area: the diagram is 1008x567\n"},
+         "--size 1920x1080 does not fit the desktop's 1024x768 with its axes and status area: the diagram is 906x509\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.desktop.width) + "x" + std::to_string(c.desktop.height) +
@@ -576,13 +584,14 @@ TEST(Explorer, TheWindowFitsTheDesktop)
         const explorer::DiagramFit fit =
             explorer::fit_diagram(c.desktop, c.arguments.empty() ? std::nullopt : std::optional(Size {1920, 1080}), false);
         std::optional<Picture> contents;
+        const Size window = explorer::window_for(fit.diagram);
         eventually(redraw_limit, [&] {
             contents = e.desktop.x.capture(*e.window);
-            return contents && contents->width == fit.diagram.width;
+            return contents && contents->width == window.width;
         });
         ASSERT_TRUE(contents);
-        EXPECT_EQ(contents->width, fit.diagram.width);
-        EXPECT_EQ(contents->height, fit.diagram.height + explorer::status_height(explorer::status_scale(fit.diagram.width)));
+        EXPECT_EQ(contents->width, window.width);
+        EXPECT_EQ(contents->height, window.height);
         EXPECT_LE(contents->width, c.desktop.width);
         EXPECT_LE(contents->height, c.desktop.height);
         ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));

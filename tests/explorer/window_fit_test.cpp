@@ -5,6 +5,8 @@
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"
 
+#include <string>
+
 namespace pd::explorer {
 namespace {
 
@@ -18,25 +20,25 @@ TEST(WindowFit, TheDiagramAndItsStatusAreaFitTheDesktop)
         Size diagram;
         bool shrunk;
     } cases[] = {
-        // Any size for a region: the whole usable area less the decorations
-        // and the status area (at scale 2 from 1280 wide on).
-        {"region_1080p", {1920, 1080}, std::nullopt, false, {1904, 1080 - 64 - status_height(2)}, false},
-        {"region_768", {1024, 768}, std::nullopt, false, {1008, 768 - 64 - status_height(1)}, false},
+        // Any size for a region: the whole usable area less the decorations,
+        // the axes' margins and the status area (at scale 2 from 1280 wide on).
+        {"region_1080p", {1920, 1080}, std::nullopt, false, {1904 - 204, 1016 - 28 - 252}, false},
+        {"region_768", {1024, 768}, std::nullopt, false, {1008 - 102, 704 - 14 - 126}, false},
         // A preset's picture: the largest whole multiple of 640 x 480.
         {"preset_1080p", {1920, 1080}, std::nullopt, true, {640, 480}, false},
         {"preset_1600", {1600, 1600}, std::nullopt, true, {1280, 960}, false},
         {"preset_tiny", {800, 500}, std::nullopt, true, {640, 480}, false},
         // A size that fits is kept; one that does not is shrunk in proportion.
         {"fits", {1920, 1080}, Size {1280, 720}, false, {1280, 720}, false},
-        {"too_tall", {1920, 1080}, Size {1920, 1080}, false, {1359, 764}, true},
-        {"too_large_for_768", {1024, 768}, Size {1920, 1080}, false, {1008, 567}, true},
+        {"too_tall", {1920, 1080}, Size {1920, 1080}, false, {1310, 736}, true},
+        {"too_large_for_768", {1024, 768}, Size {1920, 1080}, false, {906, 509}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DiagramFit fit = fit_diagram(c.usable, c.requested, c.whole_multiple);
         EXPECT_EQ(fit.diagram, c.diagram);
         EXPECT_EQ(fit.shrunk, c.shrunk);
-        if (!(c.whole_multiple && c.usable.height < 480 + 64 + status_height(1))) {
+        if (std::string(c.name) != "preset_tiny") {
             EXPECT_TRUE(fits(fit.diagram, c.usable));
         }
         if (c.shrunk) {
@@ -47,10 +49,24 @@ TEST(WindowFit, TheDiagramAndItsStatusAreaFitTheDesktop)
     }
 }
 
+// The window around a diagram: the start axis's margin, the param axis's
+// strip and the status area, at the scale its width gives.
+TEST(WindowFit, TheWindowHoldsTheMarginsAndTheStatusArea)
+{
+    EXPECT_EQ(window_for({640, 480}), (Size {640 + 102, 480 + 14 + status_height(1)}));
+    EXPECT_EQ(window_for({1100, 600}), (Size {1100 + 204, 600 + 28 + status_height(2)}));  // 1304 wide: scale 2
+    EXPECT_EQ(window_for({1100 - 102, 600}).width, 998 + 102);                              // 1100 wide: scale 1
+    for (const int width : {200, 1075, 1076, 1177, 1178, 1179, 4000}) {
+        const WindowLayout l = layout_for({width, 100});
+        EXPECT_EQ(layout_of_window(width + l.left).scale, l.scale) << width;
+    }
+}
+
 TEST(WindowFit, TheShrunkSizeIsSaidInOneLine)
 {
-    EXPECT_EQ(shrunk_line("--size", {1920, 1080}, {1920, 1080}, {1391, 784}),
-              "--size 1920x1080 does not fit the desktop's 1920x1080 with the status area: the diagram is 1391x784");
+    EXPECT_EQ(shrunk_line("--size", {1920, 1080}, {1920, 1080}, {1310, 736}),
+              "--size 1920x1080 does not fit the desktop's 1920x1080 with its axes and status area: the diagram is "
+              "1310x736");
 }
 
 }  // namespace
