@@ -7,11 +7,16 @@
 //   web-native-explorer preset-region NAME WxH
 //       the view file (JSON) of a preset's region at that size, as the
 //       explorer opens a preset
+//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY
+//       the view file (JSON) after that move from the view's region at its
+//       size, as the explorer's navigator makes it
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "bench/sweep/double_arithmetic.h"
+#include "explorer/navigator.h"
 #include "explorer/peer_sweep.h"
 #include "explorer/region.h"
 #include "views/render.h"
@@ -21,7 +26,9 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH\n", stderr);
+    std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH |\n"
+               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY\n",
+               stderr);
     return 2;
 }
 
@@ -66,6 +73,34 @@ int preset_region(std::string_view name, const char* size)
     return 0;
 }
 
+int move(const char* file, std::string_view kind, char** numbers, int count)
+{
+    const pd::Checked<pd::View> view = pd::read_view_file(file);
+    if (!view.ok())
+        return fail(view.error);
+    int n[4] {};
+    for (int i = 0; i < count && i < 4; ++i)
+        n[i] = std::atoi(numbers[i]);
+    const pd::explorer::Size size {view.value->width, view.value->height};
+    pd::explorer::Navigator navigator(pd::explorer::variant_region(view.value->variant), std::nullopt, size);
+    bool moved = false;
+    if (kind == "zoom-to" && count == 4)
+        moved = navigator.zoom_to({n[0], n[1]}, {n[2], n[3]});
+    else if (kind == "wheel" && count == 3)
+        moved = n[2] > 0 ? navigator.zoom_in({n[0], n[1]}) : navigator.zoom_out({n[0], n[1]});
+    else if (kind == "pan-by" && count == 2)
+        moved = navigator.drag(n[0], n[1]);
+    else
+        return usage();
+    if (!moved)
+        return fail("no move: " + navigator.message());
+    const auto next = pd::explorer::view_of(navigator.region(), size);
+    if (!next.ok())
+        return fail(next.error);
+    std::printf("%s\n", pd::view_to_json(*next.value).dump().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,5 +110,7 @@ int main(int argc, char** argv)
         return double_count(argv[2]);
     if (command == "preset-region" && argc == 4)
         return preset_region(argv[2], argv[3]);
+    if (command == "move" && argc >= 5)
+        return move(argv[2], argv[3], argv + 4, argc - 4);
     return usage();
 }

@@ -468,7 +468,8 @@ const linkViews = [
   { name: "quadratic_region", render: ["--region", "quadratic", "--param=-2:0.25", "--start=-2:2",
                                        "--size", "300x220", "--iterations", "12"] },
   { name: "preset_region", preset: ["logfine16", "400x300"] },
-  { name: "labelled_program", render: ["--preset", "logzoom"] },
+  // Shown as the view file draws it; the explorer goes on from its region.
+  { name: "labelled_program", render: ["--preset", "logzoom"], region: ["logzoom", "640x480"] },
 ];
 
 // The view file's text of such a view.
@@ -629,7 +630,9 @@ for (const view of linkViews) {
   define(`explorer_double/${view.name}`, async ({ browser, site }) => {
     const text = viewText(view);
     const file = path.join(workDir, `${view.name}-native.json`);
-    writeFileSync(file, text);
+    // A view that is not its region's own is compared as its region, as
+    // the native explorer opens it.
+    writeFileSync(file, view.region ? nativeExplorer(["preset-region", ...view.region]) : text);
     const native = Number(nativeExplorer(["double-count", file]));
     const page = await openPage(browser, `${site.url}${viewHash(text)}`);
     await waitForExplorer(page);
@@ -669,6 +672,104 @@ define("explorer_history", async ({ browser, site }) => {
   const forward = await expectExplorerDraws(page, "forward");
   sameViewWords(forward.view, second.view);
 });
+
+// Gestures on the diagram change the view as the explorer's navigator
+// moves it from the same view (web-native-explorer move), and the picture
+// is that view's. The default view fills the box at one view pixel per
+// page pixel, so page points are view pixels.
+async function onDiagram(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById("explorer-diagram").getBoundingClientRect();
+    return { left: box.left, top: box.top, width: box.width, height: box.height };
+  });
+}
+
+const at = (box, x, y) => [box.left + x + 0.5, box.top + y + 0.5];
+
+async function touch(session, type, points) {
+  await session.send("Input.dispatchTouchEvent",
+                     { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+}
+
+const gestures = [
+  { name: "left_drag_zooms_to_the_rectangle", move: ["zoom-to", 100, 80, 300, 200],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 100, 80));
+      await page.mouse.down();
+      await page.mouse.move(...at(box, 200, 150), { steps: 4 });
+      await page.mouse.move(...at(box, 300, 200), { steps: 4 });
+      await page.mouse.up();
+    } },
+  { name: "wheel_up_zooms_in_around_the_pointer", move: ["wheel", 250, 120, 1],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 250, 120));
+      await page.mouse.wheel({ deltaY: -100 });
+    } },
+  { name: "wheel_down_zooms_out_around_the_pointer", move: ["wheel", 60, 200, -1],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 60, 200));
+      await page.mouse.wheel({ deltaY: 100 });
+    } },
+  { name: "right_drag_pans", move: ["pan-by", 40, -30],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 200, 150));
+      await page.mouse.down({ button: "right" });
+      await page.mouse.move(...at(box, 240, 120), { steps: 5 });
+      await page.mouse.up({ button: "right" });
+    } },
+  { name: "shift_drag_pans", move: ["pan-by", -25, 35],
+    run: async (page, box) => {
+      await page.keyboard.down("Shift");
+      await page.mouse.move(...at(box, 200, 150));
+      await page.mouse.down();
+      await page.mouse.move(...at(box, 175, 185), { steps: 5 });
+      await page.mouse.up();
+      await page.keyboard.up("Shift");
+    } },
+  // Fingers 2d apart around c moved to 4d apart: the half-size rectangle
+  // around c fills the diagram.
+  { name: "pinch_out_zooms_in", move: (box) => {
+      const [cx, cy] = [2 * Math.floor(box.width / 6), 2 * Math.floor(box.height / 4)];
+      return ["zoom-to", cx / 2, cy / 2, (cx + box.width) / 2 - 1, (cy + box.height) / 2 - 1];
+    },
+    run: async (page, box, session) => {
+      const [cx, cy] = [box.left + 2 * Math.floor(box.width / 6), box.top + 2 * Math.floor(box.height / 4)];
+      await touch(session, "touchStart", [[cx - 40, cy], [cx + 40, cy]]);
+      await touch(session, "touchMove", [[cx - 60, cy], [cx + 60, cy]]);
+      await touch(session, "touchMove", [[cx - 80, cy], [cx + 80, cy]]);
+      await touch(session, "touchEnd", []);
+    } },
+  { name: "two_finger_drag_pans", move: ["pan-by", 30, 20],
+    run: async (page, box, session) => {
+      const [x, y] = at(box, 150, 100);
+      await touch(session, "touchStart", [[x, y], [x + 60, y + 10]]);
+      await touch(session, "touchMove", [[x + 15, y + 10], [x + 75, y + 20]]);
+      await touch(session, "touchMove", [[x + 30, y + 20], [x + 90, y + 30]]);
+      await touch(session, "touchEnd", []);
+    } },
+];
+for (const g of gestures) {
+  define(`explorer_gesture/${g.name}`, async ({ browser, site }) => {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("pageerror", (error) => page.problems.push(String(error)));
+    await page.setViewport({ width: 900, height: 700, deviceScaleFactor: 1, hasTouch: true });
+    await page.goto(site.url, { waitUntil: "domcontentloaded" });
+    const { view } = await waitForExplorer(page);
+    const box = await onDiagram(page);
+    assert.deepEqual([box.width, box.height], [view.width, view.height], "one view pixel per page pixel");
+    const file = path.join(workDir, "before.json");
+    writeFileSync(file, JSON.stringify(view));
+    const move = typeof g.move === "function" ? g.move(box) : g.move;
+    const expected = JSON.parse(nativeExplorer(["move", file, ...move.map(String)]));
+    const session = await page.createCDPSession();
+    await g.run(page, box, session);
+    await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                               { timeout: exitLimit }, JSON.stringify(view));
+    const after = await expectExplorerDraws(page, "after");
+    sameViewWords(after.view, expected);
+  });
+}
 
 // The link button's link, opened in another page, shows the same picture.
 define("explorer_copied_link", async ({ browser, site }) => {

@@ -17,6 +17,7 @@
 #include "views/peer_grid.h"
 #include "views/view.h"
 #include "views/view_file.h"
+#include "web/explorer/module_texts.h"
 
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
@@ -184,6 +185,10 @@ int make_current(const View& view, std::string json)
 }
 
 }  // namespace
+
+std::string passed_text(std::size_t n) { return text_in.substr(0, n); }
+void set_message(std::string line) { message = std::move(line); }
+
 }  // namespace pd::web
 
 using namespace pd;
@@ -198,6 +203,9 @@ EMSCRIPTEN_KEEPALIVE char* pd_text_buffer(std::size_t n)
     return text_in.data();
 }
 
+// Where the text buffer's bytes start.
+EMSCRIPTEN_KEEPALIVE char* pd_text_buffer_at() { return text_in.data(); }
+
 // The last failure's line, NUL-terminated.
 EMSCRIPTEN_KEEPALIVE const char* pd_message() { return message.c_str(); }
 
@@ -209,12 +217,7 @@ EMSCRIPTEN_KEEPALIVE int pd_load_view(std::size_t n)
     std::string text = text_in.substr(0, n);
     if (current && current->json == text)
         return 0;
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        message = "the view is not JSON";
-        return 1;
-    }
-    const Checked<View> view = view_from_json(json);
+    const Checked<View> view = view_from_text(text, "the view");
     if (!view.ok()) {
         message = view.error;
         return 1;

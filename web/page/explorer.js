@@ -59,12 +59,14 @@
 
   // An instance of the module and the calls the page makes on it. Used both
   // on the page's thread and, through its source text, in every worker.
-  function explorerModule(createModule, wasm) {
+  // pdPage, for the page's own instance, receives the session's pictures.
+  function explorerModule(createModule, wasm, pdPage = null) {
     return createModule({
       instantiateWasm: (imports, done) => {
         WebAssembly.instantiate(wasm, imports).then((instance) => done(instance));
         return {};
       },
+      pdPage,
     }).then((m) => {
       const encoder = new TextEncoder();
       const text = (pointer) => m.UTF8ToString(pointer);
@@ -93,6 +95,48 @@
           return { status, message: status === 0 ? "" : text(m._pd_message()), left, right,
                    failure: status === 1 ? [failColumn, failRow] : null,
                    pixels: m.HEAPU8.slice(start, start + (right - left) * height) };
+        },
+        // The session (the page's own instance only).
+        startPreset: (index, width, height) => m._pd_session_start_preset(index, width, height),
+        // 0: the view is its region's own; 1: it is another view of it;
+        // otherwise why there is no view.
+        startView: (json) => {
+          const code = m._pd_session_start_view(pass(json));
+          return code === 2 ? text(m._pd_message()) : code;
+        },
+        resize: (width, height) => m._pd_session_resize(width, height),
+        zoomTo: (x0, y0, x1, y1) => m._pd_session_zoom_to(x0, y0, x1, y1),
+        wheel: (x, y, steps) => m._pd_session_wheel(x, y, steps),
+        panBy: (dx, dy) => m._pd_session_pan_by(dx, dy),
+        back: () => m._pd_session_back(),
+        home: () => m._pd_session_home(),
+        preset: (index) => m._pd_session_preset(index),
+        iterations: (delta) => m._pd_session_iterations(delta),
+        toggleDivergence: () => m._pd_session_toggle_divergence(),
+        compare: (type) => m._pd_session_compare(type),
+        save: () => m._pd_session_save(),
+        pointAt: (pixel) => m._pd_session_point_at(pixel?.[0] ?? 0, pixel?.[1] ?? 0, pixel ? 1 : 0),
+        key: (key) => m._pd_session_key(pass(key)) === 1,
+        update: () => m._pd_session_update() === 1,
+        status: () => JSON.parse(text(m._pd_session_status())),
+        sessionView: () => text(m._pd_session_view()),
+        depth: () => m._pd_session_depth(),
+        // A copy of the overlay (1 where the comparison differs), or null.
+        overlay: (size) => {
+          const at = m._pd_session_overlay();
+          return at === 0 ? null : m.HEAPU8.slice(at, at + size);
+        },
+        saves: () => m._pd_session_saves(),
+        savedView: () => text(m._pd_session_saved_view()),
+        help: () => text(m._pd_session_help()),
+        pictureColumns: (id, left, right, pixels) => {
+          m.HEAPU8.set(pixels, m._pd_text_buffer(pixels.length));
+          return m._pd_picture_columns(id, left, right, m._pd_text_buffer_at()) === 1;
+        },
+        pictureFinish: (id, error, elapsedMs, workers) => {
+          const bytes = encoder.encode(error + "\0");
+          m.HEAPU8.set(bytes, m._pd_text_buffer(bytes.length));
+          m._pd_picture_finish(id, m._pd_text_buffer_at(), elapsedMs * 1000, workers);
         },
         // The label strip of a complete render, or null.
         label: () => {
@@ -291,23 +335,241 @@
   }
 
   /*--------------------------------------------------------------------------
+  | The session's pictures: each one rendered by the workers from its view
+  | file's JSON. The Real48 picture's columns go on the diagram canvas as
+  | they come; every picture's columns go back into the session.
+  *--------------------------------------------------------------------------*/
+  let main = null;  // the page's own instance of the module, running the session
+  let pool = null;
+  const renders = new Set();  // in progress
+  let diagramIndices = null;  // the diagram's colour indices, as shown
+  let overlayDrawn = false;
+  let refreshQueued = false;
+  const pageStart = performance.now();
+
+  function abandonRenders() {
+    for (const render of renders)
+      render.abandoned = true;
+    renders.clear();
+    pool?.cancel();
+  }
+
+  // Renders a view file's JSON in a number type; onRange sees each range
+  // as it comes. Resolves to the render once complete, failed or abandoned.
+  function renderJson(json, type, onRange) {
+    const problem = main.loadView(json);
+    if (problem !== null)
+      return Promise.resolve({ abandoned: false, failure: null, problem });
+    const [width, height] = main.size();
+    const render = new Render(json, type, width, height, main.splits(type), onRange);
+    render.started = performance.now();
+    renders.add(render);
+    pool.start(render);
+    return render.done.then(() => {
+      renders.delete(render);
+      return render;
+    });
+  }
+
+  function showDiagramRange(render, answer) {
+    paint(context, answer.pixels, answer.left, 0, answer.right - answer.left, render.height);
+    const w = answer.right - answer.left;
+    for (let y = 0; y < render.height && w > 0; ++y)
+      diagramIndices.set(answer.pixels.subarray(y * w, (y + 1) * w), y * render.width + answer.left);
+  }
+
+  function clearDiagram(width, height) {
+    place(width, height);
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, width, height);
+    overlayContext.clearRect(0, 0, width, height);
+    overlayDrawn = false;
+    state.doubleDiffers = null;
+    diagramIndices = new Uint8Array(width * height);
+  }
+
+  const pictureService = {
+    submit(id, type, json) {
+      abandonRenders();
+      if (type === 2) {
+        queueMicrotask(() => {
+          main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0);
+          refresh();
+        });
+        return;
+      }
+      const view = JSON.parse(json);
+      if (type === real48)
+        clearDiagram(view.width, view.height);
+      // Started once the session's call has returned.
+      queueMicrotask(() => {
+        renderJson(json, type, (render, answer) => {
+          if (render.abandoned)
+            return;
+          if (type === real48)
+            showDiagramRange(render, answer);
+          if (answer.right > answer.left && !main.pictureColumns(id, answer.left, answer.right, answer.pixels))
+            render.abandoned = true;
+          queueRefresh();
+        }).then((render) => {
+          if (render.abandoned)
+            return;
+          const error = render.failure?.message ?? render.problem ?? "";
+          main.pictureFinish(id, error, performance.now() - (render.started ?? performance.now()), workerCount);
+          if (type === real48 && !error) {
+            state.renderMs = performance.now() - render.started;
+            if (state.firstRenderMs === null)
+              state.firstRenderMs = performance.now() - pageStart;
+          }
+          refresh();
+        });
+      });
+    },
+    cancelAll() { abandonRenders(); },
+  };
+
+  /*--------------------------------------------------------------------------
+  | A view shown as it is: a link's view that is not its region's own view
+  | (a program's picture with its label). The session takes over from its
+  | region at the first command.
+  *--------------------------------------------------------------------------*/
+  let heldView = null;  // { json, width, height } while such a view is shown
+
+  function showHeldView(json) {
+    const view = JSON.parse(json);
+    heldView = { json, width: view.width, height: view.height };
+    state.view = view;
+    clearDiagram(view.width, view.height);
+    const began = performance.now();
+    renderJson(json, real48, (render, answer) => { if (!render.abandoned) showDiagramRange(render, answer); })
+      .then((render) => {
+        if (render.abandoned || heldView?.json !== json)
+          return;
+        const failure = render.failure?.message ?? render.problem ?? "";
+        const label = failure ? null : main.label();
+        if (label) {
+          const w = label.right - label.left;
+          paint(context, label.pixels, label.left, label.top, w, label.bottom - label.top);
+          for (let y = label.top; y < label.bottom; ++y)
+            diagramIndices.set(label.pixels.subarray((y - label.top) * w, (y - label.top + 1) * w), y * view.width);
+        }
+        state.renderMs = performance.now() - began;
+        if (state.firstRenderMs === null)
+          state.firstRenderMs = performance.now() - pageStart;
+        $("explorer-progress").textContent = failure ||
+          `rendered in ${state.renderMs.toFixed(0)} ms on ${workerCount} workers; shown as the view file draws it`;
+        if (failure)
+          showMessage(failure);
+        state.state = "idle";
+      });
+  }
+
+  // Every command goes to the session, which starts from the held view's
+  // region if one is shown.
+  function command(call) {
+    pageMessage = "";
+    if (heldView) {
+      const { width, height } = heldView;
+      heldView = null;
+      main.resize(width, height);
+    }
+    call();
+    refresh();
+  }
+
+  /*--------------------------------------------------------------------------
+  | After every session call and delivered range: the page's text, the
+  | overlay, the address.
+  *--------------------------------------------------------------------------*/
+  function queueRefresh() {
+    if (refreshQueued)
+      return;
+    refreshQueued = true;
+    requestAnimationFrame(() => { refreshQueued = false; refresh(); });
+  }
+
+  let lastStatus = "";
+
+  function refresh() {
+    if (heldView)
+      return;
+    const busy = main.update();
+    const lines = main.status();
+    const joined = JSON.stringify(lines);
+    if (joined !== lastStatus) {
+      lastStatus = joined;
+      showStatus(lines);
+    }
+    const [width, height] = [diagram.width, diagram.height];
+    const overlay = busy ? null : main.overlay(width * height);
+    if (overlay && !overlayDrawn) {
+      const image = overlayContext.createImageData(width, height);
+      let differs = 0;
+      for (let i = 0; i < overlay.length; ++i) {
+        if (overlay[i] !== 0) {
+          ++differs;
+          image.data.set(highlight, 4 * i);
+          image.data[4 * i + 3] = 0xFF;
+        }
+      }
+      overlayContext.putImageData(image, 0, 0);
+      overlayDrawn = true;
+      state.doubleDiffers = differs;
+    } else if (!overlay && overlayDrawn) {
+      overlayContext.clearRect(0, 0, width, height);
+      overlayDrawn = false;
+      state.doubleDiffers = null;
+    }
+    if (main.saves() !== savesSeen) {
+      savesSeen = main.saves();
+      download(main.savedView(), state.view);
+    }
+    const json = main.sessionView();
+    if (json && json !== shownJson)
+      newView(json);
+    state.state = busy ? "rendering" : "idle";
+  }
+
+  /*--------------------------------------------------------------------------
   | The page's text: status, legend, axes, messages.
   *--------------------------------------------------------------------------*/
   const withThousands = (n) => n.toLocaleString("en-US");
+  const colourText = (c) => `#${c.toString(16).padStart(6, "0")}`;
+
+  // The page's own message (a view refused from the address, a link
+  // copied), shown until the next command, before the session's.
+  let pageMessage = "";
+  let sessionMessage = "";
 
   function showMessage(line) {
+    pageMessage = line;
+    showMessages();
+  }
+
+  function showMessages() {
+    const line = [pageMessage, sessionMessage].filter((t) => t).join("  ");
     state.message = line;
     $("explorer-message").textContent = line;
   }
 
-  function showView(view) {
+  // The session's lines: pointer, param, start, where and progress, then a
+  // message or the comparison's count.
+  function showStatus(lines) {
+    const ids = ["explorer-pointer", "explorer-param", "explorer-start", "explorer-progress"];
+    ids.forEach((id, i) => { $(id).textContent = lines[i]?.text ?? ""; });
+    const last = lines[ids.length] ?? { text: "", colour: 0 };
+    const isCount = last.colour === ((highlight[0] << 16) | (highlight[1] << 8) | highlight[2]);
+    $("explorer-comparison").textContent = isCount ? last.text : "";
+    sessionMessage = isCount ? "" : last.text;
+    showMessages();
+  }
+
+  function showAxes(view) {
     const [a, b] = view.reading.param;
     const [c, d] = view.reading.start;
-    const divergence = view.divergence_colour === null ? "off" : `colour ${view.divergence_colour}`;
-    $("explorer-region").textContent =
-      `${view.map} map, param ${a} .. ${b}, start ${c} .. ${d}; ${view.iterations} iterations, ` +
-      `divergence ${divergence}; ${view.width} x ${view.height} pixels`;
-    $("explorer-axes").textContent = `param ${a} \u2192 ${b} (left to right)\nstart ${c} \u2192 ${d} (bottom to top)`;
+    $("explorer-axes").textContent =
+      `${view.map} map, ${view.width} x ${view.height} pixels\nparam ${a} \u2192 ${b} (left to right)\n` +
+      `start ${c} \u2192 ${d} (bottom to top)`;
   }
 
   function showLegend() {
@@ -315,220 +577,133 @@
     legend.replaceChildren();
     const swatch = (colour, text) => {
       const item = document.createElement("span");
-      item.style.setProperty("--swatch", `#${colour.toString(16).padStart(6, "0")}`);
+      item.style.setProperty("--swatch", colourText(colour));
       item.textContent = text;
       legend.append(item);
     };
-    for (let k = 1; k <= 15; ++k)
-      swatch(palette[k], k === 15 ? "15, 30, ..." : String(k));
     swatch(0, "no crossing");
-    swatch((highlight[0] << 16) | (highlight[1] << 8) | highlight[2], "double differs");
+    for (let k = 1; k <= 15; ++k)
+      swatch(palette[k], k === 15 ? "period 15, 30, ..." : k === 1 ? "period 1, 16, ..." : String(k));
+    swatch((highlight[0] << 16) | (highlight[1] << 8) | highlight[2], "double differs (overlay)");
   }
 
   /*--------------------------------------------------------------------------
-  | Rendering the current view: the exact picture, then, with the double
-  | overlay on, the same view swept in double and the pixels that differ.
-  *--------------------------------------------------------------------------*/
-  let main = null;     // the page's own instance of the module
-  let pool = null;
-  let current = null;  // the render in progress
-  let exact = null;    // the complete exact render of the current view
-  let showDouble = false;
-  const pageStart = performance.now();
-
-  function abandon() {
-    if (current)
-      current.abandoned = true;
-    current = null;
-    pool.cancel();
-  }
-
-  async function renderView() {
-    abandon();
-    const json = main.viewJson();
-    const view = JSON.parse(json);
-    const [width, height] = main.size();
-    state.view = view;
-    state.state = "rendering";
-    state.doubleDiffers = null;
-    exact = null;
-    showView(view);
-    place(width, height);
-    overlayContext.clearRect(0, 0, width, height);
-    $("explorer-comparison").textContent = showDouble ? "double: waiting for the picture" : "";
-    $("explorer-progress").textContent = `rendering on ${workerCount} workers`;
-    const began = performance.now();
-    const render = new Render(json, real48, width, height, main.splits(real48), (r, answer) => {
-      paint(context, answer.pixels, answer.left, 0, answer.right - answer.left, r.height);
-    });
-    current = render;
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, width, height);
-    pool.start(render);
-    await render.done;
-    if (render.abandoned)
-      return;
-    const failure = render.failure?.message ?? render.problem;
-    if (!failure) {
-      const label = main.label();
-      if (label) {
-        paint(context, label.pixels, label.left, label.top, label.right - label.left, label.bottom - label.top);
-        for (let y = label.top; y < label.bottom; ++y)
-          render.indices.set(label.pixels.subarray((y - label.top) * (label.right - label.left),
-                                                   (y - label.top + 1) * (label.right - label.left)),
-                             y * width + label.left);
-      }
-    }
-    const elapsed = performance.now() - began;
-    state.renderMs = elapsed;
-    if (state.firstRenderMs === null)
-      state.firstRenderMs = performance.now() - pageStart;
-    $("explorer-progress").textContent = failure
-      ? `stopped: ${failure}`
-      : `rendered in ${elapsed.toFixed(0)} ms on ${workerCount} workers (${main.kernel()} kernel)`;
-    if (failure)
-      showMessage(failure);
-    exact = render;
-    current = null;
-    if (showDouble && !failure)
-      await compareWithDouble(render);
-    if (exact === render)
-      state.state = "idle";
-  }
-
-  async function compareWithDouble(reference) {
-    $("explorer-comparison").textContent = "double: sweeping the same view in double";
-    const render = new Render(reference.json, binary64, reference.width, reference.height, main.splits(binary64),
-                              () => {});
-    current = render;
-    pool.start(render);
-    await render.done;
-    if (render.abandoned || exact !== reference)
-      return;
-    current = null;
-    if (render.problem) {
-      $("explorer-comparison").textContent = `double: ${render.problem}`;
-      return;
-    }
-    const { width, height } = reference;
-    const image = overlayContext.createImageData(width, height);
-    let differs = 0;
-    for (let i = 0; i < width * height; ++i) {
-      if (render.indices[i] !== reference.indices[i]) {
-        ++differs;
-        image.data.set(highlight, 4 * i);
-        image.data[4 * i + 3] = 0xFF;
-      }
-    }
-    overlayContext.putImageData(image, 0, 0);
-    state.doubleDiffers = differs;
-    $("explorer-comparison").textContent =
-      `double differs in ${withThousands(differs)} of ${withThousands(width * height)} pixels ` +
-      "(the page has no MPFR comparison)";
-  }
-
-  /*--------------------------------------------------------------------------
-  | Views in the address.
+  | Views in the address: each new view is a history entry; the entry
+  | holds how deep in the session's history its view is.
   *--------------------------------------------------------------------------*/
   const viewPrefix = "#view=";
+  let shownJson = "";
+  let depthOffset = 0;  // the history depth of the session's first view
 
-  function viewLink() {
+  function viewLink(json) {
     const url = new URL(window.location.href);
-    url.hash = viewPrefix.slice(1) + encodeURIComponent(main.viewJson());
+    url.hash = viewPrefix.slice(1) + encodeURIComponent(json);
     return url.href;
   }
 
-  // Makes the view in the address current: true when there is one that
-  // can be shown; otherwise the message says why not.
-  function viewFromAddress() {
-    const hash = window.location.hash;
-    if (!hash.startsWith(viewPrefix))
-      return false;
-    let json;
+  function newView(json) {
+    shownJson = json;
+    state.view = JSON.parse(json);
+    showAxes(state.view);
+    const depth = depthOffset + main.depth();
+    const link = viewLink(json);
     try {
-      json = decodeURIComponent(hash.slice(viewPrefix.length));
-    } catch {
-      showMessage("The view in the address is not valid text; showing logwide's region instead.");
-      return false;
-    }
-    const problem = main.loadView(json);
-    if (problem !== null) {
-      showMessage(`The view in the address cannot be shown (${problem}); showing logwide's region instead.`);
-      return false;
-    }
-    return true;
-  }
-
-  function remember(replace) {
-    const link = viewLink();
-    if (link === window.location.href)
-      return;
-    try {
-      if (replace)
-        window.history.replaceState(null, "", link);
-      else
-        window.history.pushState(null, "", link);
+      const entry = window.history.state;
+      if (typeof entry?.depth === "number" && depth > entry.depth)
+        window.history.pushState({ depth }, "", link);
+      else if (link !== window.location.href || entry?.depth !== depth)
+        window.history.replaceState({ depth }, "", link);
     } catch {
       // Some hosts refuse a changed address; the view does not depend on it.
     }
   }
 
-  function showPresetRegion(index, replace) {
+  // The view in the address, or null (with the message) when there is none
+  // that can be shown.
+  function viewInAddress() {
+    const hash = window.location.hash;
+    if (!hash.startsWith(viewPrefix))
+      return null;
+    try {
+      return decodeURIComponent(hash.slice(viewPrefix.length));
+    } catch {
+      showMessage("The view in the address is not valid text; showing logwide's region instead.");
+      return null;
+    }
+  }
+
+  // Starts the session on the view in the address, else on logwide's region
+  // at the box's size.
+  function open(depth) {
+    abandonRenders();
+    heldView = null;
+    depthOffset = depth;
+    shownJson = "";
+    const json = viewInAddress();
+    let problem = null;
+    if (json !== null) {
+      const own = main.startView(json);
+      if (own === 0 || own === 1) {
+        if (own === 0)
+          main.resize(...sizeOf(json));
+        else
+          showHeldView(json);
+        refresh();
+        return;
+      }
+      problem = own;
+    }
     const [width, height] = boxSize();
-    const problem = main.loadPresetRegion(index, width, height);
-    if (problem !== null) {
-      showMessage(`${presetNames[index]}: ${problem}`);
+    main.startPreset(0, width, height);
+    refresh();
+    if (problem !== null)
+      showMessage(`The view in the address cannot be shown (${problem}); showing logwide's region instead.`);
+  }
+
+  const sizeOf = (json) => { const v = JSON.parse(json); return [v.width, v.height]; };
+
+  window.addEventListener("popstate", (event) => {
+    const depth = event.state?.depth;
+    const current = depthOffset + main.depth();
+    if (!heldView && typeof depth === "number" && depth >= depthOffset && depth < current) {
+      for (let k = depth; k < current; ++k)
+        main.back();
+      refresh();
       return;
     }
-    remember(replace);
-    renderView();
+    open(typeof depth === "number" ? depth : 0);
+  });
+
+  function goBack() {
+    if (!heldView && depthOffset + main.depth() > 0)
+      window.history.back();
+    else
+      command(() => main.back());  // the session says there is nothing to go back to
   }
 
   /*--------------------------------------------------------------------------
-  | Controls.
+  | Saving and links.
   *--------------------------------------------------------------------------*/
-  function toggleDouble() {
-    showDouble = !showDouble;
-    $("explorer-double").setAttribute("aria-pressed", String(showDouble));
-    if (!showDouble) {
-      overlayContext.clearRect(0, 0, overlay.width, overlay.height);
-      state.doubleDiffers = null;
-      $("explorer-comparison").textContent = "";
-      return;
-    }
-    if (exact) {
-      state.state = "rendering";
-      const reference = exact;
-      compareWithDouble(reference).then(() => {
-        if (exact === reference && current === null)
-          state.state = "idle";
-      });
-    }
-  }
+  let savesSeen = 0;
 
-  function download(name, blob) {
-    const url = URL.createObjectURL(blob);
-    const a = document.createElement("a");
-    a.href = url;
-    a.download = name;
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10_000);
-  }
-
-  function save() {
-    const view = state.view;
-    if (!view || !exact)
-      return;
+  function download(viewText, view) {
     const name = `period-explorer-${view.map}-${view.width}x${view.height}`;
-    diagram.toBlob((png) => download(`${name}.png`, png), "image/png");
-    download(`${name}.json`, new Blob([JSON.stringify(view, null, 2) + "\n"], { type: "application/json" }));
-    showMessage(`saved ${name}.png and ${name}.json`);
+    const save = (file, blob) => {
+      const url = URL.createObjectURL(blob);
+      const a = document.createElement("a");
+      a.href = url;
+      a.download = file;
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10_000);
+    };
+    save(`${name}.json`, new Blob([viewText], { type: "application/json" }));
+    diagram.toBlob((png) => save(`${name}.png`, png), "image/png");
   }
 
   async function copyLink() {
-    const link = viewLink();
+    const link = window.location.href;
     try {
       await navigator.clipboard.writeText(link);
       showMessage("The link to this view is copied.");
@@ -537,39 +712,219 @@
     }
   }
 
-  $("explorer-double").addEventListener("click", toggleDouble);
-  $("explorer-save").addEventListener("click", save);
-  $("explorer-link").addEventListener("click", copyLink);
-  for (const button of $("explorer-presets").querySelectorAll("button"))
-    button.addEventListener("click", () => showPresetRegion(Number(button.dataset.preset), false));
-  $("explorer-home").addEventListener("click", () => showPresetRegion(0, false));
-  $("explorer-back").addEventListener("click", () => window.history.back());
+  /*--------------------------------------------------------------------------
+  | The pointer: a left drag zooms to its rectangle, the wheel zooms around
+  | the pointer, a right (or Shift) drag pans, the picture following it.
+  | Touch: a pinch zooms to what it shows, a two-finger drag pans.
+  *--------------------------------------------------------------------------*/
+  const selection = $("explorer-selection");
 
-  diagram.addEventListener("keydown", (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey)
+  // The diagram pixel under a point of the page (outside too).
+  function pixelAt(clientX, clientY) {
+    const box = diagram.getBoundingClientRect();
+    return [Math.floor((clientX - box.left) * diagram.width / box.width),
+            Math.floor((clientY - box.top) * diagram.height / box.height)];
+  }
+  const inside = ([x, y]) => x >= 0 && y >= 0 && x < diagram.width && y < diagram.height;
+
+  let drag = null;  // { kind: "zoom" | "pan", from: [x, y], start: [clientX, clientY], id }
+  const touches = new Map();  // pointer id -> [clientX, clientY]
+  let pinch = null;           // { from: [[x, y], [x, y]] } in client coordinates
+
+  function showSelection(from, to) {
+    const box = diagram.getBoundingClientRect();
+    const outer = $("explorer-box").getBoundingClientRect();
+    const left = Math.min(from[0], to[0]);
+    const top = Math.min(from[1], to[1]);
+    Object.assign(selection.style, {
+      display: "block", left: `${left - outer.left}px`, top: `${top - outer.top}px`,
+      width: `${Math.abs(to[0] - from[0])}px`, height: `${Math.abs(to[1] - from[1])}px`,
+    });
+    void box;
+  }
+
+  function followPan(dx, dy) {
+    for (const canvas of [diagram, overlay])
+      canvas.style.transform = dx || dy ? `translate(${dx}px, ${dy}px)` : "";
+  }
+
+  diagram.addEventListener("pointerdown", (event) => {
+    diagram.focus();
+    if (event.pointerType === "touch") {
+      touches.set(event.pointerId, [event.clientX, event.clientY]);
+      diagram.setPointerCapture(event.pointerId);
+      if (touches.size === 2)
+        pinch = { from: [...touches.values()].map((p) => [...p]) };
       return;
-    const digit = "123456".indexOf(event.key);
-    if (digit >= 0)
-      showPresetRegion(digit, false);
-    else if (event.key === "d")
-      toggleDouble();
-    else if (event.key === "s")
-      save();
-    else if (event.key === "Home")
-      showPresetRegion(0, false);
-    else if (event.key === "Backspace")
-      window.history.back();
-    else
+    }
+    if (event.button !== 0 && event.button !== 2)
       return;
+    const kind = event.button === 2 || event.shiftKey ? "pan" : "zoom";
+    drag = { kind, from: pixelAt(event.clientX, event.clientY), start: [event.clientX, event.clientY],
+             id: event.pointerId };
+    diagram.setPointerCapture(event.pointerId);
     event.preventDefault();
   });
-  diagram.addEventListener("pointerdown", () => diagram.focus());
 
-  window.addEventListener("popstate", () => {
-    if (viewFromAddress())
-      renderView();
+  diagram.addEventListener("pointermove", (event) => {
+    if (event.pointerType === "touch") {
+      if (touches.has(event.pointerId))
+        touches.set(event.pointerId, [event.clientX, event.clientY]);
+      return;
+    }
+    const pixel = pixelAt(event.clientX, event.clientY);
+    main && command0(() => main.pointAt(inside(pixel) ? pixel : null));
+    if (!drag || drag.id !== event.pointerId)
+      return;
+    if (drag.kind === "zoom")
+      showSelection(drag.start, [event.clientX, event.clientY]);
+    else
+      followPan(event.clientX - drag.start[0], event.clientY - drag.start[1]);
   });
-  new ResizeObserver(() => { if (main) fitToBox(); }).observe(box);
+
+  // A session call that changes no view (the pointer), without taking a
+  // held view over.
+  function command0(call) {
+    if (heldView)
+      return;
+    call();
+    queueRefresh();
+  }
+
+  diagram.addEventListener("pointerup", (event) => {
+    if (event.pointerType === "touch") {
+      endTouch(event);
+      return;
+    }
+    if (!drag || drag.id !== event.pointerId)
+      return;
+    const { kind, from } = drag;
+    drag = null;
+    selection.style.display = "none";
+    followPan(0, 0);  // before measuring: the canvas is back in its place
+    const to = pixelAt(event.clientX, event.clientY);
+    if (kind === "zoom") {
+      if (Math.abs(to[0] - from[0]) >= 1 && Math.abs(to[1] - from[1]) >= 1)
+        command(() => main.zoomTo(from[0], from[1], to[0], to[1]));
+    } else if (to[0] !== from[0] || to[1] !== from[1]) {
+      command(() => main.panBy(to[0] - from[0], to[1] - from[1]));
+    }
+  });
+  diagram.addEventListener("pointercancel", () => {
+    drag = null;
+    touches.clear();
+    pinch = null;
+    selection.style.display = "none";
+    followPan(0, 0);
+  });
+  diagram.addEventListener("pointerleave", () => { if (main && !drag) command0(() => main.pointAt(null)); });
+  diagram.addEventListener("contextmenu", (event) => event.preventDefault());
+
+  diagram.addEventListener("wheel", (event) => {
+    event.preventDefault();
+    if (event.deltaY === 0)
+      return;
+    const [x, y] = pixelAt(event.clientX, event.clientY);
+    command(() => main.wheel(x, y, event.deltaY < 0 ? 1 : -1));
+  }, { passive: false });
+
+  // The two fingers' end: a pinch shows, over the whole diagram, what lay
+  // between the fingers' old positions scaled as they moved; a drag without
+  // a change of distance pans.
+  function endTouch(event) {
+    const before = pinch;
+    if (before && touches.size === 2) {
+      const after = [...touches.values()];
+      const mid = (p) => [(p[0][0] + p[1][0]) / 2, (p[0][1] + p[1][1]) / 2];
+      const span = (p) => Math.hypot(p[1][0] - p[0][0], p[1][1] - p[0][1]);
+      const scale = span(after) / Math.max(1, span(before.from));
+      const [m0, m1] = [mid(before.from), mid(after)];
+      const box = diagram.getBoundingClientRect();
+      if (Math.abs(scale - 1) < 0.05) {
+        const a = pixelAt(m0[0], m0[1]);
+        const b = pixelAt(m1[0], m1[1]);
+        if (a[0] !== b[0] || a[1] !== b[1])
+          command(() => main.panBy(b[0] - a[0], b[1] - a[1]));
+      } else {
+        // The page point p now shows what was at m0 + (p - m1) / scale.
+        const was = (px, py) => pixelAt(m0[0] + (px - m1[0]) / scale, m0[1] + (py - m1[1]) / scale);
+        const from = was(box.left, box.top);
+        const to = was(box.right, box.bottom);
+        command(() => main.zoomTo(from[0], from[1], to[0] - 1, to[1] - 1));
+      }
+    }
+    touches.delete(event.pointerId);
+    if (touches.size < 2)
+      pinch = null;
+  }
+
+  /*--------------------------------------------------------------------------
+  | Keys on the diagram: the session's bindings; Backspace walks the
+  | history, s saves, and the browser keeps the others.
+  *--------------------------------------------------------------------------*/
+  diagram.addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey || !main)
+      return;
+    if (event.key === "Backspace") {
+      event.preventDefault();
+      goBack();
+      return;
+    }
+    if (event.key === "?" || event.key === "h") {
+      toggleHelp();
+      event.preventDefault();
+      return;
+    }
+    let bound = false;
+    command(() => { bound = main.key(event.key); });
+    if (bound)
+      event.preventDefault();
+  });
+
+  function toggleHelp() {
+    const help = $("explorer-help");
+    if (help.hidden) {
+      const pre = document.createElement("pre");
+      pre.textContent = `${main.help()}? or h       this help\n\nTouch: pinch to zoom, two fingers drag to pan.\n` +
+        "The page has no MPFR comparison (m).";
+      help.replaceChildren(pre);
+    }
+    help.hidden = !help.hidden;
+  }
+
+  const buttons = {
+    "explorer-back": goBack,
+    "explorer-home": () => command(() => main.home()),
+    "explorer-more": () => command(() => main.iterations(1)),
+    "explorer-fewer": () => command(() => main.iterations(-1)),
+    "explorer-divergence": () => command(() => main.toggleDivergence()),
+    "explorer-double": () => command(() => main.compare(binary64)),
+    "explorer-save": () => command(() => main.save()),
+    "explorer-link": copyLink,
+    "explorer-help-button": toggleHelp,
+  };
+  for (const [id, action] of Object.entries(buttons))
+    $(id).addEventListener("click", () => { if (main) action(); });
+  for (const button of $("explorer-presets").querySelectorAll("button"))
+    button.addEventListener("click", () => { if (main) command(() => main.preset(Number(button.dataset.preset))); });
+  for (const id of ["explorer-next", "explorer-orbit"])
+    $(id).hidden = true;
+
+  /*--------------------------------------------------------------------------
+  | The box: the canvas follows it at once (by CSS); a new size renders the
+  | region anew at the box's device pixels, once the box stays still.
+  *--------------------------------------------------------------------------*/
+  let boxSeen = null;
+  let resizeTimer = 0;
+  new ResizeObserver(() => {
+    fitToBox();
+    const now = boxSize().join("x");
+    if (boxSeen === null || now === boxSeen || !main)
+      return;
+    boxSeen = now;
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(() => command(() => main.resize(...boxSize())), 150);
+  }).observe(box);
 
   /*--------------------------------------------------------------------------
   | Start: compile, make the page's instance and the workers, then the view
@@ -580,15 +935,12 @@
       const wasm = await compileModule();
       // The module's script defines createExplorerModule.
       const createModule = new Function(`${moduleScript}\nreturn createExplorerModule;`)();
-      main = await explorerModule(createModule, wasm);
+      main = await explorerModule(createModule, wasm, pictureService);
       palette = main.palette();
       showLegend();
       pool = new Pool(wasm, workerCount);
-      if (viewFromAddress()) {
-        renderView();
-      } else {
-        showPresetRegion(0, true);
-      }
+      boxSeen = boxSize().join("x");
+      open(typeof window.history.state?.depth === "number" ? window.history.state.depth : 0);
     } catch (error) {
       showMessage(`The explorer cannot start: ${error}`);
     }

@@ -1,0 +1,255 @@
+// The explorer's session in the web page: the page's own instance of the
+// module runs it, turning the page's events into session calls; its
+// pictures are computed by the page's workers. The picture service hands
+// each picture to the page (as its view file's JSON), and the page writes
+// the finished columns back into the picture as the workers deliver them.
+#include "explorer/bindings.h"
+#include "explorer/region.h"
+#include "explorer/session.h"
+#include "views/view_file.h"
+#include "web/explorer/module_texts.h"
+
+#include <emscripten/emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The page's side: a picture to compute, given its number, number type
+// (0 Real48, 1 double, 2 MPFR) and view; every picture to drop.
+EM_JS(void, pd_page_submit, (int id, int type, const char* view_json), {
+    Module.pdPage.submit(id, type, UTF8ToString(view_json));
+});
+EM_JS(void, pd_page_cancel_all, (), { Module.pdPage.cancelAll(); });
+
+namespace pd::web {
+namespace {
+
+using explorer::Picture;
+
+// The pictures the page is computing, by number.
+std::map<int, std::shared_ptr<Picture>> pictures;
+int next_picture = 1;
+
+class PagePictures final : public explorer::PictureService {
+public:
+    void submit(std::shared_ptr<Picture> picture) override
+    {
+        cancel_all();
+        const Checked<View> view = explorer::view_of(picture->region(), picture->size());
+        if (!view.ok()) {
+            picture->finish(view.error, {}, 0);
+            return;
+        }
+        const int id = next_picture++;
+        const int type = static_cast<int>(picture->type());
+        pictures[id] = std::move(picture);
+        pd_page_submit(id, type, view_to_json(*view.value).dump().c_str());
+    }
+
+    void cancel_all() override
+    {
+        for (auto& [id, picture] : pictures)
+            picture->cancel();
+        pictures.clear();
+        pd_page_cancel_all();
+    }
+};
+
+std::unique_ptr<explorer::Session> session;
+std::string text_out;
+std::string saved_view;  // the view of the last picture saved, as a view file
+int saves = 0;           // pictures saved so far
+
+void start(const explorer::Region& region, std::optional<std::size_t> preset, explorer::Size size,
+           std::string home_name)
+{
+    session.reset();
+    explorer::SessionServices services;
+    services.pictures = std::make_unique<PagePictures>();
+    services.save = [](const Picture& picture) {
+        const Checked<View> view = explorer::view_of(picture.region(), picture.size());
+        if (!view.ok())
+            return "not saved: " + view.error;
+        saved_view = view_to_json(*view.value).dump(2) + "\n";
+        ++saves;
+        return std::string("saved the picture and its view (downloads)");
+    };
+    session = std::make_unique<explorer::Session>(explorer::Navigator(region, preset, size), std::move(home_name),
+                                                  std::move(services));
+}
+
+const char* out(std::string text)
+{
+    text_out = std::move(text);
+    return text_out.c_str();
+}
+
+}  // namespace
+}  // namespace pd::web
+
+using namespace pd;
+using namespace pd::web;
+
+extern "C" {
+
+// Starts a session on a preset's region (0..5) at width x height.
+EMSCRIPTEN_KEEPALIVE void pd_session_start_preset(int index, int width, int height)
+{
+    const auto& preset = explorer::presets()[static_cast<std::size_t>(index) % explorer::presets().size()];
+    start(preset.region, static_cast<std::size_t>(index) % explorer::presets().size(), {width, height}, "");
+    session->resize({width, height});
+}
+
+// Starts a session on the region of the view file's text in the text buffer
+// (n bytes), at the view's size: 0 when the view is that region's own (the
+// session then draws exactly the view), 1 when it is another view of it (a
+// program's picture with its label), 2 when there is no view (the line in
+// pd_message), and the session is as it was. Nothing is rendered before
+// pd_session_resize.
+EMSCRIPTEN_KEEPALIVE int pd_session_start_view(std::size_t n)
+{
+    const Checked<View> view = view_from_text(passed_text(n), "the view");
+    if (!view.ok()) {
+        set_message(view.error);
+        return 2;
+    }
+    const explorer::Region region = explorer::variant_region(view.value->variant);
+    const explorer::Size size {view.value->width, view.value->height};
+    const Checked<View> same = explorer::view_of(region, size);
+    if (!same.ok()) {
+        set_message(same.error);
+        return 2;
+    }
+    start(region, std::nullopt, size, "the link");
+    return same_view(*same.value, *view.value) ? 0 : 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void pd_session_resize(int width, int height) { session->resize({width, height}); }
+EMSCRIPTEN_KEEPALIVE void pd_session_zoom_to(int x0, int y0, int x1, int y1) { session->zoom_to({x0, y0}, {x1, y1}); }
+EMSCRIPTEN_KEEPALIVE void pd_session_wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
+EMSCRIPTEN_KEEPALIVE void pd_session_pan_by(int dx, int dy) { session->pan_by(dx, dy); }
+EMSCRIPTEN_KEEPALIVE void pd_session_back() { session->back(); }
+EMSCRIPTEN_KEEPALIVE void pd_session_home() { session->home(); }
+EMSCRIPTEN_KEEPALIVE void pd_session_preset(int index) { session->preset(static_cast<std::size_t>(index)); }
+EMSCRIPTEN_KEEPALIVE void pd_session_iterations(int delta) { session->iterations(delta); }
+EMSCRIPTEN_KEEPALIVE void pd_session_toggle_divergence() { session->toggle_divergence(); }
+EMSCRIPTEN_KEEPALIVE void pd_session_compare(int type) { session->compare(static_cast<explorer::NumberType>(type)); }
+EMSCRIPTEN_KEEPALIVE void pd_session_save() { session->save(); }
+
+// The pointer at a pixel of the diagram, or (inside 0) off it.
+EMSCRIPTEN_KEEPALIVE void pd_session_point_at(int x, int y, int inside)
+{
+    session->point_at(inside != 0 ? std::optional<explorer::Pixel>({x, y}) : std::nullopt);
+}
+
+// A key, given as the text in the text buffer (n bytes): one character
+// typed, or the name of a key (Escape, Backspace, Home, ArrowLeft,
+// ArrowRight, ArrowUp, ArrowDown, as the browser names them). Carries out
+// its binding unless it is a gesture's; returns 1 when the key has a
+// binding, 0 when it has none.
+EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
+{
+    static constexpr std::pair<std::string_view, explorer::Key> named[] = {
+        {"Escape", explorer::Key::escape},  {"Backspace", explorer::Key::backspace},
+        {"Home", explorer::Key::home},      {"ArrowLeft", explorer::Key::left},
+        {"ArrowRight", explorer::Key::right}, {"ArrowUp", explorer::Key::up},
+        {"ArrowDown", explorer::Key::down},
+    };
+    const std::string key = passed_text(n);
+    std::optional<explorer::Input> input;
+    if (key.size() == 1)
+        input = explorer::Input {explorer::Key::character, key[0]};
+    for (const auto& [name, k] : named)
+        if (key == name)
+            input = explorer::Input {k, 0};
+    const explorer::Binding* binding = input ? explorer::binding_for(*input) : nullptr;
+    if (binding == nullptr)
+        return 0;
+    session->perform(*binding);
+    return 1;
+}
+
+// Takes what the workers finished (see pd_picture_columns) into the
+// session; returns 1 while a render or comparison is in progress.
+EMSCRIPTEN_KEEPALIVE int pd_session_update()
+{
+    session->update();
+    return session->busy() ? 1 : 0;
+}
+
+// The status area's lines as a JSON array of {"text", "colour"}, colour
+// 0xRRGGBB, the legend last.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
+{
+    nlohmann::json lines = nlohmann::json::array();
+    for (const auto& line : session->status().lines)
+        lines.push_back({{"text", line.text}, {"colour", line.colour}});
+    return out(lines.dump());
+}
+
+// The view on the diagram as a view file's JSON without spaces, or "" when
+// the region cannot be drawn at this size.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_view()
+{
+    const Checked<View> view = explorer::view_of(session->navigator().region(), session->size());
+    return out(view.ok() ? view_to_json(*view.value).dump() : std::string());
+}
+
+// How many moves Back can undo.
+EMSCRIPTEN_KEEPALIVE int pd_session_depth() { return static_cast<int>(session->navigator().depth()); }
+
+// Per pixel 1 where the counted comparison differs, or null without one.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_overlay()
+{
+    const auto overlay = session->overlay();
+    return overlay.empty() ? nullptr : overlay.data();
+}
+
+// The view file of the last picture saved, "" before the first, and how
+// many pictures were saved.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_saved_view() { return saved_view.c_str(); }
+EMSCRIPTEN_KEEPALIVE int pd_session_saves() { return saves; }
+
+// The keys and the mouse, one line each.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_help() { return out(explorer::key_help()); }
+
+// Columns left .. right - 1 of picture id, row-major at pixels (right -
+// left bytes a row), are final. Returns 0 when the picture is no longer
+// wanted.
+EMSCRIPTEN_KEEPALIVE int pd_picture_columns(int id, int left, int right, const std::uint8_t* pixels)
+{
+    const auto it = pictures.find(id);
+    if (it == pictures.end())
+        return 0;
+    Picture& picture = *it->second;
+    Canvas& canvas = picture.canvas();
+    const int w = right - left;
+    for (int y = 0; y < canvas.height(); ++y)
+        std::memcpy(canvas.pixel_row(y) + left, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                    static_cast<std::size_t>(w));
+    for (int x = left; x < right; ++x)
+        picture.mark_ready(x);
+    return 1;
+}
+
+// Picture id is complete (error "") or failed with that line, after
+// elapsed_us microseconds on that many workers.
+EMSCRIPTEN_KEEPALIVE void pd_picture_finish(int id, const char* error, double elapsed_us, int workers)
+{
+    const auto it = pictures.find(id);
+    if (it == pictures.end())
+        return;
+    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_us)), workers);
+    pictures.erase(it);
+}
+
+}  // extern "C"
