@@ -7,7 +7,8 @@
 //   web-native-explorer preset-region NAME WxH
 //       the view file (JSON) of a preset's region at that size, as the
 //       explorer opens a preset
-//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY
+//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |
+//                                      iterations DELTA | divergence | preset INDEX
 //       the view file (JSON) after that move from the view's region at its
 //       size, as the explorer's navigator makes it
 #include <cstdio>
@@ -27,7 +28,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH |\n"
-               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY\n",
+               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |\n"
+               "                      iterations DELTA | divergence | preset INDEX\n",
                stderr);
     return 2;
 }
@@ -90,6 +92,12 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
         moved = n[2] > 0 ? navigator.zoom_in({n[0], n[1]}) : navigator.zoom_out({n[0], n[1]});
     else if (kind == "pan-by" && count == 2)
         moved = navigator.drag(n[0], n[1]);
+    else if (kind == "iterations" && count == 1)
+        moved = navigator.change_iterations(n[0]);
+    else if (kind == "divergence" && count == 0)
+        moved = navigator.toggle_divergence();
+    else if (kind == "preset" && count == 1)
+        moved = navigator.choose_preset(static_cast<std::size_t>(n[0]));
     else
         return usage();
     if (!moved)
@@ -110,7 +118,7 @@ int main(int argc, char** argv)
         return double_count(argv[2]);
     if (command == "preset-region" && argc == 4)
         return preset_region(argv[2], argv[3]);
-    if (command == "move" && argc >= 5)
+    if (command == "move" && argc >= 4)
         return move(argv[2], argv[3], argv + 4, argc - 4);
     return usage();
 }

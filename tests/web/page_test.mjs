@@ -483,12 +483,13 @@ function viewText(view) {
 
 const viewHash = (text) => `#view=${encodeURIComponent(JSON.stringify(JSON.parse(text)))}`;
 
-// sweep-render --view's picture of a view object.
+// sweep-render --view's picture of a view object, orbits that overflow
+// marked as the explorer marks them.
 function renderedView(view, name) {
   const file = path.join(workDir, `${name}.json`);
   writeFileSync(file, JSON.stringify(view, null, 2));
   const png = path.join(workDir, `${name}.png`);
-  sweepRender(["--view", file, "-o", png]);
+  sweepRender(["--view", file, "--overflow", "mark", "-o", png]);
   return readPng(png);
 }
 
@@ -606,22 +607,21 @@ for (const c of malformedViews) {
   });
 }
 
-// An orbit that leaves the range of Real48 (the divergence test off) stops
-// the render with sweep-render's line: the first param and start in sweep
-// order, whichever worker met it.
+// An orbit that leaves the range of Real48 (the divergence test off) is
+// marked in the explorer, as sweep-render --overflow mark marks it, and
+// the orbits are counted, whichever worker met them.
 define("explorer_orbit_overflow", async ({ browser, site }) => {
   const file = path.join(workDir, "overflow.json");
   sweepRender(["--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "300x220",
                "--divergence", "off", "--save-view", file]);
-  const native = spawnSync(setting("PD_SWEEP_RENDER"), ["--view", file, "-o", path.join(workDir, "overflow.png")],
-                           { encoding: "utf8" });
-  assert.equal(native.status, 2);
-  const line = native.stderr.replace(/^sweep-render: /, "").trimEnd();
-  assert.match(line, /^the orbit overflows Real48 at param /);
+  const png = path.join(workDir, "overflow.png");
+  const stats = JSON.parse(sweepRender(["--view", file, "--overflow", "mark", "--stats", "-o", png]));
+  assert.ok(stats.overflowed_orbits > 0);
   const page = await openPage(browser, `${site.url}?workers=4${viewHash(readFileSync(file, "utf8"))}`);
-  const state = await waitForExplorer(page);
-  assert.equal(state.message, line);
-  assert.equal(await page.evaluate(() => document.getElementById("explorer-message").textContent), line);
+  await waitForExplorer(page);
+  assert.equal(difference(readPng(png), await canvasPicture(page, "explorer-diagram")), "");
+  assert.match(await page.evaluate(() => document.getElementById("explorer-progress").textContent),
+               new RegExp(`\\b${stats.overflowed_orbits.toLocaleString("en-US")} orbits overflowed`));
 });
 
 // d: the pixels where the same view swept in double differs, counted as the
@@ -748,6 +748,18 @@ const gestures = [
       await touch(session, "touchEnd", []);
     } },
 ];
+// Keys and buttons: the session's bindings, the same moves.
+const pressKey = (key) => async (page) => pressOnDiagram(page, key);
+const click = (id) => async (page) => page.click(`#${id}`);
+gestures.push(
+  { name: "plus_key_adds_an_iteration", move: ["iterations", 1], run: pressKey("+") },
+  { name: "minus_button_takes_one", move: ["iterations", -1], run: click("explorer-fewer") },
+  { name: "i_key_turns_the_divergence_test_off", move: ["divergence"], run: pressKey("i") },
+  { name: "divergence_button", move: ["divergence"], run: click("explorer-divergence") },
+  { name: "key_4_opens_quadzoom", move: ["preset", 3], run: pressKey("4") },
+  { name: "logfine8_button", move: ["preset", 4], run: click("explorer-presets button[data-preset='4']") },
+);
+
 for (const g of gestures) {
   define(`explorer_gesture/${g.name}`, async ({ browser, site }) => {
     const page = await browser.newPage();
@@ -770,6 +782,36 @@ for (const g of gestures) {
     sameViewWords(after.view, expected);
   });
 }
+
+// The help (h) lists the bindings; a finger held still opens the orbit
+// panel of its pixel, and the next key closes the help.
+define("explorer_help_and_orbit_panel", async ({ browser, site }) => {
+  const page = await browser.newPage();
+  page.problems = [];
+  await page.setViewport({ width: 900, height: 700, deviceScaleFactor: 1, hasTouch: true });
+  await page.goto(site.url, { waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  const shown = (id) => page.evaluate((i) => {
+    const panel = document.getElementById(i);
+    return panel.hidden ? null : panel.textContent;
+  }, id);
+  await pressOnDiagram(page, "h");
+  await page.waitForFunction(() => !document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+  const help = await shown("explorer-help");
+  for (const words of ["Backspace", "zoom", "double"])
+    assert.ok(help.includes(words), `the help names ${words}: ${help}`);
+  await pressOnDiagram(page, "x");
+  await page.waitForFunction(() => document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+
+  const box = await onDiagram(page);
+  const session = await page.createCDPSession();
+  await touch(session, "touchStart", [at(box, 120, 90)]);
+  await page.waitForFunction(() => !document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+  await touch(session, "touchEnd", []);
+  const panel = await shown("explorer-orbit-panel");
+  assert.match(panel, /param/);
+  assert.match(panel, /start/);
+});
 
 // The link button's link, opened in another page, shows the same picture.
 define("explorer_copied_link", async ({ browser, site }) => {

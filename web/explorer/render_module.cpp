@@ -8,6 +8,7 @@
 // module's memory (pd_text_buffer, pd_message).
 #include "bench/sweep/double_arithmetic.h"
 #include "explorer/region.h"
+#include "explorer/status_line.h"
 #include "platform/canvas.h"
 #include "platform/palette.h"
 #include "real48/lanes.h"
@@ -93,10 +94,15 @@ std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, 
 // the view; returns false at an orbit overflow, with the param and row index
 // in results[1] and [2].
 template <class A>
-bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas)
+bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
+                  OverflowHandling overflow)
 {
     const lanes::Kernel* kernel = detail::ColumnSweeper<A>::has_lanes ? &lanes::best_kernel() : nullptr;
-    detail::ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel);
+    detail::ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
+    struct CountOnExit {
+        const detail::ColumnSweeper<A>& sweeper;
+        ~CountOnExit() { results[5] = static_cast<std::int32_t>(sweeper.overflowed_orbits()); }
+    } count_on_exit {sweeper};
     std::size_t i = g.groups[first];
     std::size_t failing = i - 1;  // the param whose column is being computed
     try {
@@ -117,7 +123,7 @@ bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int
 }
 
 template <class A>
-int render_range(const TypedGrid<A>& g, int x0, int x1)
+int render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandling overflow)
 {
     const View& view = current->view;
     const auto [first, end] = groups_in(g, view.width, x0, x1);
@@ -127,11 +133,12 @@ int render_range(const TypedGrid<A>& g, int x0, int x1)
     const int right = g.split() ? x1 : view.width;
     Canvas canvas(std::max(right - left, 1), view.height);
     results[0] = 0;
+    results[5] = 0;
     results[3] = left;
     results[4] = first < end ? right : left;
     bool ok = true;
     if (first < end)
-        ok = sweep_groups(g, first, end, left, canvas);
+        ok = sweep_groups(g, first, end, left, canvas, overflow);
     if (!ok) {
         results[0] = 1;
         const auto column = static_cast<std::size_t>(results[1]);
@@ -263,14 +270,17 @@ EMSCRIPTEN_KEEPALIVE int pd_splits(int type)
     return current->exact.split() ? 1 : 0;
 }
 
-// Renders the current view's pixel columns [x0, x1) in the number type.
+// Renders the current view's pixel columns [x0, x1) in the number type;
+// with mark 1 an orbit that leaves the range of Real48 is marked in
+// overflow_colour and counted (results[5]) instead of stopping the range.
 // Afterwards pd_pixels() holds columns results[3] .. results[4] - 1 of every
 // row, row-major (results[4] - results[3] bytes a row; none when the range
 // holds no column of the sweep). Returns 0, or 1 at an orbit overflow (the
 // line in pd_message, the param and start indices in results[1] and [2]),
 // or 2 when the loops of the type do not end within the picture.
-EMSCRIPTEN_KEEPALIVE int pd_render(int type, int x0, int x1)
+EMSCRIPTEN_KEEPALIVE int pd_render(int type, int x0, int x1, int mark)
 {
+    const OverflowHandling overflow = mark != 0 ? OverflowHandling::mark : OverflowHandling::stop;
     if (!current) {
         message = "no view";
         return 2;
@@ -281,9 +291,9 @@ EMSCRIPTEN_KEEPALIVE int pd_render(int type, int x0, int x1)
             message = "the double loops do not end within the picture";
             return 2;
         }
-        return render_range(*current->peer, x0, x1);
+        return render_range(*current->peer, x0, x1, overflow);
     }
-    return render_range(current->exact, x0, x1);
+    return render_range(current->exact, x0, x1, overflow);
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_pixels() { return pixels.data(); }
@@ -312,14 +322,13 @@ EMSCRIPTEN_KEEPALIVE int pd_label()
     return 1;
 }
 
-// The 16 colours as 0xRRGGBB.
+// The 16 colours and the overflow mark (index 16) as 0xRRGGBB.
 EMSCRIPTEN_KEEPALIVE const std::uint32_t* pd_palette()
 {
-    static std::array<std::uint32_t, 16> colours = [] {
-        std::array<std::uint32_t, 16> c {};
+    static std::array<std::uint32_t, overflow_colour + 1> colours = [] {
+        std::array<std::uint32_t, overflow_colour + 1> c {};
         for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = std::uint32_t {standard_palette[i].r} << 16 | std::uint32_t {standard_palette[i].g} << 8 |
-                   standard_palette[i].b;
+            c[i] = explorer::rgb_of(static_cast<int>(i));
         return c;
     }();
     return colours.data();

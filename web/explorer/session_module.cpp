@@ -66,8 +66,18 @@ public:
 
 std::unique_ptr<explorer::Session> session;
 std::string text_out;
-std::string saved_view;  // the view of the last picture saved, as a view file
+std::string saved_view;  // the view of the last picture saved or bookmarked, as a view file
 int saves = 0;           // pictures saved so far
+int bookmarks = 0;       // views bookmarked so far
+
+std::string view_file_text(const explorer::Region& region, explorer::Size size, std::string* text)
+{
+    const Checked<View> view = explorer::view_of(region, size);
+    if (!view.ok())
+        return view.error;
+    *text = view_to_json(*view.value).dump(2) + "\n";
+    return {};
+}
 
 void start(const explorer::Region& region, std::optional<std::size_t> preset, explorer::Size size,
            std::string home_name)
@@ -76,12 +86,16 @@ void start(const explorer::Region& region, std::optional<std::size_t> preset, ex
     explorer::SessionServices services;
     services.pictures = std::make_unique<PagePictures>();
     services.save = [](const Picture& picture) {
-        const Checked<View> view = explorer::view_of(picture.region(), picture.size());
-        if (!view.ok())
-            return "not saved: " + view.error;
-        saved_view = view_to_json(*view.value).dump(2) + "\n";
+        if (std::string error = view_file_text(picture.region(), picture.size(), &saved_view); !error.empty())
+            return "not saved: " + error;
         ++saves;
         return std::string("saved the picture and its view (downloads)");
+    };
+    services.bookmark = [](const explorer::Region& region, explorer::Size size) {
+        if (std::string error = view_file_text(region, size, &saved_view); !error.empty())
+            return "not bookmarked: " + error;
+        ++bookmarks;
+        return std::string("bookmarked: the view file (downloads)");
     };
     session = std::make_unique<explorer::Session>(explorer::Navigator(region, preset, size), std::move(home_name),
                                                   std::move(services));
@@ -153,16 +167,16 @@ EMSCRIPTEN_KEEPALIVE void pd_session_point_at(int x, int y, int inside)
 
 // A key, given as the text in the text buffer (n bytes): one character
 // typed, or the name of a key (Escape, Backspace, Home, ArrowLeft,
-// ArrowRight, ArrowUp, ArrowDown, as the browser names them). Carries out
-// its binding unless it is a gesture's; returns 1 when the key has a
-// binding, 0 when it has none.
+// ArrowRight, ArrowUp, ArrowDown, F1, as the browser names them), for the
+// session to take. Returns 1 when the key means something to the explorer
+// (then the browser should not have it too), 0 when not.
 EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
 {
     static constexpr std::pair<std::string_view, explorer::Key> named[] = {
-        {"Escape", explorer::Key::escape},  {"Backspace", explorer::Key::backspace},
-        {"Home", explorer::Key::home},      {"ArrowLeft", explorer::Key::left},
+        {"Escape", explorer::Key::escape},    {"Backspace", explorer::Key::backspace},
+        {"Home", explorer::Key::home},        {"ArrowLeft", explorer::Key::left},
         {"ArrowRight", explorer::Key::right}, {"ArrowUp", explorer::Key::up},
-        {"ArrowDown", explorer::Key::down},
+        {"ArrowDown", explorer::Key::down},   {"F1", explorer::Key::f1},
     };
     const std::string key = passed_text(n);
     std::optional<explorer::Input> input;
@@ -171,11 +185,47 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
     for (const auto& [name, k] : named)
         if (key == name)
             input = explorer::Input {k, 0};
-    const explorer::Binding* binding = input ? explorer::binding_for(*input) : nullptr;
-    if (binding == nullptr)
+    if (!input)
         return 0;
-    session->perform(*binding);
-    return 1;
+    const bool meant = session->help_shown() || explorer::binding_for(*input) != nullptr ||
+                       (session->drag() && input->key == explorer::Key::escape);
+    session->key(*input);
+    return meant ? 1 : 0;
+}
+
+// A button pressed over the diagram (0 left, 1 right; with Ctrl or not),
+// the pointer dragged with it, and released: the session decides what the
+// drag does (a zoom, a pan, a click).
+EMSCRIPTEN_KEEPALIVE void pd_session_press(int button, int x, int y, int control)
+{
+    session->press(button == 0 ? explorer::Key::left_drag : explorer::Key::right_drag, {x, y}, control != 0);
+}
+EMSCRIPTEN_KEEPALIVE void pd_session_drag_to(int x, int y) { session->drag_to({x, y}); }
+EMSCRIPTEN_KEEPALIVE void pd_session_release(int x, int y) { session->release({x, y}); }
+EMSCRIPTEN_KEEPALIVE void pd_session_cancel_drag() { session->cancel_drag(); }
+
+EMSCRIPTEN_KEEPALIVE void pd_session_next_difference() { session->next_difference(); }
+EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
+EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
+EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
+
+// Lines joined by newlines: the help while it is shown, the orbit panel
+// while it is open; "" otherwise.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
+{
+    std::string text;
+    if (session->help_shown())
+        for (const auto& line : session->help_lines())
+            text += line + "\n";
+    return out(std::move(text));
+}
+EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
+{
+    std::string text;
+    if (session->orbit_panel())
+        for (const auto& line : session->orbit_panel_lines())
+            text += line + "\n";
+    return out(std::move(text));
 }
 
 // Takes what the workers finished (see pd_picture_columns) into the
@@ -186,14 +236,19 @@ EMSCRIPTEN_KEEPALIVE int pd_session_update()
     return session->busy() ? 1 : 0;
 }
 
-// The status area's lines as a JSON array of {"text", "colour"}, colour
-// 0xRRGGBB, the legend last.
+// The status area as JSON: {"lines": [{"text", "colour"}, ...] (pointer,
+// param, start, where, comparison, message), "legend": [{"colour", "text"}],
+// "notes": [...]}, colours 0xRRGGBB.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
 {
+    const explorer::StatusContent content = session->status();
     nlohmann::json lines = nlohmann::json::array();
-    for (const auto& line : session->status().lines)
+    for (const auto& line : content.lines)
         lines.push_back({{"text", line.text}, {"colour", line.colour}});
-    return out(lines.dump());
+    nlohmann::json legend = nlohmann::json::array();
+    for (const auto& entry : content.legend.entries)
+        legend.push_back({{"colour", explorer::rgb_of(entry.colour)}, {"text", entry.text}});
+    return out(nlohmann::json {{"lines", lines}, {"legend", legend}, {"notes", content.legend.notes}}.dump());
 }
 
 // The view on the diagram as a view file's JSON without spaces, or "" when
@@ -214,13 +269,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_overlay()
     return overlay.empty() ? nullptr : overlay.data();
 }
 
-// The view file of the last picture saved, "" before the first, and how
-// many pictures were saved.
+// The view file of the last picture saved or view bookmarked, "" before the
+// first, and how many of each there were.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_saved_view() { return saved_view.c_str(); }
 EMSCRIPTEN_KEEPALIVE int pd_session_saves() { return saves; }
-
-// The keys and the mouse, one line each.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_help() { return out(explorer::key_help()); }
+EMSCRIPTEN_KEEPALIVE int pd_session_bookmarks() { return bookmarks; }
 
 // Columns left .. right - 1 of picture id, row-major at pixels (right -
 // left bytes a row), are final. Returns 0 when the picture is no longer
@@ -242,13 +295,16 @@ EMSCRIPTEN_KEEPALIVE int pd_picture_columns(int id, int left, int right, const s
 }
 
 // Picture id is complete (error "") or failed with that line, after
-// elapsed_us microseconds on that many workers.
-EMSCRIPTEN_KEEPALIVE void pd_picture_finish(int id, const char* error, double elapsed_us, int workers)
+// elapsed_us microseconds on that many workers, with that many orbits
+// marked where they left the range of Real48.
+EMSCRIPTEN_KEEPALIVE void pd_picture_finish(int id, const char* error, double elapsed_us, int workers,
+                                            double overflowed)
 {
     const auto it = pictures.find(id);
     if (it == pictures.end())
         return;
-    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_us)), workers);
+    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_us)), workers,
+                       static_cast<std::uint64_t>(overflowed));
     pictures.erase(it);
 }
 

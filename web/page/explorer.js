@@ -85,14 +85,14 @@
         size: () => [m._pd_view_width(), m._pd_view_height()],
         splits: (type) => m._pd_splits(type) === 1,
         kernel: () => text(m._pd_kernel_name()),
-        palette: () => Array.from(new Uint32Array(m.HEAPU32.buffer, m._pd_palette(), 16)),
+        palette: () => Array.from(new Uint32Array(m.HEAPU32.buffer, m._pd_palette(), 17)),
         // { status, message, left, right, failure: [param, start] indices, pixels }
-        render: (type, x0, x1) => {
-          const status = m._pd_render(type, x0, x1);
-          const [, failColumn, failRow, left, right] = results();
+        render: (type, x0, x1, mark) => {
+          const status = m._pd_render(type, x0, x1, mark ? 1 : 0);
+          const [, failColumn, failRow, left, right, overflowed] = results();
           const height = m._pd_view_height();
           const start = m._pd_pixels();
-          return { status, message: status === 0 ? "" : text(m._pd_message()), left, right,
+          return { status, message: status === 0 ? "" : text(m._pd_message()), left, right, overflowed,
                    failure: status === 1 ? [failColumn, failRow] : null,
                    pixels: m.HEAPU8.slice(start, start + (right - left) * height) };
         },
@@ -116,6 +116,17 @@
         compare: (type) => m._pd_session_compare(type),
         save: () => m._pd_session_save(),
         pointAt: (pixel) => m._pd_session_point_at(pixel?.[0] ?? 0, pixel?.[1] ?? 0, pixel ? 1 : 0),
+        press: (button, [x, y], control) => m._pd_session_press(button, x, y, control ? 1 : 0),
+        dragTo: ([x, y]) => m._pd_session_drag_to(x, y),
+        release: ([x, y]) => m._pd_session_release(x, y),
+        cancelDrag: () => m._pd_session_cancel_drag(),
+        nextDifference: () => m._pd_session_next_difference(),
+        openOrbitPanel: ([x, y]) => m._pd_session_open_orbit_panel(x, y),
+        toggleOrbitPanel: () => m._pd_session_toggle_orbit_panel(),
+        showHelp: () => m._pd_session_show_help(),
+        helpText: () => text(m._pd_session_help_text()),
+        orbitText: () => text(m._pd_session_orbit_text()),
+        bookmarks: () => m._pd_session_bookmarks(),
         key: (key) => m._pd_session_key(pass(key)) === 1,
         update: () => m._pd_session_update() === 1,
         status: () => JSON.parse(text(m._pd_session_status())),
@@ -128,15 +139,14 @@
         },
         saves: () => m._pd_session_saves(),
         savedView: () => text(m._pd_session_saved_view()),
-        help: () => text(m._pd_session_help()),
         pictureColumns: (id, left, right, pixels) => {
           m.HEAPU8.set(pixels, m._pd_text_buffer(pixels.length));
           return m._pd_picture_columns(id, left, right, m._pd_text_buffer_at()) === 1;
         },
-        pictureFinish: (id, error, elapsedMs, workers) => {
+        pictureFinish: (id, error, elapsedMs, workers, overflowed) => {
           const bytes = encoder.encode(error + "\0");
           m.HEAPU8.set(bytes, m._pd_text_buffer(bytes.length));
-          m._pd_picture_finish(id, m._pd_text_buffer_at(), elapsedMs * 1000, workers);
+          m._pd_picture_finish(id, m._pd_text_buffer_at(), elapsedMs * 1000, workers, overflowed);
         },
         // The label strip of a complete render, or null.
         label: () => {
@@ -157,7 +167,7 @@
     const waiting = [];
     const serve = (job) => {
       const problem = calls.loadView(job.json);
-      const out = problem === null ? calls.render(job.type, job.x0, job.x1)
+      const out = problem === null ? calls.render(job.type, job.x0, job.x1, job.mark)
                                    : { status: 2, message: problem, left: job.x0, right: job.x0, failure: null,
                                        pixels: new Uint8Array(0) };
       self.postMessage({ job: job.id, ...out }, [out.pixels.buffer]);
@@ -214,8 +224,8 @@
         const item = this.queue.shift();
         const id = this.nextId++;
         this.running.set(id, item);
-        worker.postMessage({ id, json: item.render.json, type: item.render.type, x0: item.range[0],
-                             x1: item.range[1] });
+        worker.postMessage({ id, json: item.render.json, type: item.render.type, mark: item.render.mark,
+                             x0: item.range[0], x1: item.range[1] });
       }
     }
 
@@ -232,17 +242,20 @@
   }
 
   /*--------------------------------------------------------------------------
-  | One render of the current view in one number type (0: Real48, 1: the
-  | browser's double): its ranges, the pixels as they come (colour indices,
-  | row-major) and the first failure in sweep order.
+  | One render of a view in one number type (0: Real48, 1: the browser's
+  | double): its ranges, the pixels as they come (colour indices, row-major)
+  | and the first failure in sweep order; with mark, orbits that leave the
+  | range of Real48 are marked and counted instead.
   *--------------------------------------------------------------------------*/
   const real48 = 0;
   const binary64 = 1;
 
   class Render {
-    constructor(json, type, width, height, splits, onRange) {
+    constructor(json, type, mark, width, height, splits, onRange) {
       this.json = json;
       this.type = type;
+      this.mark = mark;
+      this.overflowed = 0;
       this.width = width;
       this.height = height;
       this.onRange = onRange;
@@ -266,6 +279,7 @@
     }
 
     take(answer) {
+      this.overflowed += answer.overflowed ?? 0;
       const w = answer.right - answer.left;
       for (let y = 0; y < this.height && w > 0; ++y)
         this.indices.set(answer.pixels.subarray(y * w, (y + 1) * w), y * this.width + answer.left);
@@ -356,12 +370,12 @@
 
   // Renders a view file's JSON in a number type; onRange sees each range
   // as it comes. Resolves to the render once complete, failed or abandoned.
-  function renderJson(json, type, onRange) {
+  function renderJson(json, type, mark, onRange) {
     const problem = main.loadView(json);
     if (problem !== null)
       return Promise.resolve({ abandoned: false, failure: null, problem });
     const [width, height] = main.size();
-    const render = new Render(json, type, width, height, main.splits(type), onRange);
+    const render = new Render(json, type, mark, width, height, main.splits(type), onRange);
     render.started = performance.now();
     renders.add(render);
     pool.start(render);
@@ -393,7 +407,7 @@
       abandonRenders();
       if (type === 2) {
         queueMicrotask(() => {
-          main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0);
+          main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0, 0);
           refresh();
         });
         return;
@@ -403,7 +417,7 @@
         clearDiagram(view.width, view.height);
       // Started once the session's call has returned.
       queueMicrotask(() => {
-        renderJson(json, type, (render, answer) => {
+        renderJson(json, type, true, (render, answer) => {
           if (render.abandoned)
             return;
           if (type === real48)
@@ -415,7 +429,8 @@
           if (render.abandoned)
             return;
           const error = render.failure?.message ?? render.problem ?? "";
-          main.pictureFinish(id, error, performance.now() - (render.started ?? performance.now()), workerCount);
+          main.pictureFinish(id, error, performance.now() - (render.started ?? performance.now()), workerCount,
+                             render.overflowed ?? 0);
           if (type === real48 && !error) {
             state.renderMs = performance.now() - render.started;
             if (state.firstRenderMs === null)
@@ -441,7 +456,7 @@
     state.view = view;
     clearDiagram(view.width, view.height);
     const began = performance.now();
-    renderJson(json, real48, (render, answer) => { if (!render.abandoned) showDiagramRange(render, answer); })
+    renderJson(json, real48, false, (render, answer) => { if (!render.abandoned) showDiagramRange(render, answer); })
       .then((render) => {
         if (render.abandoned || heldView?.json !== json)
           return;
@@ -494,12 +509,14 @@
     if (heldView)
       return;
     const busy = main.update();
-    const lines = main.status();
-    const joined = JSON.stringify(lines);
+    const status = main.status();
+    const joined = JSON.stringify(status);
     if (joined !== lastStatus) {
       lastStatus = joined;
-      showStatus(lines);
+      showStatus(status);
     }
+    showPanel("explorer-help", main.helpText());
+    showPanel("explorer-orbit-panel", main.orbitText());
     const [width, height] = [diagram.width, diagram.height];
     const overlay = busy ? null : main.overlay(width * height);
     if (overlay && !overlayDrawn) {
@@ -522,7 +539,11 @@
     }
     if (main.saves() !== savesSeen) {
       savesSeen = main.saves();
-      download(main.savedView(), state.view);
+      download(main.savedView(), state.view, true);
+    }
+    if (main.bookmarks() !== bookmarksSeen) {
+      bookmarksSeen = main.bookmarks();
+      download(main.savedView(), state.view, false);
     }
     const json = main.sessionView();
     if (json && json !== shownJson)
@@ -552,16 +573,14 @@
     $("explorer-message").textContent = line;
   }
 
-  // The session's lines: pointer, param, start, where and progress, then a
-  // message or the comparison's count.
-  function showStatus(lines) {
-    const ids = ["explorer-pointer", "explorer-param", "explorer-start", "explorer-progress"];
-    ids.forEach((id, i) => { $(id).textContent = lines[i]?.text ?? ""; });
-    const last = lines[ids.length] ?? { text: "", colour: 0 };
-    const isCount = last.colour === ((highlight[0] << 16) | (highlight[1] << 8) | highlight[2]);
-    $("explorer-comparison").textContent = isCount ? last.text : "";
-    sessionMessage = isCount ? "" : last.text;
+  // The session's lines: pointer, param, start, where and progress, the
+  // comparison's count, a message; its legend and notes.
+  function showStatus(status) {
+    const ids = ["explorer-pointer", "explorer-param", "explorer-start", "explorer-progress", "explorer-comparison"];
+    ids.forEach((id, i) => { $(id).textContent = status.lines[i]?.text ?? ""; });
+    sessionMessage = status.lines[ids.length]?.text ?? "";
     showMessages();
+    showLegend(status.legend, status.notes);
   }
 
   function showAxes(view) {
@@ -572,7 +591,13 @@
       `start ${c} \u2192 ${d} (bottom to top)`;
   }
 
-  function showLegend() {
+  let legendShown = "";
+
+  function showLegend(entries, notes) {
+    const key = JSON.stringify([entries, notes]);
+    if (key === legendShown)
+      return;
+    legendShown = key;
     const legend = $("explorer-legend");
     legend.replaceChildren();
     const swatch = (colour, text) => {
@@ -581,10 +606,14 @@
       item.textContent = text;
       legend.append(item);
     };
-    swatch(0, "no crossing");
-    for (let k = 1; k <= 15; ++k)
-      swatch(palette[k], k === 15 ? "period 15, 30, ..." : k === 1 ? "period 1, 16, ..." : String(k));
-    swatch((highlight[0] << 16) | (highlight[1] << 8) | highlight[2], "double differs (overlay)");
+    for (const entry of entries)
+      swatch(entry.colour, entry.text);
+    swatch((highlight[0] << 16) | (highlight[1] << 8) | highlight[2], "double differs (the overlay, d)");
+    for (const note of notes) {
+      const item = document.createElement("small");
+      item.textContent = note;
+      legend.append(item);
+    }
   }
 
   /*--------------------------------------------------------------------------
@@ -685,8 +714,10 @@
   | Saving and links.
   *--------------------------------------------------------------------------*/
   let savesSeen = 0;
+  let bookmarksSeen = 0;
 
-  function download(viewText, view) {
+  // The view file and, with png, the diagram's pixels as PNG.
+  function download(viewText, view, png) {
     const name = `period-explorer-${view.map}-${view.width}x${view.height}`;
     const save = (file, blob) => {
       const url = URL.createObjectURL(blob);
@@ -699,7 +730,8 @@
       setTimeout(() => URL.revokeObjectURL(url), 10_000);
     };
     save(`${name}.json`, new Blob([viewText], { type: "application/json" }));
-    diagram.toBlob((png) => save(`${name}.png`, png), "image/png");
+    if (png)
+      diagram.toBlob((blob) => save(`${name}.png`, blob), "image/png");
   }
 
   async function copyLink() {
@@ -713,11 +745,16 @@
   }
 
   /*--------------------------------------------------------------------------
-  | The pointer: a left drag zooms to its rectangle, the wheel zooms around
-  | the pointer, a right (or Shift) drag pans, the picture following it.
-  | Touch: a pinch zooms to what it shows, a two-finger drag pans.
+  | The pointer: the buttons go to the session, which decides what a drag
+  | does (a left drag zooms to its rectangle, a right or Shift drag pans, a
+  | short one is a click, with Ctrl the orbit panel); the wheel zooms around
+  | the pointer. The page draws the rectangle, and the picture follows a pan.
+  | Touch: a pinch zooms to what it shows, a two-finger drag pans, a finger
+  | held still opens the orbit panel.
   *--------------------------------------------------------------------------*/
   const selection = $("explorer-selection");
+  const holdMs = 500;
+  const holdSlack = 8;  // page pixels a held finger may wander
 
   // The diagram pixel under a point of the page (outside too).
   function pixelAt(clientX, clientY) {
@@ -727,20 +764,18 @@
   }
   const inside = ([x, y]) => x >= 0 && y >= 0 && x < diagram.width && y < diagram.height;
 
-  let drag = null;  // { kind: "zoom" | "pan", from: [x, y], start: [clientX, clientY], id }
+  let drag = null;  // { pan, start: [clientX, clientY], id }
   const touches = new Map();  // pointer id -> [clientX, clientY]
-  let pinch = null;           // { from: [[x, y], [x, y]] } in client coordinates
+  let pinch = null;           // { from: [[x, y], [x, y]] } in page coordinates
+  let hold = null;            // { timer, at: [clientX, clientY] }
 
   function showSelection(from, to) {
-    const box = diagram.getBoundingClientRect();
-    const outer = $("explorer-box").getBoundingClientRect();
-    const left = Math.min(from[0], to[0]);
-    const top = Math.min(from[1], to[1]);
+    const outer = box.getBoundingClientRect();
     Object.assign(selection.style, {
-      display: "block", left: `${left - outer.left}px`, top: `${top - outer.top}px`,
+      display: "block", left: `${Math.min(from[0], to[0]) - outer.left}px`,
+      top: `${Math.min(from[1], to[1]) - outer.top}px`,
       width: `${Math.abs(to[0] - from[0])}px`, height: `${Math.abs(to[1] - from[1])}px`,
     });
-    void box;
   }
 
   function followPan(dx, dy) {
@@ -748,21 +783,50 @@
       canvas.style.transform = dx || dy ? `translate(${dx}px, ${dy}px)` : "";
   }
 
+  function endDrag() {
+    drag = null;
+    selection.style.display = "none";
+    followPan(0, 0);  // before measuring: the canvas is back in its place
+  }
+
+  // A session call that changes no view (the pointer), without taking a
+  // held view over.
+  function pointerCall(call) {
+    if (heldView || !main)
+      return;
+    call();
+    queueRefresh();
+  }
+
+  function cancelHold() {
+    if (hold)
+      clearTimeout(hold.timer);
+    hold = null;
+  }
+
   diagram.addEventListener("pointerdown", (event) => {
     diagram.focus();
+    if (!main)
+      return;
     if (event.pointerType === "touch") {
       touches.set(event.pointerId, [event.clientX, event.clientY]);
       diagram.setPointerCapture(event.pointerId);
-      if (touches.size === 2)
+      cancelHold();
+      if (touches.size === 1) {
+        const at = [event.clientX, event.clientY];
+        hold = { at, timer: setTimeout(() => { hold = null; command(() => main.openOrbitPanel(pixelAt(...at))); },
+                                       holdMs) };
+      } else if (touches.size === 2) {
         pinch = { from: [...touches.values()].map((p) => [...p]) };
+      }
       return;
     }
     if (event.button !== 0 && event.button !== 2)
       return;
-    const kind = event.button === 2 || event.shiftKey ? "pan" : "zoom";
-    drag = { kind, from: pixelAt(event.clientX, event.clientY), start: [event.clientX, event.clientY],
-             id: event.pointerId };
+    const pan = event.button === 2 || event.shiftKey;
+    drag = { pan, start: [event.clientX, event.clientY], id: event.pointerId };
     diagram.setPointerCapture(event.pointerId);
+    command(() => main.press(pan ? 1 : 0, pixelAt(event.clientX, event.clientY), event.ctrlKey));
     event.preventDefault();
   });
 
@@ -770,59 +834,45 @@
     if (event.pointerType === "touch") {
       if (touches.has(event.pointerId))
         touches.set(event.pointerId, [event.clientX, event.clientY]);
+      if (hold && Math.hypot(event.clientX - hold.at[0], event.clientY - hold.at[1]) > holdSlack)
+        cancelHold();
       return;
     }
     const pixel = pixelAt(event.clientX, event.clientY);
-    main && command0(() => main.pointAt(inside(pixel) ? pixel : null));
+    pointerCall(() => main.pointAt(inside(pixel) ? pixel : null));
     if (!drag || drag.id !== event.pointerId)
       return;
-    if (drag.kind === "zoom")
-      showSelection(drag.start, [event.clientX, event.clientY]);
-    else
+    pointerCall(() => main.dragTo(pixel));
+    if (drag.pan)
       followPan(event.clientX - drag.start[0], event.clientY - drag.start[1]);
+    else
+      showSelection(drag.start, [event.clientX, event.clientY]);
   });
-
-  // A session call that changes no view (the pointer), without taking a
-  // held view over.
-  function command0(call) {
-    if (heldView)
-      return;
-    call();
-    queueRefresh();
-  }
 
   diagram.addEventListener("pointerup", (event) => {
     if (event.pointerType === "touch") {
+      cancelHold();
       endTouch(event);
       return;
     }
     if (!drag || drag.id !== event.pointerId)
       return;
-    const { kind, from } = drag;
-    drag = null;
-    selection.style.display = "none";
-    followPan(0, 0);  // before measuring: the canvas is back in its place
-    const to = pixelAt(event.clientX, event.clientY);
-    if (kind === "zoom") {
-      if (Math.abs(to[0] - from[0]) >= 1 && Math.abs(to[1] - from[1]) >= 1)
-        command(() => main.zoomTo(from[0], from[1], to[0], to[1]));
-    } else if (to[0] !== from[0] || to[1] !== from[1]) {
-      command(() => main.panBy(to[0] - from[0], to[1] - from[1]));
-    }
+    endDrag();
+    command(() => main.release(pixelAt(event.clientX, event.clientY)));
   });
   diagram.addEventListener("pointercancel", () => {
-    drag = null;
+    endDrag();
+    cancelHold();
     touches.clear();
     pinch = null;
-    selection.style.display = "none";
-    followPan(0, 0);
+    pointerCall(() => main.cancelDrag());
   });
-  diagram.addEventListener("pointerleave", () => { if (main && !drag) command0(() => main.pointAt(null)); });
+  diagram.addEventListener("pointerleave", () => { if (!drag) pointerCall(() => main.pointAt(null)); });
   diagram.addEventListener("contextmenu", (event) => event.preventDefault());
 
   diagram.addEventListener("wheel", (event) => {
     event.preventDefault();
-    if (event.deltaY === 0)
+    if (event.deltaY === 0 || !main)
       return;
     const [x, y] = pixelAt(event.clientX, event.clientY);
     command(() => main.wheel(x, y, event.deltaY < 0 ? 1 : -1));
@@ -839,7 +889,7 @@
       const span = (p) => Math.hypot(p[1][0] - p[0][0], p[1][1] - p[0][1]);
       const scale = span(after) / Math.max(1, span(before.from));
       const [m0, m1] = [mid(before.from), mid(after)];
-      const box = diagram.getBoundingClientRect();
+      const shown = diagram.getBoundingClientRect();
       if (Math.abs(scale - 1) < 0.05) {
         const a = pixelAt(m0[0], m0[1]);
         const b = pixelAt(m1[0], m1[1]);
@@ -848,8 +898,8 @@
       } else {
         // The page point p now shows what was at m0 + (p - m1) / scale.
         const was = (px, py) => pixelAt(m0[0] + (px - m1[0]) / scale, m0[1] + (py - m1[1]) / scale);
-        const from = was(box.left, box.top);
-        const to = was(box.right, box.bottom);
+        const from = was(shown.left, shown.top);
+        const to = was(shown.right, shown.bottom);
         command(() => main.zoomTo(from[0], from[1], to[0] - 1, to[1] - 1));
       }
     }
@@ -859,37 +909,30 @@
   }
 
   /*--------------------------------------------------------------------------
-  | Keys on the diagram: the session's bindings; Backspace walks the
-  | history, s saves, and the browser keeps the others.
+  | Keys on the diagram go to the session (its bindings, the help on h, ?
+  | and F1); Backspace walks the history. The browser keeps the keys that
+  | mean nothing to the explorer.
   *--------------------------------------------------------------------------*/
   diagram.addEventListener("keydown", (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey || !main)
+    if (event.metaKey || event.altKey || (event.ctrlKey && event.key !== "Control") || !main)
       return;
     if (event.key === "Backspace") {
       event.preventDefault();
       goBack();
       return;
     }
-    if (event.key === "?" || event.key === "h") {
-      toggleHelp();
-      event.preventDefault();
-      return;
-    }
-    let bound = false;
-    command(() => { bound = main.key(event.key); });
-    if (bound)
+    let meant = false;
+    command(() => { meant = main.key(event.key); });
+    if (meant)
       event.preventDefault();
   });
 
-  function toggleHelp() {
-    const help = $("explorer-help");
-    if (help.hidden) {
-      const pre = document.createElement("pre");
-      pre.textContent = `${main.help()}? or h       this help\n\nTouch: pinch to zoom, two fingers drag to pan.\n` +
-        "The page has no MPFR comparison (m).";
-      help.replaceChildren(pre);
-    }
-    help.hidden = !help.hidden;
+  // The help and the orbit panel: the session's lines, shown while it has them.
+  function showPanel(id, text) {
+    const panel = $(id);
+    if (panel.textContent !== text)
+      panel.textContent = text;
+    panel.hidden = text === "";
   }
 
   const buttons = {
@@ -899,16 +942,16 @@
     "explorer-fewer": () => command(() => main.iterations(-1)),
     "explorer-divergence": () => command(() => main.toggleDivergence()),
     "explorer-double": () => command(() => main.compare(binary64)),
+    "explorer-next": () => command(() => main.nextDifference()),
+    "explorer-orbit": () => command(() => main.toggleOrbitPanel()),
     "explorer-save": () => command(() => main.save()),
     "explorer-link": copyLink,
-    "explorer-help-button": toggleHelp,
+    "explorer-help-button": () => command(() => main.showHelp()),
   };
   for (const [id, action] of Object.entries(buttons))
-    $(id).addEventListener("click", () => { if (main) action(); });
+    $(id).addEventListener("click", () => { if (main) { action(); diagram.focus(); } });
   for (const button of $("explorer-presets").querySelectorAll("button"))
     button.addEventListener("click", () => { if (main) command(() => main.preset(Number(button.dataset.preset))); });
-  for (const id of ["explorer-next", "explorer-orbit"])
-    $(id).hidden = true;
 
   /*--------------------------------------------------------------------------
   | The box: the canvas follows it at once (by CSS); a new size renders the
@@ -937,7 +980,6 @@
       const createModule = new Function(`${moduleScript}\nreturn createExplorerModule;`)();
       main = await explorerModule(createModule, wasm, pictureService);
       palette = main.palette();
-      showLegend();
       pool = new Pool(wasm, workerCount);
       boxSeen = boxSize().join("x");
       open(typeof window.history.state?.depth === "number" ? window.history.state.depth : 0);
