@@ -529,20 +529,23 @@ struct Opened {
 };
 
 // The three examples of the README, as written there (the view file made
-// by the README's own sweep-render line, the save folder not there yet).
+// by the README's own sweep-render line), and a save folder that is not
+// there yet, made as the explorer starts.
 TEST(Explorer, TheReadmesExamplesRunAsWritten)
 {
     const auto dir = make_work_dir();
+    std::filesystem::create_directories(dir / "out");
     run_sweep_render({"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "1920x1080", "--save-view",
-                      (dir / "quad.json").string(), "-o", (dir / "quad.png").string()},
+                      (dir / "out/quad.json").string(), "-o", (dir / "out/quad.png").string()},
                      dir);
     const std::vector<std::vector<std::string>> examples {
         {},
         {"logfine16", "--size", "1920x1080"},
-        {"quad.json", "--save-dir", "shots/", "--threads", "8"},
+        {"out/quad.json", "--save-dir", "out/", "--threads", "8"},
+        {"out/quad.json", "--save-dir", "shots/"},
     };
     for (const auto& arguments : examples) {
-        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments[0]);
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments[0] + " " + arguments.back());
         Opened e(dir, {1920, 1080}, arguments);
         ASSERT_TRUE(e.window) << e.program.standard_error();
         const std::optional<Picture> contents = e.desktop.x.capture(*e.window);
