@@ -1,11 +1,10 @@
 #include "explorer/engine.h"
 
-#include "explorer/peer_sweep.h"
 #include "views/render.h"
-#include "bench/sweep/double_arithmetic.h"
+#include "number_types/double_arithmetic.h"
 
 #ifdef PD_EXPLORER_MPFR
-#include "bench/sweep/mpfr40_arithmetic.h"
+#include "number_types/mpfr_arithmetic.h"
 #endif
 
 #include <tbb/task_group.h>
@@ -44,7 +43,7 @@ void render_with(Picture& picture, int threads)
     if constexpr (exact)
         outcome = render_view<A>(*view.value, picture.canvas(), control);
     else
-        outcome = render_view_in<A>(*view.value, picture.canvas(), control);
+        outcome = render_view<A>(*view.value, own_loop, picture.canvas(), control);
     picture.on_cancel({});
     if (outcome.status == RenderStatus::cancelled || picture.cancelled())
         return;
@@ -137,11 +136,11 @@ void render_picture(Picture& picture, int threads)
         render_with<CheckedReal48Arithmetic, true>(picture, threads);
         break;
     case NumberType::binary64:
-        render_with<bench::DoubleArithmetic, false>(picture, threads);
+        render_with<DoubleArithmetic, false>(picture, threads);
         break;
     case NumberType::mpfr53:
 #ifdef PD_EXPLORER_MPFR
-        render_with<bench::Mpfr53Arithmetic, false>(picture, threads);
+        render_with<Mpfr53Arithmetic, false>(picture, threads);
 #else
         picture.finish("this build has no MPFR", {}, 0);
 #endif

@@ -5,8 +5,6 @@
 
 namespace pd {
 
-namespace detail {
-
 std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
 {
     std::vector<std::size_t> groups {0};
@@ -27,8 +25,6 @@ std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
     return groups;
 }
 
-}  // namespace detail
-
 std::string orbit_overflow_line(const OrbitFailure& failure)
 {
     return "the orbit overflows Real48 at param " + describe(failure.param) + ", start " + describe(failure.start) +
@@ -38,11 +34,15 @@ std::string orbit_overflow_line(const OrbitFailure& failure)
 
 void draw_label(const View& view, Real48 last_param, Canvas& canvas)
 {
+    draw_label(view, format_real48(last_param, label_width), canvas);
+}
+
+void draw_label(const View& view, const LabelText& text, Canvas& canvas)
+{
     // Each column's label clears the strip and writes its text, so the
     // strip ends with the last column's label over nothing else.
     const int top = view.height - (label_bottom - label_top + 1);
     canvas.fill_bar(label_left, top, label_right, view.height - 1, fill_colour);
-    const LabelText text = format_real48(last_param, label_width);
     canvas.draw_text(label_left, top, text.view(), text_colour);
 }
 

@@ -11,6 +11,8 @@
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
 #include "sweep/orbit_map.h"
+#include "sweep/label_text.h"
+#include "views/loop_walk.h"
 #include "views/view.h"
 
 #include <array>
@@ -34,18 +36,9 @@ struct OrbitFailure {
 
 namespace detail {
 
-// Whether the policy's last operations on this thread overflowed (clearing
-// the flag); a policy without the flag never overflows.
-template <class A>
-PD_ALWAYS_INLINE bool overflowed()
-{
-    if constexpr (requires { A::take_overflow(); })
-        return A::take_overflow();
-    else
-        return false;
-}
-
 [[noreturn, gnu::cold, gnu::noinline]] inline void raise_orbit_overflow() { throw OrbitOverflow {}; }
+
+}  // namespace detail
 
 // Splits the params into runs that fall into one pixel column, given each
 // param's column: the index of each run's first param, and columns.size()
@@ -54,6 +47,13 @@ PD_ALWAYS_INLINE bool overflowed()
 // a view break that, the whole sweep becomes one run, which one worker draws
 // in order.
 std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns);
+
+// A driver gives each worker a range of groups and one sweeper for it: the
+// worker seeds the sweeper with the param before its first (unless that is
+// the very first), then sweeps every param of its groups in order; the
+// picture does not depend on how the groups are split. A sweep that
+// overflows (with OverflowHandling::stop) throws OrbitOverflow, and
+// row_index() says in which row.
 
 // The rows of consecutive columns for one worker: the orbit, the divergence
 // mark and the crossing search of every row, in the order the sweep runs
@@ -100,7 +100,7 @@ public:
         (void)overflowed<A>();  // no flag of earlier work counts
         m_map.orbit(param, m_starts.back(), m_continuation, m_orbits.current());
         if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
-            raise_orbit_overflow();  // marked, the row counts in the column it belongs to
+            detail::raise_orbit_overflow();  // marked, the row counts in the column it belongs to
         m_orbits.forget_current_signs();
         m_orbits.advance();
     }
@@ -130,7 +130,7 @@ private:
             const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
             const bool orbit_overflowed = overflowed<A>();
             if (orbit_overflowed && !m_mark_overflow) [[unlikely]]
-                raise_orbit_overflow();
+                detail::raise_orbit_overflow();
             const int y = m_rows[m_row];
             const bool visible = visible_column && y >= 0 && y < m_height;
             std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
@@ -141,7 +141,7 @@ private:
             // overflows is 0 and the search goes on, so that what a row
             // shows never depends on which worker computed the row before.
             if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
-                raise_orbit_overflow();
+                detail::raise_orbit_overflow();
             if (k != 0 && visible)
                 *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
             if (orbit_overflowed) [[unlikely]] {
@@ -221,13 +221,13 @@ private:
     std::size_t m_row = 0;
 };
 
-}  // namespace detail
-
 // The one line for an orbit overflow: "orbit overflows Real48 at param ..., start ...".
 std::string orbit_overflow_line(const OrbitFailure& failure);
 
 // The label of a complete render of a view with one: the last param's
 // label at the bottom left, over a cleared strip.
 void draw_label(const View& view, Real48 last_param, Canvas& canvas);
+// The same with the label's text (a number type's own).
+void draw_label(const View& view, const LabelText& text, Canvas& canvas);
 
 }  // namespace pd

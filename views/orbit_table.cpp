@@ -1,6 +1,6 @@
 #include "views/orbit_table.h"
 
-#include "bench/sweep/double_arithmetic.h"
+#include "number_types/double_arithmetic.h"
 #include "platform/palette.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
@@ -14,7 +14,7 @@ namespace pd {
 namespace {
 
 using Exact = CheckedReal48Arithmetic;
-using Hardware = bench::DoubleArithmetic;
+using Hardware = DoubleArithmetic;
 
 // The grid point before p in sweep order: the row below, or the last row of
 // the column before; nothing for the very first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/loop_walk.h"
 #include "views/view.h"
 
 #include <cstddef>
@@ -22,32 +23,11 @@ struct PeerGrid {
     ViewGrid grid;  // its rows only, which the column sweeper reads
 };
 
-// The grid, or nothing when a loop does not end within the picture.
+// The grid, or nothing when a loop does not end within 2 * width + 16
+// columns or 2 * height + 16 rows (a type with more precision than Real48
+// comes as close to the bound as Real48 or closer).
 template <class A>
 std::optional<PeerGrid<A>> peer_grid(const View& view);
-
-// Implementation details follow.
-
-namespace detail {
-
-// The values a loop takes in A, or nothing when it runs on past limit.
-template <class A>
-std::optional<std::vector<typename A::Number>> walk_in(Real48 first, Real48 step, Real48 end, EndTest test,
-                                                       std::size_t limit)
-{
-    using N = typename A::Number;
-    std::vector<N> values;
-    N x = A::from_real48(first);
-    const N s = A::from_real48(step);
-    const N e = A::from_real48(end);
-    do {
-        values.push_back(x);
-        x = A::add(x, s);
-    } while (!A::passes(x, e, test) && values.size() <= limit);
-    if (values.size() > limit)
-        return std::nullopt;
-    return values;
-}
 
 // round(base - (value - origin) * scale), or without base round((value -
 // origin) * scale), in A; anything outside 0..size - 1 becomes -1 below and
@@ -61,33 +41,28 @@ std::int16_t pixel_in(const typename A::Number& value, const typename A::Number&
     return static_cast<std::int16_t>(p < 0 ? -1 : p >= size ? size : p);
 }
 
-}  // namespace detail
+// Implementation details follow.
 
 template <class A>
 std::optional<PeerGrid<A>> peer_grid(const View& view)
 {
     using N = typename A::Number;
     const SweepVariant& v = view.variant;
-    // The Real48 loops end within width + 2 and height + 2 steps; a type
-    // with more precision comes as close to the bound or closer.
-    auto params = detail::walk_in<A>(v.param_first, v.param_step, v.param_end, v.param_end_test,
-                                     2 * static_cast<std::size_t>(view.width) + 16);
-    auto starts = detail::walk_in<A>(v.start_first, v.start_step, v.start_end, v.start_end_test,
-                                     2 * static_cast<std::size_t>(view.height) + 16);
-    if (!params || !starts)
-        return std::nullopt;
     PeerGrid<A> peer;
+    if (walk_loop<A>(A::from_real48(v.param_first), A::from_real48(v.param_step), A::from_real48(v.param_end),
+                     v.param_end_test, 2 * static_cast<std::size_t>(view.width) + 16, peer.params) != LoopEnd::ended ||
+        walk_loop<A>(A::from_real48(v.start_first), A::from_real48(v.start_step), A::from_real48(v.start_end),
+                     v.start_end_test, 2 * static_cast<std::size_t>(view.height) + 16, peer.starts) != LoopEnd::ended)
+        return std::nullopt;
     const N column_origin = A::from_real48(v.column_origin);
     const N column_scale = A::from_real48(v.column_scale);
     const N row_origin = A::from_real48(v.row_origin);
     const N row_scale = A::from_real48(v.row_scale);
     const N row_base = A::from_real48(view.row_base);
-    for (const N& p : *params)
-        peer.columns.push_back(detail::pixel_in<A>(p, column_origin, column_scale, nullptr, view.width));
-    for (const N& s : *starts)
-        peer.grid.rows.push_back(detail::pixel_in<A>(s, row_origin, row_scale, &row_base, view.height));
-    peer.params = std::move(*params);
-    peer.starts = std::move(*starts);
+    for (const N& p : peer.params)
+        peer.columns.push_back(pixel_in<A>(p, column_origin, column_scale, nullptr, view.width));
+    for (const N& s : peer.starts)
+        peer.grid.rows.push_back(pixel_in<A>(s, row_origin, row_scale, &row_base, view.height));
     return peer;
 }
 

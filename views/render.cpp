@@ -10,10 +10,11 @@ namespace pd {
 
 namespace detail {
 
-RenderJob::RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc)
-    : view(v), grid(g), canvas(c), control(rc), groups(column_groups(g.columns))
+RenderJob::RenderJob(const View& v, const std::vector<std::int16_t>& columns, Canvas& c, const RenderControl& rc,
+                     bool with_lanes)
+    : view(v), canvas(c), control(rc), groups(column_groups(columns))
 {
-    if (rc.lanes)
+    if (with_lanes && rc.lanes)
         kernel = rc.kernel != nullptr ? rc.kernel : &lanes::best_kernel();
 }
 
@@ -25,11 +26,12 @@ void RenderJob::record_failure(std::size_t column_index, std::size_t row_index)
     }
 }
 
-RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_t, std::size_t)>& range)
+RenderOutcome run_render_job(RenderJob& job, std::size_t params, std::size_t starts,
+                             const std::function<void(std::size_t, std::size_t)>& range)
 {
     RenderOutcome outcome;
-    outcome.columns = job.grid.params.size();
-    outcome.rows = job.grid.starts.size();
+    outcome.columns = params;
+    outcome.rows = starts;
     if (job.canvas.width() != job.view.width || job.canvas.height() != job.view.height) {
         outcome.status = RenderStatus::failed;
         outcome.error = "the canvas is " + std::to_string(job.canvas.width()) + "x" + std::to_string(job.canvas.height()) +
@@ -55,25 +57,10 @@ RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_
             [&](const tbb::blocked_range<std::size_t>& r) { range(r.begin(), r.end()); }, tbb::auto_partitioner(),
             *job.context);
     });
-
-    if (job.first_failure.load() != RenderJob::no_failure) {
-        const std::uint64_t key = job.first_failure.load();
-        const auto column = static_cast<std::size_t>(key >> 32);
-        const auto row = static_cast<std::size_t>(key & 0xFFFFFFFF);
-        outcome.overflow = OrbitFailure {column, row, job.grid.params[column], job.grid.starts[row]};
-    }
     outcome.overflowed_orbits = job.overflowed_orbits.load();
-    if (job.cancelled()) {
+    if (job.cancelled())
         outcome.status = RenderStatus::cancelled;
-        return outcome;
-    }
-    if (outcome.overflow) {
-        outcome.status = RenderStatus::failed;
-        outcome.error = orbit_overflow_line(*outcome.overflow);
-        return outcome;
-    }
-    if (job.view.label)
-        draw_label(job.view, job.grid.params.back(), job.canvas);
+    job.context = nullptr;  // own_context goes now
     return outcome;
 }
 

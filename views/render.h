@@ -84,6 +84,19 @@ RenderOutcome render_view(const View& view, Canvas& canvas, const RenderControl&
 template <class Arithmetic = CheckedReal48Arithmetic>
 RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control = {});
 
+// The grid source of a view swept wholly in the number type of the
+// arithmetic, as a program written with that type would sweep it (see
+// peer_grid): param and start accumulated by its additions, each pixel
+// mapped in it, and the label its text of the last param. Where the Real48
+// grid keeps the programs' params and starts and changes only the orbits,
+// this is the whole loop in the other type, so its picture is the one that
+// type's program would draw.
+struct OwnLoop {};
+inline constexpr OwnLoop own_loop {};
+
+template <class Arithmetic>
+RenderOutcome render_view(const View& view, OwnLoop, Canvas& canvas, const RenderControl& control = {});
+
 }  // namespace pd
 
 // Implementation details follow.

@@ -4,6 +4,7 @@
 // Included by views/render.h only.
 
 #include "views/column_sweeper.h"
+#include "views/peer_grid.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,10 +16,9 @@ namespace detail {
 // What all workers of one render share.
 struct RenderJob {
     const View& view;
-    const ViewGrid& grid;
     Canvas& canvas;
     const RenderControl& control;
-    // Param index of each group's first param, and grid.params.size() last.
+    // Param index of each group's first param, and the number of params last.
     // A group is the params that fall into one pixel column, in order.
     std::vector<std::size_t> groups;
     // The first failure in sweep order, as column_index << 32 | row_index.
@@ -30,42 +30,55 @@ struct RenderJob {
 
     static constexpr std::uint64_t no_failure = ~std::uint64_t {0};
 
-    RenderJob(const View& v, const ViewGrid& g, Canvas& c, const RenderControl& rc);
+    // with_lanes: the orbits may be computed in SIMD lanes (control.lanes decides).
+    RenderJob(const View& v, const std::vector<std::int16_t>& columns, Canvas& c, const RenderControl& rc,
+              bool with_lanes);
 
     void record_failure(std::size_t column_index, std::size_t row_index);
     std::size_t failed_column() const { return static_cast<std::size_t>(first_failure.load(std::memory_order_relaxed) >> 32); }
     bool cancelled() const { return context->is_group_execution_cancelled(); }
 };
 
-// Checks the canvas, splits the work over ranges of groups, calls range(g0,
-// g1) for each on the workers, and draws the label of a complete render.
-RenderOutcome run_render_job(RenderJob& job, const std::function<void(std::size_t, std::size_t)>& range);
+// Checks the canvas, splits the work over ranges of groups and calls
+// range(g0, g1) for each on the workers: an outcome that is complete,
+// cancelled, or failed for a canvas of the wrong size; the caller adds an
+// orbit's failure and the label.
+RenderOutcome run_render_job(RenderJob& job, std::size_t params, std::size_t starts,
+                             const std::function<void(std::size_t, std::size_t)>& range);
 
-}  // namespace detail
-
-template <class Arithmetic>
-RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control)
+// x as a Real48, for the number types that hold one (a type that cannot
+// overflow gives zero: it never reports where an orbit overflowed).
+template <class N>
+Real48 real48_of(const N& x)
 {
-    using N = typename Arithmetic::Number;
-    detail::RenderJob job(view, grid, canvas, control);
-    if constexpr (!detail::ColumnSweeper<Arithmetic>::has_lanes)
-        job.kernel = nullptr;
-    std::vector<N> starts;
-    starts.reserve(grid.starts.size());
-    for (const Real48 s : grid.starts)
-        starts.push_back(Arithmetic::from_real48(s));
+    if constexpr (requires { x.to_real48(); })
+        return x.to_real48();
+    else
+        return Real48 {};
+}
 
+// The one driver: runs the columns of a grid on the workers. rows_and_starts
+// holds the pixel rows, and the starts as Real48 for the lanes where
+// with_lanes; failure_at(column, row) gives the values an orbit overflowed
+// at; label() the text of the last param.
+template <class A, class FailureAt, class Label>
+RenderOutcome render_grid(const View& view, const std::vector<typename A::Number>& params,
+                          const std::vector<std::int16_t>& columns, const std::vector<typename A::Number>& starts,
+                          const ViewGrid& rows_and_starts, bool with_lanes, Canvas& canvas,
+                          const RenderControl& control, const FailureAt& failure_at, const Label& label)
+{
+    RenderJob job(view, columns, canvas, control, ColumnSweeper<A>::has_lanes && with_lanes);
     const auto range = [&](std::size_t first_group, std::size_t end_group) {
-        detail::ColumnSweeper<Arithmetic> sweeper(view, grid, starts, canvas, job.kernel, control.overflow);
+        ColumnSweeper<A> sweeper(view, rows_and_starts, starts, canvas, job.kernel, control.overflow);
         struct CountOnExit {
-            const detail::ColumnSweeper<Arithmetic>& sweeper;
+            const ColumnSweeper<A>& sweeper;
             std::atomic<std::uint64_t>& total;
             ~CountOnExit() { total.fetch_add(sweeper.overflowed_orbits(), std::memory_order_relaxed); }
         } count_on_exit {sweeper, job.overflowed_orbits};
         std::size_t i = job.groups[first_group];
         if (i > 0) {
             try {
-                sweeper.seed(Arithmetic::from_real48(grid.params[i - 1]));
+                sweeper.seed(params[i - 1]);
             } catch (const OrbitOverflow&) {
                 job.record_failure(i - 1, sweeper.row_index());
                 return;
@@ -78,7 +91,7 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
                 if (i > job.failed_column())
                     return;  // an earlier column failed: nothing later counts
                 try {
-                    sweeper.sweep(Arithmetic::from_real48(grid.params[i]), grid.columns[i]);
+                    sweeper.sweep(params[i], columns[i]);
                 } catch (const OrbitOverflow&) {
                     job.record_failure(i, sweeper.row_index());
                     return;
@@ -86,12 +99,79 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
                 if (control.columns_done != nullptr)
                     control.columns_done->fetch_add(1, std::memory_order_relaxed);
             }
-            const int pixel_column = grid.columns[job.groups[g]];
+            const int pixel_column = columns[job.groups[g]];
             if (control.on_column_done && pixel_column >= 0 && pixel_column < canvas.width())
                 control.on_column_done(pixel_column);
         }
     };
-    return detail::run_render_job(job, range);
+    RenderOutcome outcome = run_render_job(job, params.size(), starts.size(), range);
+    if (const std::uint64_t key = job.first_failure.load(); key != RenderJob::no_failure) {
+        const auto column = static_cast<std::size_t>(key >> 32);
+        const auto row = static_cast<std::size_t>(key & 0xFFFFFFFF);
+        outcome.overflow = failure_at(column, row);
+    }
+    if (outcome.status != RenderStatus::complete)
+        return outcome;
+    if (outcome.overflow) {
+        outcome.status = RenderStatus::failed;
+        outcome.error = orbit_overflow_line(*outcome.overflow);
+        return outcome;
+    }
+    if (view.label)
+        draw_label(view, label(), canvas);
+    return outcome;
+}
+
+// The view's Real48 grid, each value converted into A's numbers.
+template <class A>
+RenderOutcome render_real48_grid(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control)
+{
+    using N = typename A::Number;
+    std::vector<N> params;
+    params.reserve(grid.params.size());
+    for (const Real48 p : grid.params)
+        params.push_back(A::from_real48(p));
+    std::vector<N> starts;
+    starts.reserve(grid.starts.size());
+    for (const Real48 s : grid.starts)
+        starts.push_back(A::from_real48(s));
+    return render_grid<A>(
+        view, params, grid.columns, starts, grid, true, canvas, control,
+        [&](std::size_t c, std::size_t r) { return OrbitFailure {c, r, grid.params[c], grid.starts[r]}; },
+        [&] { return format_real48(grid.params.back(), label_width); });
+}
+
+// The whole loop in A (peer_grid).
+template <class A>
+RenderOutcome render_own_grid(const View& view, Canvas& canvas, const RenderControl& control)
+{
+    const auto peer = peer_grid<A>(view);
+    if (!peer) {
+        RenderOutcome outcome;
+        outcome.status = RenderStatus::failed;
+        outcome.error = std::string("the ") + A::name + " loops do not end within the picture";
+        return outcome;
+    }
+    return render_grid<A>(
+        view, peer->params, peer->columns, peer->starts, peer->grid, false, canvas, control,
+        [&](std::size_t c, std::size_t r) {
+            return OrbitFailure {c, r, real48_of(peer->params[c]), real48_of(peer->starts[r])};
+        },
+        [&] { return A::label(peer->params.back(), label_width); });
+}
+
+}  // namespace detail
+
+template <class Arithmetic>
+RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control)
+{
+    return detail::render_real48_grid<Arithmetic>(view, grid, canvas, control);
+}
+
+template <class Arithmetic>
+RenderOutcome render_view(const View& view, OwnLoop, Canvas& canvas, const RenderControl& control)
+{
+    return detail::render_own_grid<Arithmetic>(view, canvas, control);
 }
 
 template <class Arithmetic>
@@ -104,7 +184,7 @@ RenderOutcome render_view(const View& view, Canvas& canvas, const RenderControl&
         outcome.error = grid.error;
         return outcome;
     }
-    return render_view<Arithmetic>(view, *grid.value, canvas, control);
+    return detail::render_real48_grid<Arithmetic>(view, *grid.value, canvas, control);
 }
 
 }  // namespace pd

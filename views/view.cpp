@@ -5,6 +5,7 @@
 #include "sweep/constants.h"
 #include "sweep/format.h"
 #include "sweep/checked_real48_arithmetic.h"
+#include "views/loop_walk.h"
 
 #include <bit>
 #include <limits>
@@ -60,48 +61,46 @@ struct Loop {
     EndTest test;
 };
 
-bool passes(Real48 value, Real48 bound, EndTest test)
-{
-    const auto order = compare(value, bound);
-    return test == EndTest::greater ? order > 0 : order >= 0;
-}
-
 // The values the loop takes, as the sweep steps it: at least one, and at
 // most size + 2.
 Checked<std::vector<Real48>> walk(const Loop& loop)
 {
+    using Failure = Checked<std::vector<Real48>>;
     const std::string name = loop.value;
     const std::size_t limit = static_cast<std::size_t>(loop.size) + 2;
-    std::vector<Real48> values {loop.first};
-    Real48 v = loop.first;
-    for (;;) {
-        const auto next = checked::add(Real48Bits(v), Real48Bits(loop.step));
-        if (!next)
-            return Checked<std::vector<Real48>>::failure(name + " overflows Real48 after " + std::to_string(values.size()) +
-                                                         " " + loop.unit + " (" + describe(v) + " + " + name + "_step " +
-                                                         describe(loop.step) + ")");
-        if (passes(next->to_real48(), loop.end, loop.test))
-            return {std::move(values), {}};
-        if (compare(next->to_real48(), v) == 0) {
-            std::string line = name + "_step " + describe(loop.step) + " does not advance " + name + " from " + describe(v);
-            if (!v.is_zero() && v.exponent() > 40 && !loop.step.is_zero()) {
-                // Half a unit in the last place of v is the least step that moves it.
-                const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
-                line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
-                        "; steps below about " + short_decimal(half_unit) + " leave it unchanged";
-                if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
-                    line += ", " + short_decimal(ratio->to_real48()) + " times this step";
-            }
-            return Checked<std::vector<Real48>>::failure(line);
+    std::vector<Real48Bits> taken;
+    const LoopEnd end = walk_loop<CheckedReal48Arithmetic>(Real48Bits(loop.first), Real48Bits(loop.step),
+                                                           Real48Bits(loop.end), loop.test, limit, taken);
+    const Real48 v = taken.back().to_real48();  // the last value taken
+    switch (end) {
+    case LoopEnd::ended:
+        break;
+    case LoopEnd::overflowed:
+        return Failure::failure(name + " overflows Real48 after " + std::to_string(taken.size()) + " " + loop.unit +
+                                " (" + describe(v) + " + " + name + "_step " + describe(loop.step) + ")");
+    case LoopEnd::stalled: {
+        std::string line = name + "_step " + describe(loop.step) + " does not advance " + name + " from " + describe(v);
+        if (!v.is_zero() && v.exponent() > 40 && !loop.step.is_zero()) {
+            // Half a unit in the last place of v is the least step that moves it.
+            const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
+            line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
+                    "; steps below about " + short_decimal(half_unit) + " leave it unchanged";
+            if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
+                line += ", " + short_decimal(ratio->to_real48()) + " times this step";
         }
-        if (values.size() == limit)
-            return Checked<std::vector<Real48>>::failure(
-                "the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit + " (" + loop.side +
-                " " + std::to_string(loop.size) + " + 2): " + name + "_first " + describe(loop.first) +
-                " does not pass " + name + "_end " + describe(loop.end) + " in steps of " + describe(loop.step));
-        values.push_back(next->to_real48());
-        v = next->to_real48();
+        return Failure::failure(line);
     }
+    case LoopEnd::endless:
+        return Failure::failure("the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit +
+                                " (" + loop.side + " " + std::to_string(loop.size) + " + 2): " + name + "_first " +
+                                describe(loop.first) + " does not pass " + name + "_end " + describe(loop.end) +
+                                " in steps of " + describe(loop.step));
+    }
+    std::vector<Real48> values;
+    values.reserve(taken.size());
+    for (const Real48Bits x : taken)
+        values.push_back(x.to_real48());
+    return {std::move(values), {}};
 }
 
 }  // namespace

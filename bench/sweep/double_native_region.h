@@ -6,7 +6,7 @@
 // this file's own, so that no instance is shared with code compiled for any
 // x86-64. Everything else they rely on is included before the region.
 
-#include "bench/sweep/double_arithmetic.h"
+#include "number_types/double_arithmetic.h"
 #include "bench/sweep/double_native.h"
 #include "platform/platform.h"
 #include "real48/bits.h"

@@ -5,7 +5,7 @@
 //   BM_Sweep/<program>/<arithmetic>   one complete run of one program
 //   BM_Sweep/all/<arithmetic>         the six programs one after the other
 //
-// A run is everything from start_graphics to exit_process on a BenchPlatform,
+// A run is everything from start_graphics to exit_process on a CountingPlatform,
 // which keeps the framebuffer and counts the pixels but never waits. The
 // peers report how many of their put_pixel calls differ from the real48 run
 // of the same program (position by position, plus the difference in length),
@@ -18,11 +18,11 @@
 // Every case runs five times (unless --benchmark_repetitions says otherwise),
 // so the aggregates give the median of five.
 
-#include "bench/sweep/bench_platform.h"
-#include "bench/sweep/boost40_arithmetic.h"
-#include "bench/sweep/double_arithmetic.h"
 #include "bench/sweep/double_native.h"
-#include "bench/sweep/mpfr40_arithmetic.h"
+#include "platform/recording/counting_platform.h"
+#include "number_types/boost40_arithmetic.h"
+#include "number_types/double_arithmetic.h"
+#include "number_types/mpfr_arithmetic.h"
 #include "real48/lanes.h"
 #include "real48/run_time_error.h"
 #include "sweep/column_orbits.h"
@@ -98,11 +98,11 @@ constexpr std::size_t program_count = std::size(variants::all);
 
 // Runs one program to its exit on platform; a run that does not end with
 // exit code 0 is reported as an error.
-bool run_to_exit(const SweepEntry& run, const SweepVariant& variant, BenchPlatform& platform)
+bool run_to_exit(const SweepEntry& run, const SweepVariant& variant, CountingPlatform& platform)
 {
     try {
         run(platform, variant);
-    } catch (const BenchExit& exit) {
+    } catch (const CountingExit& exit) {
         return exit.code == 0;
     }
     return false;  // not reached: a sweep ends only through exit_process
@@ -122,7 +122,7 @@ const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
     static std::vector<std::array<std::optional<RecordedRun>, program_count>> runs(arithmetics().size());
     auto& run = runs[arithmetic][program];
     if (!run) {
-        auto platform = std::make_unique<BenchPlatform>(BenchPlatform::Record::calls);
+        auto platform = std::make_unique<CountingPlatform>(CountingPlatform::Record::calls);
         const bool completed = run_to_exit(arithmetics()[arithmetic].run, *variants::all[program].variant, *platform);
         const auto screen = platform->framebuffer().pixels();
         run = RecordedRun {completed, platform->put_pixels(), platform->put_pixel_hash(),
@@ -160,7 +160,7 @@ void bm_sweep(benchmark::State& state, std::size_t arithmetic, std::vector<std::
     const SweepEntry& entry = arithmetics()[arithmetic].run;
     for (auto _ : state) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
-            auto platform = std::make_unique<BenchPlatform>();
+            auto platform = std::make_unique<CountingPlatform>();
             const bool completed = run_to_exit(entry, *variants::all[programs[i]].variant, *platform);
             // Every timed run must be the run that was recorded.
             if (!completed || platform->put_pixel_hash() != hashes[i]) {

@@ -16,9 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "bench/sweep/double_arithmetic.h"
+#include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
-#include "explorer/peer_sweep.h"
 #include "explorer/region.h"
 #include "views/render.h"
 #include "views/view_file.h"
@@ -50,7 +49,7 @@ int double_count(const char* file)
     const pd::RenderOutcome a = pd::render_view(*view.value, exact);
     if (!a.ok())
         return fail(a.error);
-    const pd::RenderOutcome b = pd::explorer::render_view_in<pd::bench::DoubleArithmetic>(*view.value, peer, {});
+    const pd::RenderOutcome b = pd::render_view<pd::DoubleArithmetic>(*view.value, pd::own_loop, peer);
     if (!b.ok())
         return fail(b.error);
     std::size_t differs = 0;

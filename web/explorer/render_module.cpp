@@ -6,7 +6,7 @@
 // Plain exported functions, with no thread of its own and nothing that ever
 // waits: each call runs to its end. Texts go in and out through the
 // module's memory (pd_text_buffer, pd_message).
-#include "bench/sweep/double_arithmetic.h"
+#include "number_types/double_arithmetic.h"
 #include "explorer/region.h"
 #include "explorer/status_line.h"
 #include "platform/canvas.h"
@@ -55,7 +55,7 @@ struct Current {
     std::string json;  // as given
     View view;
     TypedGrid<CheckedReal48Arithmetic> exact;
-    std::optional<TypedGrid<bench::DoubleArithmetic>> peer;  // planned at its first use
+    std::optional<TypedGrid<DoubleArithmetic>> peer;  // planned at its first use
     std::string reading_json;  // the view file, written back without spaces
 };
 
@@ -97,10 +97,10 @@ template <class A>
 bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
                   OverflowHandling overflow)
 {
-    const lanes::Kernel* kernel = detail::ColumnSweeper<A>::has_lanes ? &lanes::best_kernel() : nullptr;
-    detail::ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
+    const lanes::Kernel* kernel = ColumnSweeper<A>::has_lanes ? &lanes::best_kernel() : nullptr;
+    ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
     struct CountOnExit {
-        const detail::ColumnSweeper<A>& sweeper;
+        const ColumnSweeper<A>& sweeper;
         ~CountOnExit() { results[5] = static_cast<std::int32_t>(sweeper.overflowed_orbits()); }
     } count_on_exit {sweeper};
     std::size_t i = g.groups[first];
@@ -154,14 +154,14 @@ void plan_peer()
 {
     if (current->peer)
         return;
-    auto peer = peer_grid<bench::DoubleArithmetic>(current->view);
-    TypedGrid<bench::DoubleArithmetic> g;
+    auto peer = peer_grid<DoubleArithmetic>(current->view);
+    TypedGrid<DoubleArithmetic> g;
     if (peer) {
         g.params = std::move(peer->params);
         g.columns = std::move(peer->columns);
         g.starts = std::move(peer->starts);
         g.grid = std::move(peer->grid);
-        g.groups = detail::column_groups(g.columns);
+        g.groups = column_groups(g.columns);
     }
     current->peer = std::move(g);
 }
@@ -185,7 +185,7 @@ int make_current(const View& view, std::string json)
     for (const Real48 s : g.grid.starts)
         g.starts.push_back(CheckedReal48Arithmetic::from_real48(s));
     g.columns = g.grid.columns;
-    g.groups = detail::column_groups(g.columns);
+    g.groups = column_groups(g.columns);
     next->reading_json = view_to_json(next->view).dump();
     current = std::move(next);
     return 0;

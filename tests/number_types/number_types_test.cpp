@@ -1,13 +1,13 @@
-// The number types the sweep benchmark compares Real48 with, and its light
-// backend. A comparison is only worth its figures when the peers start from
+// The number types Real48 is compared with, and the counting backend the
+// comparisons run on. A comparison is only worth its figures when the peers start from
 // exactly the programs' constants, round to integers as the programs do, and
 // draw the same kind of picture; and when the backend sees exactly the calls
 // the test backend sees.
 
-#include "bench/sweep/bench_platform.h"
-#include "bench/sweep/boost40_arithmetic.h"
-#include "bench/sweep/double_arithmetic.h"
-#include "bench/sweep/mpfr40_arithmetic.h"
+#include "platform/recording/counting_platform.h"
+#include "number_types/boost40_arithmetic.h"
+#include "number_types/double_arithmetic.h"
+#include "number_types/mpfr_arithmetic.h"
 #include "platform/recording/recording_platform.h"
 #include "real48_printers.h"
 #include "sweep/loop_arithmetic_test.h"
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace pd::bench {
+namespace pd {
 namespace {
 
 constexpr Real48 words(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2) { return Real48::from_words(w0, w1, w2); }
@@ -265,7 +265,7 @@ TYPED_TEST(PeerArithmeticTest, DrawsAPlausibleLogwide)
     EXPECT_LT(differing, a.size() / 100);
 }
 
-// "put_pixel 12 400 14" as packed by the bench backend.
+// "put_pixel 12 400 14" as packed by the counting backend.
 std::vector<PackedPixel> logged_pixels(const RecordingPlatform& platform)
 {
     std::vector<PackedPixel> pixels;
@@ -279,13 +279,13 @@ std::vector<PackedPixel> logged_pixels(const RecordingPlatform& platform)
     return pixels;
 }
 
-TEST(BenchPlatformTest, RunsLogwideToItsKnownFigures)
+TEST(CountingPlatform, RunsLogwideToItsKnownFigures)
 {
-    BenchPlatform platform(BenchPlatform::Record::calls);
+    CountingPlatform platform(CountingPlatform::Record::calls);
     int code = -1;
     try {
         run_sweep(platform, variants::logwide);
-    } catch (const BenchExit& exit) {
+    } catch (const CountingExit& exit) {
         code = exit.code;
     }
     EXPECT_EQ(code, 0);
@@ -309,14 +309,14 @@ TEST(BenchPlatformTest, RunsLogwideToItsKnownFigures)
     EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
 }
 
-TEST(BenchPlatformTest, CountingOnlyGivesTheSameCountAndHash)
+TEST(CountingPlatform, CountingOnlyGivesTheSameCountAndHash)
 {
-    BenchPlatform counting;
-    BenchPlatform recording(BenchPlatform::Record::calls);
-    for (BenchPlatform* p : {&counting, &recording}) {
+    CountingPlatform counting;
+    CountingPlatform recording(CountingPlatform::Record::calls);
+    for (CountingPlatform* p : {&counting, &recording}) {
         try {
             run_sweep(*p, variants::logfine8);
-        } catch (const BenchExit&) {
+        } catch (const CountingExit&) {
         }
     }
     EXPECT_TRUE(counting.put_pixels().empty());
@@ -325,11 +325,11 @@ TEST(BenchPlatformTest, CountingOnlyGivesTheSameCountAndHash)
     EXPECT_EQ(counting.put_pixel_hash(), recording.put_pixel_hash());
 }
 
-TEST(BenchPlatformTest, HashSeesOrderAndValues)
+TEST(CountingPlatform, HashSeesOrderAndValues)
 {
-    BenchPlatform a, b, c;
+    CountingPlatform a, b, c;
     std::int16_t driver = 0, mode = 0;
-    for (BenchPlatform* p : {&a, &b, &c})
+    for (CountingPlatform* p : {&a, &b, &c})
         p->start_graphics(driver, mode, " ");
     a.put_pixel(1, 2, 3);
     a.put_pixel(4, 5, 6);
@@ -361,9 +361,9 @@ TEST(CountDifferingTest, ComparesPositionByPositionPlusTheLengthDifference)
 }
 
 }  // namespace
-}  // namespace pd::bench
+}  // namespace pd
 
 namespace pd::testing_support {
-using PeerTypes = testing::Types<bench::DoubleArithmetic, bench::Mpfr40Arithmetic, bench::Boost40Arithmetic>;
+using PeerTypes = testing::Types<DoubleArithmetic, Mpfr40Arithmetic, Boost40Arithmetic>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Peers, LoopArithmeticTest, PeerTypes, ArithmeticNames);
 }  // namespace pd::testing_support

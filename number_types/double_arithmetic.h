@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/sweep/peer_support.h"
+#include "number_types/exact_parts.h"
 #include "real48/bits.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace pd::bench {
+namespace pd {
 
 // The sweep loop's operations on the machine's binary64 double, rounded to
 // nearest with ties to even by the hardware. The constants arrive exactly:
@@ -45,4 +45,4 @@ struct DoubleArithmetic {
     static LabelText label(Number x, int width) { return label_from_double(x, width); }
 };
 
-}  // namespace pd::bench
+}  // namespace pd

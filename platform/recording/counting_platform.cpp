@@ -1,8 +1,8 @@
-#include "bench/sweep/bench_platform.h"
+#include "platform/recording/counting_platform.h"
 
 #include <algorithm>
 
-namespace pd::bench {
+namespace pd {
 
 namespace {
 
@@ -13,28 +13,28 @@ constexpr std::size_t reserved_calls = 1 << 20;
 }  // namespace
 
 // The base only keeps a reference to the screen, constructed next.
-BenchPlatform::BenchPlatform(Record record) : ForwardingPlatform(m_screen), m_record(record)
+CountingPlatform::CountingPlatform(Record record) : ForwardingPlatform(m_screen), m_record(record)
 {
     if (m_record == Record::calls)
         m_calls.reserve(reserved_calls);
 }
 
-void BenchPlatform::exit_process(int code, std::string_view /*console_line*/)
+void CountingPlatform::exit_process(int code, std::string_view /*console_line*/)
 {
-    throw BenchExit {code};
+    throw CountingExit {code};
 }
 
-void BenchPlatform::Screen::exit_process(int code, std::string_view /*console_line*/)
+void CountingPlatform::Screen::exit_process(int code, std::string_view /*console_line*/)
 {
-    throw BenchExit {code};
+    throw CountingExit {code};
 }
 
-void BenchPlatform::Screen::wait_for_input(KeyBuffer& keys)
+void CountingPlatform::Screen::wait_for_input(KeyBuffer& keys)
 {
     keys.push_char(13);  // a key is always at hand
 }
 
-void BenchPlatform::put_pixel(int x, int y, std::uint16_t colour)
+void CountingPlatform::put_pixel(int x, int y, std::uint16_t colour)
 {
     ForwardingPlatform::put_pixel(x, y, colour);
     const PackedPixel p = pack_pixel(x, y, colour);
@@ -44,7 +44,7 @@ void BenchPlatform::put_pixel(int x, int y, std::uint16_t colour)
         m_calls.push_back(p);
 }
 
-void BenchPlatform::draw_text(int x, int y, std::string_view text)
+void CountingPlatform::draw_text(int x, int y, std::string_view text)
 {
     ForwardingPlatform::draw_text(x, y, text);
     if (m_record == Record::calls)
@@ -60,4 +60,4 @@ std::uint64_t count_differing(const std::vector<PackedPixel>& a, const std::vect
     return differing;
 }
 
-}  // namespace pd::bench
+}  // namespace pd

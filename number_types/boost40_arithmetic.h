@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/sweep/peer_support.h"
+#include "number_types/exact_parts.h"
 #include "real48/bits.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace pd::bench {
+namespace pd {
 
 // A 40-bit binary float of Boost.Multiprecision: fixed-size storage, no
 // allocator, and no expression templates, since every step of the sweep is
@@ -67,4 +67,4 @@ struct Boost40Arithmetic {
     static LabelText label(const Number& x, int width) { return label_from_double(x.convert_to<double>(), width); }
 };
 
-}  // namespace pd::bench
+}  // namespace pd

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace pd::bench {
+namespace pd {
 
-// What BenchPlatform::exit_process throws: the run is over. Not derived from
+// What CountingPlatform::exit_process throws: the run is over. Not derived from
 // std::exception, so nothing on the way up mistakes it for an error.
-struct BenchExit {
+struct CountingExit {
     int code;
 };
 
@@ -28,15 +28,15 @@ constexpr PackedPixel pack_pixel(int x, int y, std::uint16_t colour)
 // a ScreenPlatform with no display, keeping a count and a running hash of
 // the put_pixel calls and, when asked for, the calls themselves. It never
 // waits: no key arrives during the sweep, and the final read_key gets one at
-// once. exit_process throws BenchExit, so one process can run many sweeps.
-class BenchPlatform final : public ForwardingPlatform {
+// once. exit_process throws CountingExit, so one process can run many sweeps.
+class CountingPlatform final : public ForwardingPlatform {
 public:
     enum class Record : std::uint8_t {
         count_only,  // count and hash: what the timed runs use
         calls,       // also every put_pixel call and every text drawn, in order
     };
 
-    explicit BenchPlatform(Record record = Record::count_only);
+    explicit CountingPlatform(Record record = Record::count_only);
 
     std::uint64_t put_pixel_calls() const { return m_put_pixel_calls; }
     // An FNV-1a-style hash over the packed calls (one 64-bit word per step), in
@@ -96,4 +96,4 @@ private:
 // one run has beyond the end of the other.
 std::uint64_t count_differing(const std::vector<PackedPixel>& a, const std::vector<PackedPixel>& b);
 
-}  // namespace pd::bench
+}  // namespace pd

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace pd::bench {
+namespace pd {
 
 // A Real48 as sign, 40-bit integer significand and power of two:
 // value = (negative ? -1 : 1) * significand * 2^power; zero has significand 0.
@@ -39,4 +39,4 @@ inline LabelText label_from_double(double x, int width)
     return label;
 }
 
-}  // namespace pd::bench
+}  // namespace pd

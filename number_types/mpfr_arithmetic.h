@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/sweep/peer_support.h"
+#include "number_types/exact_parts.h"
 #include "real48/bits.h"
 #include "sweep/label_text.h"
 #include "sweep/variants.h"
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace pd::bench {
+namespace pd {
 
 // An MPFR number of Bits bits' precision (at most one limb's 64) whose limb
 // lives inside the object, through MPFR's custom-allocation interface:
@@ -133,4 +133,4 @@ using Mpfr40 = MpfrNumber<40>;
 using Mpfr40Arithmetic = MpfrArithmetic<40>;
 using Mpfr53Arithmetic = MpfrArithmetic<53>;
 
-}  // namespace pd::bench
+}  // namespace pd
