@@ -25,11 +25,13 @@ template <class A, bool exact>
 void render_with(Picture& picture, int threads)
 {
     const auto began = std::chrono::steady_clock::now();
-    const Checked<View> view = view_of(picture.region(), picture.size());
-    if (!view.ok()) {
-        picture.finish(view.error, {}, 0);
+    // Checked and planned once: the Real48 render draws the grid the check made.
+    const Checked<PlannedView> planned = plan_region(picture.region(), picture.size());
+    if (!planned.ok()) {
+        picture.finish(planned.error, {}, 0);
         return;
     }
+    const View& view = planned.value->view;
     tbb::task_group_context context;
     picture.on_cancel([&context] { context.cancel_group_execution(); });
     RenderControl control;
@@ -41,9 +43,9 @@ void render_with(Picture& picture, int threads)
     control.overflow = OverflowHandling::mark;
     RenderOutcome outcome;
     if constexpr (exact)
-        outcome = render_view<A>(*view.value, picture.canvas(), control);
+        outcome = render_view<A>(view, planned.value->grid, picture.canvas(), control);
     else
-        outcome = render_view<A>(*view.value, own_loop, picture.canvas(), control);
+        outcome = render_view<A>(view, own_loop, picture.canvas(), control);
     picture.on_cancel({});
     if (outcome.status == RenderStatus::cancelled || picture.cancelled())
         return;

@@ -11,7 +11,7 @@ namespace pd::explorer {
 
 std::optional<std::string> save_picture_and_view(const Picture& picture, const SaveNames& names)
 {
-    const Checked<View> view = view_of(picture.region(), picture.size());
+    const Checked<View> view = region_view(picture.region(), picture.size());
     if (!view.ok())
         return view.error;
     try {
@@ -49,7 +49,7 @@ std::function<std::string(const Picture&)> saver_into(std::filesystem::path fold
 std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem::path folder)
 {
     return [folder = std::move(folder)](const Region& region, Size size) -> std::string {
-        const Checked<View> view = view_of(region, size);
+        const Checked<View> view = region_view(region, size);
         if (!view.ok())
             return view.error;
         std::string problem;
@@ -82,7 +82,7 @@ std::optional<ViewRegion> read_view_region(const std::string& path, std::string*
     ViewRegion result;
     result.region = variant_region(view.variant);
     result.size = {view.width, view.height};
-    const Checked<View> same = view_of(result.region, result.size);
+    const Checked<View> same = region_view(result.region, result.size);
     result.exact = same.ok() && same_view(*same.value, view);
     return result;
 }

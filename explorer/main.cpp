@@ -19,6 +19,7 @@
 
 namespace {
 
+using namespace pd;
 using namespace pd::explorer;
 
 std::optional<Size> parse_size(const std::string& text)

@@ -2,10 +2,11 @@
 
 #include "real48/real48_bits.h"
 #include "sweep/format.h"
+#include "sweep/checked_real48_arithmetic.h"
+#include "views/loop_walk.h"
 #include "views/view.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 
 namespace pd::explorer {
@@ -18,29 +19,6 @@ constexpr Real48 quarter = Real48::from_words(0x007F, 0x0000, 0x0000);  // 0.25
 bool within_range(Real48 x)
 {
     return x.exponent() <= largest_exponent;
-}
-
-// x in scientific notation with four significant digits, no padding: "3.750E+00".
-std::string short_text(Real48 x)
-{
-    const LabelText text = format_real48(x, 10);
-    std::string s(text.view());
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
-// How many columns a loop from low to high in steps of step draws, as the
-// renderer's column loop runs it (the `greater` end test), counting no
-// further than limit + 1.
-int loop_count(Real48 low, Real48 step, Real48 high, int limit)
-{
-    Real48 value = low;
-    int count = 0;
-    do {
-        ++count;
-        value = add(value, step);
-    } while (!(compare(value, high) > 0) && count <= limit);
-    return count;
 }
 
 // Why low .. high in `pixels` steps cannot be drawn, or nothing.
@@ -57,10 +35,12 @@ std::optional<std::string> axis_problem(std::string_view axis, Real48 low, Real4
     // The loop runs pixels + 1 times when every addition advances by about a
     // step; at the precision wall the additions round to much less (or to
     // nothing), and the loop would run on far beyond the diagram.
-    if (step.is_zero() || loop_count(low, step, high, pixels + 2) > pixels + 2) {
+    std::vector<Real48Bits> values;
+    if (walk_loop<CheckedReal48Arithmetic>(Real48Bits(low), Real48Bits(step), Real48Bits(high), EndTest::greater,
+                                    static_cast<std::size_t>(pixels) + 2, values) != LoopEnd::ended) {
         const Real48 bound = compare(low.magnitude(), high.magnitude()) > 0 ? low : high;
-        return std::string(axis) + " step " + short_text(step) + " is finer than Real48 resolves beside " +
-               short_text(bound) + " at " + std::to_string(pixels) + " " + std::string(unit);
+        return std::string(axis) + " step " + format_real48_trimmed(step, 10) + " is finer than Real48 resolves beside " +
+               format_real48_trimmed(bound, 10) + " at " + std::to_string(pixels) + " " + std::string(unit);
     }
     return std::nullopt;
 }
@@ -80,43 +60,6 @@ Region with_starts(Region region, Real48 low, Real48 high)
 }
 
 }  // namespace
-
-bool same_region(const Region& a, const Region& b)
-{
-    return a.map == b.map && a.param_low.words() == b.param_low.words() &&
-           a.param_high.words() == b.param_high.words() && a.start_low.words() == b.start_low.words() &&
-           a.start_high.words() == b.start_high.words() && a.iterations == b.iterations &&
-           a.divergence_colour == b.divergence_colour;
-}
-
-Real48 real48_from_int(std::int32_t n)
-{
-    if (n == 0)
-        return Real48 {};
-    const bool negative = n < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t {0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(n))
-                                             : static_cast<std::uint64_t>(n);
-    const int width = std::bit_width(magnitude);  // 1..32
-    const std::uint64_t significand = magnitude << (40 - width);
-    // value = significand * 2^(e - 168) = magnitude, so e = 128 + width.
-    const std::uint64_t exponent = static_cast<std::uint64_t>(128 + width);
-    const std::uint64_t fraction = significand & ((std::uint64_t {1} << 39) - 1);
-    return Real48Bits::from_image(exponent | fraction << 8 | (negative ? std::uint64_t {1} << 47 : 0)).to_real48();
-}
-
-Region variant_region(const SweepVariant& v)
-{
-    Region r;
-    r.map = v.map_kind;
-    r.param_low = v.param_first;
-    r.param_high = v.param_end;
-    r.start_low = v.start_first;
-    r.start_high = v.start_end;
-    r.iterations = v.iterations;
-    if (v.divergence_test)
-        r.divergence_colour = v.divergence_colour;
-    return r;
-}
 
 const std::array<Preset, 6>& presets()
 {
@@ -168,24 +111,9 @@ std::optional<std::string> resolution_problem(const Region& region, Size size)
         return problem;
     // What the renderer checks besides; with the checks above it finds
     // nothing more, and the explorer can never show a region it refuses.
-    if (const Checked<View> view = view_of(region, size); !view.ok())
+    if (const Checked<View> view = region_view(region, size); !view.ok())
         return view.error;
     return std::nullopt;
-}
-
-Checked<View> view_of(const Region& region, Size size)
-{
-    pd::Region r;
-    r.map = region.map;
-    r.param_low = region.param_low;
-    r.param_high = region.param_high;
-    r.start_low = region.start_low;
-    r.start_high = region.start_high;
-    r.width = size.width;
-    r.height = size.height;
-    r.iterations = region.iterations;
-    r.divergence_colour = region.divergence_colour;
-    return region_view(r);
 }
 
 std::optional<Region> zoomed_to(const Region& region, Size size, Pixel from, Pixel to)

@@ -16,40 +16,16 @@
 // gestures is the same region, bit for bit, on any machine.
 namespace pd::explorer {
 
-// A rectangle of a map's plane, drawn as a region view (views/view.h) at
-// whatever size the diagram has: param from param_low (column 0) towards
-// param_high, start from start_low (bottom row) towards start_high.
-struct Region {
-    MapKind map = MapKind::logistic;
-    Real48 param_low, param_high;
-    Real48 start_low, start_high;
-    std::int16_t iterations = 8;
-    std::optional<std::uint8_t> divergence_colour;  // nothing: no divergence test
-};
-
-// The diagram's size in pixels; each side at least 1.
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend constexpr bool operator==(const Size&, const Size&) = default;
-};
+// The region on the screen is a views Region (views/view.h), drawn as its
+// region view at whatever Size the diagram has: param from param_low
+// (column 0) towards param_high, start from start_low (bottom row) towards
+// start_high.
 
 // A pixel of the diagram: x from 0 at the left, y from 0 at the top.
 struct Pixel {
     int x = 0;
     int y = 0;
 };
-
-// Bit-for-bit equality of every field (words, not values: regions are
-// compared as what they are, the same constants or not).
-bool same_region(const Region& a, const Region& b);
-
-// The Real48 equal to n, exactly (every 32-bit integer fits in 40 bits).
-Real48 real48_from_int(std::int32_t n);
-
-// The region a sweep variant covers: its first and end values, its map,
-// iterations and divergence test.
-Region variant_region(const SweepVariant& variant);
 
 /*----------------------------------------------------------------------------
 | The six programs' data regions
@@ -84,10 +60,6 @@ Real48 start_step(const Region& region, Size size);
 // same steps reach there.
 Real48 param_at(const Region& region, Size size, int x);
 Real48 start_at(const Region& region, Size size, int y);
-
-// The region view of the region at this size, or the renderer's line on why
-// it cannot be drawn.
-Checked<View> view_of(const Region& region, Size size);
 
 // Regions stay within +-2^32: every zoom and pan product then lies far inside
 // the Real48 range, and no region operation can overflow.

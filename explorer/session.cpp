@@ -87,7 +87,7 @@ void Session::start_render()
         m_main = std::make_shared<Picture>(m_nav.region(), m_size, NumberType::real48);
         m_services.pictures->submit(m_main);
         m_progress = "rendering";
-        m_view = view_of(m_nav.region(), m_size);
+        m_view = region_view(m_nav.region(), m_size);
         if (m_view->ok()) {
             auto grid = plan_view(*m_view->value);
             if (grid.ok())

@@ -25,12 +25,6 @@ StatusText line_of(std::string text, Rgb32 colour)
     return line;
 }
 
-std::string trimmed(std::string s)
-{
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
 void fill(std::span<Rgb32> pixels, int width, int x, int y, int w, int h, Rgb32 colour)
 {
     const int height = static_cast<int>(pixels.size()) / width;
@@ -155,7 +149,7 @@ StatusContent status_content(const StatusFacts& f)
     where += "  " + std::to_string(f.size.width) + "x" + std::to_string(f.size.height);
     where += "  depth " + std::to_string(f.depth);
     if (f.magnification)
-        where += "  zoom x" + trimmed(std::string(format_real48(*f.magnification, 9).view()));
+        where += "  zoom x" + format_real48_trimmed(*f.magnification, 9);
     if (!f.progress.empty())
         where += "  " + f.progress;
     lines[where_line] = line_of(where, text_grey);

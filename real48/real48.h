@@ -25,6 +25,8 @@ constexpr Real48 divide(Real48 x, Real48 y, std::source_location where = std::so
 constexpr std::weak_ordering compare(Real48 x, Real48 y);
 // Nearest integer, halves away from zero.
 constexpr std::int32_t round_to_int32(Real48 x, std::source_location where = std::source_location::current());
+// The Real48 equal to n, exactly (every 32-bit integer fits in 40 bits).
+constexpr Real48 real48_from_int(std::int32_t n);
 
 // "0083 0000 A000"
 std::string to_words_string(Real48 x);
@@ -69,6 +71,11 @@ PD_ALWAYS_INLINE constexpr std::weak_ordering compare(Real48 x, Real48 y)
 PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_location where)
 {
     return round_to_int32(Real48Bits(x), where);
+}
+
+PD_ALWAYS_INLINE constexpr Real48 real48_from_int(std::int32_t n)
+{
+    return from_int32(n).to_real48();
 }
 
 }  // namespace pd

@@ -2,6 +2,7 @@
 
 #include "real48/working.h"
 
+#include <bit>
 #include <cstdint>
 
 namespace pd {
@@ -29,6 +30,23 @@ PD_ALWAYS_INLINE constexpr Int32Outcome round_to_int32_outcome(Real48Bits x)
     if (n > 0x7FFFFFFF)
         return {0, true};
     return {static_cast<std::int32_t>(n), false};
+}
+
+// The value equal to n, exactly: every 32-bit integer fits in the 40-bit
+// significand.
+PD_ALWAYS_INLINE constexpr Real48Bits from_int32(std::int32_t n)
+{
+    if (n == 0)
+        return Real48Bits {};
+    const bool negative = n < 0;
+    const std::uint64_t magnitude =
+        negative ? std::uint64_t {0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
+    const int width = std::bit_width(magnitude);  // 1..32
+    // value = significand * 2^(e - 168) = magnitude, so e = 128 + width; the
+    // top bit of the significand is the hidden one, where the sign goes.
+    const std::uint64_t fraction = (magnitude << (40 - width)) & ((std::uint64_t {1} << 39) - 1);
+    return Real48Bits::from_image(static_cast<std::uint64_t>(128 + width) | fraction << 8 |
+                                  (negative ? std::uint64_t {1} << 47 : 0));
 }
 
 // The same, with run-time error 207 raised at `where` where it does not fit.

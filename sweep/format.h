@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace pd {
 
@@ -18,6 +19,16 @@ namespace pd {
 // differ from the exactly rounded decimal; the steps define the text.
 // Every value converts, the smallest and the largest included.
 constexpr LabelText format_real48(Real48 x, int width);
+
+// The same text without the blanks in front, for a reading in running text:
+// "3.750E+00" for width 10.
+inline std::string format_real48_trimmed(Real48 x, int width)
+{
+    const LabelText text = format_real48(x, width);
+    std::string s(text.view());
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
 
 namespace detail {
 

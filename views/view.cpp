@@ -16,25 +16,6 @@ namespace {
 
 constexpr bool same_bits(Real48 a, Real48 b) { return a.words() == b.words(); }
 
-// n exactly, for 0 <= n < 2^31.
-Real48 real48_of(int n)
-{
-    if (n == 0)
-        return Real48 {};
-    const auto u = static_cast<std::uint64_t>(n);
-    const int top = std::bit_width(u) - 1;  // 2^top <= n
-    const std::uint64_t m = u << (39 - top);
-    return Real48Bits::from_image((m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(129 + top))
-        .to_real48();
-}
-
-std::string short_decimal(Real48 x)
-{
-    const LabelText t = format_real48(x, 11);
-    std::string s(t.view());
-    return s.substr(s.find_first_not_of(' '));
-}
-
 std::string check_shape(const View& view)
 {
     const auto side = [](const char* name, int value) {
@@ -84,9 +65,9 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
             // Half a unit in the last place of v is the least step that moves it.
             const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
             line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
-                    "; steps below about " + short_decimal(half_unit) + " leave it unchanged";
+                    "; steps below about " + format_real48_trimmed(half_unit, 11) + " leave it unchanged";
             if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
-                line += ", " + short_decimal(ratio->to_real48()) + " times this step";
+                line += ", " + format_real48_trimmed(ratio->to_real48(), 11) + " times this step";
         }
         return Failure::failure(line);
     }
@@ -154,12 +135,32 @@ std::optional<View> find_preset(std::string_view name)
     return std::nullopt;
 }
 
-Checked<View> region_view(const Region& r)
+bool same_region(const Region& a, const Region& b)
 {
-    using Failure = Checked<View>;
+    return a.map == b.map && same_bits(a.param_low, b.param_low) && same_bits(a.param_high, b.param_high) &&
+           same_bits(a.start_low, b.start_low) && same_bits(a.start_high, b.start_high) &&
+           a.iterations == b.iterations && a.divergence_colour == b.divergence_colour;
+}
+
+Region variant_region(const SweepVariant& v)
+{
+    Region r;
+    r.map = v.map_kind;
+    r.param_low = v.param_first;
+    r.param_high = v.param_end;
+    r.start_low = v.start_first;
+    r.start_high = v.start_end;
+    r.iterations = v.iterations;
+    r.divergence_colour = v.divergence_test ? std::optional<std::uint8_t>(v.divergence_colour) : std::nullopt;
+    return r;
+}
+
+Checked<PlannedView> plan_region(const Region& r, Size size)
+{
+    using Failure = Checked<PlannedView>;
     View view;
-    view.width = r.width;
-    view.height = r.height;
+    view.width = size.width;
+    view.height = size.height;
     view.label = false;
     SweepVariant& v = view.variant;
     v.map_kind = r.map;
@@ -187,7 +188,7 @@ Checked<View> region_view(const Region& r)
         const auto width = checked::subtract(Real48Bits(high), Real48Bits(low));
         if (!width)
             return Checked<Axis>::failure(range + ": its width overflows Real48");
-        const Real48Bits count(real48_of(n));
+        const Real48Bits count(real48_from_int(n));
         const auto step = checked::divide(*width, count);
         const auto scale = checked::divide(count, *width);
         if (!step || !scale)
@@ -195,10 +196,10 @@ Checked<View> region_view(const Region& r)
                                           describe(width->to_real48()) + " overflows Real48");
         return {Axis {step->to_real48(), scale->to_real48()}, {}};
     };
-    const auto param = axis("param", r.param_low, r.param_high, r.width);
+    const auto param = axis("param", r.param_low, r.param_high, size.width);
     if (!param.ok())
         return Failure::failure(param.error);
-    const auto start = axis("start", r.start_low, r.start_high, r.height);
+    const auto start = axis("start", r.start_low, r.start_high, size.height);
     if (!start.ok())
         return Failure::failure(start.error);
 
@@ -212,20 +213,18 @@ Checked<View> region_view(const Region& r)
     v.start_end = r.start_high;
     v.row_origin = r.start_low;
     v.row_scale = start.value->scale;
-    view.row_base = real48_of(r.height - 1);
+    view.row_base = real48_from_int(size.height - 1);
 
-    if (std::string error = validate_view(view); !error.empty())
-        return Failure::failure(error);
-    return {view, {}};
+    Checked<ViewGrid> grid = plan_view(view);
+    if (!grid.ok())
+        return Failure::failure(std::move(grid.error));
+    return {PlannedView {view, std::move(*grid.value)}, {}};
 }
 
 std::optional<Region> region_of(const View& view)
 {
-    const SweepVariant& v = view.variant;
-    Region r {v.map_kind,   v.param_first, v.param_end,       v.start_first,
-              v.start_end,  view.width,    view.height,       v.iterations,
-              v.divergence_test ? std::optional<std::uint8_t>(v.divergence_colour) : std::nullopt};
-    const Checked<View> same = region_view(r);
+    const Region r = variant_region(view.variant);
+    const Checked<View> same = region_view(r, {view.width, view.height});
     if (!same.ok() || !same_view(*same.value, view))
         return std::nullopt;
     return r;
@@ -233,18 +232,24 @@ std::optional<Region> region_of(const View& view)
 
 Checked<View> resized_view(const View& view, int width, int height)
 {
-    std::optional<Region> region = region_of(view);
+    const std::optional<Region> region = region_of(view);
     if (!region)
         return Checked<View>::failure("only a region's view can be drawn at another size; this one's constants are "
                                       "not a region's (a preset's are the program's own)");
-    region->width = width;
-    region->height = height;
-    return region_view(*region);
+    return region_view(*region, {width, height});
 }
 
-Checked<View> region_view(const RegionText& r)
+Checked<View> region_view(const Region& region, Size size)
 {
-    Region region {r.map, {}, {}, {}, {}, r.width, r.height, r.iterations, r.divergence_colour};
+    Checked<PlannedView> planned = plan_region(region, size);
+    if (!planned.ok())
+        return Checked<View>::failure(std::move(planned.error));
+    return {planned.value->view, {}};
+}
+
+Checked<View> region_view(const RegionText& r, Size size)
+{
+    Region region {r.map, {}, {}, {}, {}, r.iterations, r.divergence_colour};
     const struct {
         const char* name;
         const std::string& text;
@@ -261,7 +266,7 @@ Checked<View> region_view(const RegionText& r)
             return Checked<View>::failure(std::string(n.name) + ": " + parsed.error);
         n.value = parsed.value;
     }
-    return region_view(region);
+    return region_view(region, size);
 }
 
 Checked<ViewGrid> plan_view(const View& view)

@@ -41,7 +41,16 @@ struct Checked {
     static Checked failure(std::string line) { return {std::nullopt, std::move(line)}; }
 };
 
-// A region of either map on a W x H picture:
+// A picture's size in pixels.
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+// A rectangle of either map's plane: param from a towards b, start from c
+// towards d, with the iterations and divergence test of its orbits. Drawn on
+// a W x H picture it is the view
 //   param_first = a, param_step = (b - a) / W, column_origin = a, column_scale = W / (b - a),
 //   start_first = c, start_step = (d - c) / H, row_origin = c, row_scale = H / (d - c),
 //   row_base = H - 1 (start c on the bottom row, larger starts higher),
@@ -51,14 +60,20 @@ struct Region {
     MapKind map = MapKind::logistic;
     Real48 param_low, param_high;  // a, b
     Real48 start_low, start_high;  // c, d
-    int width = 640;
-    int height = 480;
     int iterations = 8;
     std::optional<std::uint8_t> divergence_colour = 14;  // nothing: no divergence test
 };
 
-// The region's view, or why it cannot be drawn (see validate_view).
-Checked<View> region_view(const Region& region);
+// Bit-for-bit equality of every field (words, not values: regions are
+// compared as what they are, the same constants or not).
+bool same_region(const Region& a, const Region& b);
+
+// The region a sweep variant covers: its first and end values, its map,
+// iterations and divergence test.
+Region variant_region(const SweepVariant& variant);
+
+// The region's view at this size, or why it cannot be drawn (see plan_view).
+Checked<View> region_view(const Region& region, Size size);
 
 // The region whose view this is (every constant as region_view makes it),
 // or nothing: a preset's view is none (its row_base, label and steps are
@@ -74,12 +89,10 @@ Checked<View> resized_view(const View& view, int width, int height);
 struct RegionText {
     MapKind map = MapKind::logistic;
     std::string param_low, param_high, start_low, start_high;
-    int width = 640;
-    int height = 480;
     int iterations = 8;
     std::optional<std::uint8_t> divergence_colour = 14;
 };
-Checked<View> region_view(const RegionText& region);
+Checked<View> region_view(const RegionText& region, Size size);
 
 // Everything of a view that does not depend on the orbits, in Real48: the
 // param of every column in sweep order with its pixel column, the start of
@@ -108,6 +121,15 @@ std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 s
 
 // plan_view's error line, or the empty text for a view that can be drawn.
 std::string validate_view(const View& view);
+
+// A view with the grid its check made, so that it is planned once.
+struct PlannedView {
+    View view;
+    ViewGrid grid;
+};
+
+// region_view's view with its grid.
+Checked<PlannedView> plan_region(const Region& region, Size size);
 
 // "-4.98 (C383 28F5 9F5C)": a value as people and as the view file read it.
 std::string describe(Real48 x);

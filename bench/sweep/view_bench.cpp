@@ -21,7 +21,7 @@ namespace {
 // logwide's data region at any size.
 View logwide_region(int width, int height)
 {
-    return *region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", width, height, 8, 14}).value;
+    return *region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {width, height}).value;
 }
 
 void bm_view(benchmark::State& state, int width, int height, int threads)

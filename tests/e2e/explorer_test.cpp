@@ -21,8 +21,8 @@
 namespace pd::e2e {
 namespace {
 
-using explorer::Region;
-using explorer::Size;
+using pd::Region;
+using pd::Size;
 
 const std::string explorer_path = PD_EXPLORER;
 const std::string sweep_render = PD_SWEEP_RENDER;
@@ -228,7 +228,7 @@ TEST_P(ExplorerGesture, MovesTheRegionAsComputedInReal48)
     ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();
     const Region saved = region_of_view(lines[1]);
     const Region wanted = c.expected(explorer::presets()[0].region);
-    EXPECT_TRUE(explorer::same_region(saved, wanted))
+    EXPECT_TRUE(same_region(saved, wanted))
         << "saved param " << to_string(saved.param_low) << " .. " << to_string(saved.param_high) << ", start "
         << to_string(saved.start_low) << " .. " << to_string(saved.start_high) << ", iterations " << saved.iterations;
     EXPECT_EQ(difference(view_picture(lines[1], dir), read_picture(lines[0])), "");

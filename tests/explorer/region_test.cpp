@@ -74,27 +74,6 @@ testing::AssertionResult near(Real48 actual, const mpq_class& wanted, int ulps, 
 const Region& logwide() { return presets()[0].region; }
 
 /*----------------------------------------------------------------------------
-| Integers
-*----------------------------------------------------------------------------*/
-
-TEST(RealFromInt, GivesTheIntegerExactly)
-{
-    struct Case {
-        std::int32_t n;
-        Real48::Words words;
-    };
-    const Case cases[] = {
-        {0, {0x0000, 0x0000, 0x0000}},    {1, {0x0081, 0x0000, 0x0000}},  {-1, {0x0081, 0x0000, 0x8000}},
-        {-5, {0x0083, 0x0000, 0xA000}},   {400, {0x0089, 0x0000, 0x4800}}, {1000, {0x008A, 0x0000, 0x7A00}},
-        {640, {0x008A, 0x0000, 0x2000}},  {INT_MIN, {0x00A0, 0x0000, 0x8000}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(real48_from_int(c.n).words(), c.words) << c.n;
-    for (const std::int32_t n : {2, 3, 479, 1919, 16384, -16383, 123456789, INT_MAX, INT_MIN + 1})
-        EXPECT_EQ(exact(real48_from_int(n)), mpq_class(std::to_string(n))) << n;
-}
-
-/*----------------------------------------------------------------------------
 | Presets
 *----------------------------------------------------------------------------*/
 

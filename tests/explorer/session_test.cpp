@@ -424,7 +424,7 @@ TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
     f.session->point_at(Pixel {30, 23});
     f.session->key({Key::character, 'o'});
     ASSERT_TRUE(f.session->orbit_panel().has_value());
-    const Checked<View> view = view_of(f.session->navigator().region(), {64, 48});
+    const Checked<View> view = region_view(f.session->navigator().region(), {64, 48});
     const auto grid = plan_view(*view.value);
     const OrbitTable expected = orbit_table(*view.value, *grid.value, *grid_point_at_pixel(*view.value, *grid.value, 30, 23));
     EXPECT_EQ(f.session->orbit_panel()->param.words(), expected.param.words());

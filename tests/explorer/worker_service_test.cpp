@@ -119,7 +119,7 @@ TEST(RenderPicture, MarksOverflowedOrbitsAndKeepsThePicture)
     EXPECT_EQ(picture.error(), "");
     EXPECT_GT(picture.overflowed_orbits(), 1000u);
 
-    const Checked<View> view = view_of(region, size);
+    const Checked<View> view = region_view(region, size);
     ASSERT_TRUE(view.ok());
     Canvas expected(size.width, size.height);
     RenderControl control;

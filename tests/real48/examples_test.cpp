@@ -297,5 +297,33 @@ TEST_P(RoundTable, GivesNearestInteger)
 INSTANTIATE_TEST_SUITE_P(Real48, RoundTable, testing::ValuesIn(round_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FromInt, GivesTheIntegerExactly)
+{
+    struct Case {
+        std::int32_t n;
+        Words words;
+    };
+    const Case cases[] = {
+        {0, {0x0000, 0x0000, 0x0000}},    {1, {0x0081, 0x0000, 0x0000}},   {-1, {0x0081, 0x0000, 0x8000}},
+        {-5, {0x0083, 0x0000, 0xA000}},   {400, {0x0089, 0x0000, 0x4800}}, {1000, {0x008A, 0x0000, 0x7A00}},
+        {640, {0x008A, 0x0000, 0x2000}},  {479, {0x0089, 0x0000, 0x6F80}}, {INT32_MIN, {0x00A0, 0x0000, 0x8000}},
+        {INT32_MAX, {0x009F, 0xFFFE, 0x7FFF}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(real48_from_int(c.n).words(), c.words) << c.n;
+    // The value from the bits alone: significand * 2^(exponent - 168), with
+    // nothing below the integer part.
+    for (const std::int32_t n : {2, 3, 479, 1919, 16384, -16383, 123456789, INT32_MAX, INT32_MIN + 1}) {
+        const Real48 x = real48_from_int(n);
+        const int shift = 168 - static_cast<int>(x.exponent());
+        ASSERT_GE(shift, 8) << n;
+        const std::uint64_t m = x.significand();
+        EXPECT_EQ(m & ((std::uint64_t {1} << shift) - 1), 0u) << n;
+        const auto magnitude = static_cast<std::int64_t>(m >> shift);
+        EXPECT_EQ(x.is_negative() ? -magnitude : magnitude, n);
+        EXPECT_EQ(round_to_int32(x), n);
+    }
+}
+
 }  // namespace
 }  // namespace pd

@@ -79,8 +79,7 @@ TEST(OwnLoop, InReal48DrawsWhatTheExactRendererDraws)
     // And a region view, on one thread and on many.
     for (const int threads : {1, 7}) {
         const SweepVariant& q = variants::quadzoom;
-        const Checked<View> view = region_view(Region {q.map_kind, q.param_first, q.param_end, q.start_first, q.start_end,
-                                                       333, 251, q.iterations, q.divergence_colour});
+        const Checked<View> view = region_view(variant_region(q), {333, 251});
         ASSERT_TRUE(view.ok()) << view.error;
         Canvas exact(333, 251);
         Canvas whole_loop(333, 251);

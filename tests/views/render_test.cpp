@@ -147,6 +147,7 @@ std::unique_ptr<RecordingPlatform> reference_sweep(const View& view)
 struct RegionCase {
     const char* name;
     RegionText region;
+    Size size;
 };
 
 void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
@@ -154,17 +155,17 @@ void PrintTo(const RegionCase& c, std::ostream* os) { *os << c.name; }
 const RegionCase region_cases[] = {
     // The first row of every column is searched (start above 0) and compared
     // with the last row of the column before.
-    {"logistic_positive_starts", {MapKind::logistic, "2.9", "4", "0.05", "0.95", 640, 480, 8, 14}},
-    {"logistic_twelve_steps", {MapKind::logistic, "-5", "7.8", "-1", "2", 640, 480, 12, 9}},
-    {"quadratic_around_zero", {MapKind::quadratic, "-2", "0.5", "-2", "2", 640, 480, 8, 14}},
-    {"logistic_without_divergence", {MapKind::logistic, "3.4", "3.99", "0.01", "0.99", 640, 480, 16, std::nullopt}},
+    {"logistic_positive_starts", {MapKind::logistic, "2.9", "4", "0.05", "0.95", 8, 14}, {640, 480}},
+    {"logistic_twelve_steps", {MapKind::logistic, "-5", "7.8", "-1", "2", 12, 9}, {640, 480}},
+    {"quadratic_around_zero", {MapKind::quadratic, "-2", "0.5", "-2", "2", 8, 14}, {640, 480}},
+    {"logistic_without_divergence", {MapKind::logistic, "3.4", "3.99", "0.01", "0.99", 16, std::nullopt}, {640, 480}},
 };
 
 class RegionView : public ::testing::TestWithParam<RegionCase> { };
 
 TEST_P(RegionView, MatchesTheRowByRowSweepWithAnyNumberOfThreads)
 {
-    const auto view = region_view(GetParam().region);
+    const auto view = region_view(GetParam().region, GetParam().size);
     ASSERT_TRUE(view.ok()) << view.error;
     const auto reference = reference_sweep(*view.value);
     const Canvas one = rendered(*view.value, 1);
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, RegionView, ::testing::ValuesIn(region_cases),
 // as in the one-thread order, however the columns are split among threads.
 TEST(RenderView, TheLaterParamWinsInASharedPixelColumn)
 {
-    auto view = region_view(RegionText {MapKind::logistic, "2.5", "4", "0.01", "0.99", 640, 480, 8, 14});
+    auto view = region_view(RegionText {MapKind::logistic, "2.5", "4", "0.01", "0.99", 8, 14}, {640, 480});
     ASSERT_TRUE(view.ok()) << view.error;
     // Half the scale: params 2k and 2k + 1 share a pixel column.
     view.value->variant.column_scale = multiply(view.value->variant.column_scale, Real48::from_words(0x0080, 0, 0));
@@ -355,7 +356,7 @@ TEST(RenderView, MarkingWithoutAnOverflowDrawsThePlainPicture)
 
 TEST(RenderView, ReportsEveryColumnOnceAndCountsTheParams)
 {
-    const auto view = region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 640, 120, 8, 14});
+    const auto view = region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 8, 14}, {640, 120});
     ASSERT_TRUE(view.ok()) << view.error;
     const auto grid = plan_view(*view.value);
     ASSERT_TRUE(grid.ok());

@@ -25,9 +25,10 @@ TEST(ViewFile, EveryPresetAndRegionComesBackBitForBit)
     std::vector<View> views;
     for (const auto& nv : variants::all)
         views.push_back(preset_view(*nv.variant));
-    for (const RegionText& r : {RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 1920, 1080, 8, 14},
-                                RegionText {MapKind::quadratic, "-2", "0.25", "-0.5", "1e-3", 33, 7, 20, std::nullopt}}) {
-        auto v = region_view(r);
+    for (const auto& [r, size] : {std::pair {RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, Size {1920, 1080}},
+                                  std::pair {RegionText {MapKind::quadratic, "-2", "0.25", "-0.5", "1e-3", 20, std::nullopt},
+                                             Size {33, 7}}}) {
+        auto v = region_view(r, size);
         ASSERT_TRUE(v.ok()) << v.error;
         views.push_back(*v.value);
     }

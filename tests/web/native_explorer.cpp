@@ -67,7 +67,7 @@ int preset_region(std::string_view name, const char* size)
     char end = 0;
     if (!index || std::sscanf(size, "%dx%d%c", &width, &height, &end) != 2)
         return usage();
-    const auto view = pd::explorer::view_of(pd::explorer::presets()[*index].region, {width, height});
+    const auto view = pd::region_view(pd::explorer::presets()[*index].region, {width, height});
     if (!view.ok())
         return fail(view.error);
     std::printf("%s\n", pd::view_to_json(*view.value).dump().c_str());

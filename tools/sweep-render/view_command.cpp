@@ -320,9 +320,9 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         const auto [a, b] = split_range("param", param);
         const auto [c, d] = split_range("start", start);
         const auto [w, h] = parse_size(size);
-        RegionText r {region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d, w, h, iterations,
+        RegionText r {region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d, iterations,
                       parse_divergence(divergence)};
-        auto v = region_view(r);
+        auto v = region_view(r, {w, h});
         if (!v.ok())
             fail(v.error);
         view = *v.value;

@@ -242,7 +242,7 @@ EMSCRIPTEN_KEEPALIVE int pd_load_preset_region(int index, int width, int height)
         message = "no preset " + std::to_string(index);
         return 1;
     }
-    const Checked<View> view = explorer::view_of(table[static_cast<std::size_t>(index)].region, {width, height});
+    const Checked<View> view = region_view(table[static_cast<std::size_t>(index)].region, {width, height});
     if (!view.ok()) {
         message = view.error;
         return 1;
