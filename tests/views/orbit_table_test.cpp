@@ -20,18 +20,19 @@ namespace {
 struct Case {
     const char* name;
     RegionText region;
+    Size size;
 };
 
 const Case cases[] = {
-    {"logistic_with_divergence", {MapKind::logistic, "-5", "7.8", "-1", "2", 64, 48, 8, 14}},
-    {"logistic_without_divergence", {MapKind::logistic, "-5", "7.8", "-1", "2", 64, 48, 8, std::nullopt}},
-    {"quadratic_twenty_iterations", {MapKind::quadratic, "-2", "0.25", "-2", "2", 40, 30, 20, 14}},
-    {"quadratic_without_divergence", {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 32, 24, 12, std::nullopt}},
+    {"logistic_with_divergence", {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {64, 48}},
+    {"logistic_without_divergence", {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {64, 48}},
+    {"quadratic_twenty_iterations", {MapKind::quadratic, "-2", "0.25", "-2", "2", 20, 14}, {40, 30}},
+    {"quadratic_without_divergence", {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {32, 24}},
 };
 
 View view_of(const Case& c)
 {
-    auto v = region_view(c.region);
+    auto v = region_view(c.region, c.size);
     EXPECT_TRUE(v.ok()) << v.error;
     return *v.value;
 }
@@ -150,7 +151,7 @@ TEST(OrbitTable, BothOrbitsAreTheMapStepByStep)
 // rounding of x_0, and the two types put x_2 on different sides.
 TEST(OrbitTable, TheFirstDisagreementNearAFixedPoint)
 {
-    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 320, 240, 20, 14});
+    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
     ASSERT_TRUE(view.ok());
     const auto grid = plan_view(*view.value);
     EXPECT_EQ(checked_table(*view.value, *grid.value, {160, 160}), 2);

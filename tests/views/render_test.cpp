@@ -312,9 +312,9 @@ MarkedReference marked_reference(const View& view)
 // beyond 4 or below -2 leave the range of Real48.
 TEST(RenderView, MarksEveryOverflowedOrbitAndKeepsSweeping)
 {
-    const auto region = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 640, 480, 8, std::nullopt});
+    const auto region = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {640, 480});
     ASSERT_TRUE(region.ok()) << region.error;
-    const auto small = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 96, 64, 12, std::nullopt});
+    const auto small = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
     ASSERT_TRUE(small.ok()) << small.error;
     for (const View& view : {*region.value, *small.value}) {
         const MarkedReference reference = marked_reference(view);

@@ -115,7 +115,7 @@ TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
     ASSERT_EQ(marked.status, 0) << marked.err;
     const auto stats = nlohmann::json::parse(marked.out);
 
-    const auto view = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 160, 120, 8, std::nullopt});
+    const auto view = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {160, 120});
     ASSERT_TRUE(view.ok());
     Canvas expected(160, 120);
     RenderControl control;
@@ -139,7 +139,7 @@ TEST_F(ViewCommand, TheOrbitOfAPlaceInBothTypes)
 {
     const std::vector<std::string> region {"--region", "logistic", "--param", "2.9:3.1", "--start", "0.6:0.7",
                                            "--size", "320x240", "--iterations", "20"};
-    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 320, 240, 20, 14});
+    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
     ASSERT_TRUE(view.ok());
     const auto grid = plan_view(*view.value);
     const OrbitTable expected = orbit_table(*view.value, *grid.value, {160, 160});
