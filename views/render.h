@@ -87,7 +87,7 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
 // The grid source of a view swept wholly in the number type of the
 // arithmetic, as a program written with that type would sweep it (see
 // peer_grid): param and start accumulated by its additions, each pixel
-// mapped in it, and the label its text of the last param. Where the Real48
+// mapped in it; no label is drawn. Where the Real48
 // grid keeps the programs' params and starts and changes only the orbits,
 // this is the whole loop in the other type, so its picture is the one that
 // type's program would draw.

@@ -60,7 +60,7 @@ Real48 real48_of(const N& x)
 // The one driver: runs the columns of a grid on the workers. rows_and_starts
 // holds the pixel rows, and the starts as Real48 for the lanes where
 // with_lanes; failure_at(column, row) gives the values an orbit overflowed
-// at; label() the text of the last param.
+// at; label() the text of the last param, or nothing where none is drawn.
 template <class A, class FailureAt, class Label>
 RenderOutcome render_grid(const View& view, const std::vector<typename A::Number>& params,
                           const std::vector<std::int16_t>& columns, const std::vector<typename A::Number>& starts,
@@ -117,8 +117,10 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
         outcome.error = orbit_overflow_line(*outcome.overflow);
         return outcome;
     }
-    if (view.label)
-        draw_label(view, label(), canvas);
+    if (view.label) {
+        if (const std::optional<LabelText> text = label())
+            draw_label(view, *text, canvas);
+    }
     return outcome;
 }
 
@@ -138,10 +140,10 @@ RenderOutcome render_real48_grid(const View& view, const ViewGrid& grid, Canvas&
     return render_grid<A>(
         view, params, grid.columns, starts, grid, true, canvas, control,
         [&](std::size_t c, std::size_t r) { return OrbitFailure {c, r, grid.params[c], grid.starts[r]}; },
-        [&] { return format_real48(grid.params.back(), label_width); });
+        [&] { return std::optional<LabelText>(format_real48(grid.params.back(), label_width)); });
 }
 
-// The whole loop in A (peer_grid).
+// The whole loop in A (peer_grid), with no label: the strip keeps what the orbits drew.
 template <class A>
 RenderOutcome render_own_grid(const View& view, Canvas& canvas, const RenderControl& control)
 {
@@ -157,7 +159,7 @@ RenderOutcome render_own_grid(const View& view, Canvas& canvas, const RenderCont
         [&](std::size_t c, std::size_t r) {
             return OrbitFailure {c, r, real48_of(peer->params[c]), real48_of(peer->starts[r])};
         },
-        [&] { return A::label(peer->params.back(), label_width); });
+        [] { return std::optional<LabelText>(); });
 }
 
 }  // namespace detail

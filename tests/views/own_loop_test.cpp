@@ -1,6 +1,7 @@
 // A view swept wholly in another number type (the own-loop grid source)
-// draws what the programs' own loop draws with that type, label included,
-// and in Real48 what the Real48 grid draws.
+// draws what the programs' own loop draws with that type (the label strip
+// aside: the own loop draws no label), and in Real48 what the Real48 grid
+// draws.
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,15 @@ Framebuffer program_in(const SweepVariant& variant)
     return platform.framebuffer();
 }
 
-// How many pixels differ, and the first.
+// How many pixels outside the label strip differ, and the first.
 std::string difference(const Framebuffer& program, const Canvas& view)
 {
     long count = 0;
     std::string first;
     for (int y = 0; y < Framebuffer::height; ++y)
         for (int x = 0; x < Framebuffer::width; ++x) {
+            if (y >= label_top && x <= label_right)
+                continue;
             if (program.at(x, y) == view.at(x, y))
                 continue;
             if (count++ == 0)

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     region.param_high = argv[2];
     region.start_low = argv[3];
     region.start_high = argv[4];
-    if (std::sscanf(argv[5], "%dx%d", &region.width, &region.height) != 2) {
+    pd::Size size;
+    if (std::sscanf(argv[5], "%dx%d", &size.width, &size.height) != 2) {
         std::fprintf(stderr, "draw-view: size WxH, not %s\n", argv[5]);
         return 2;
     }
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const pd::Checked<pd::View> view = pd::region_view(region);
+    const pd::Checked<pd::View> view = pd::region_view(region, size);
     if (!view.ok()) {
         std::fprintf(stderr, "draw-view: %s\n", view.error.c_str());
         return 2;
