@@ -16,7 +16,7 @@ namespace {
 
 void check(const pd::RegionText& region)
 {
-    const pd::Checked<pd::View> view = pd::region_view(region);
+    const pd::Checked<pd::View> view = pd::region_view(region, {32, 24});
     if (!view.ok())
         pd::fuzz::require_one_plain_line("a region's refusal", view.error);
     else if (!pd::validate_view(*view.value).empty())
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (low.size() + 1 + high.size() != text.size() || text[low.size()] != ':')
         pd::fuzz::finding("split_range_text lost or moved bytes");
     for (const pd::MapKind map : {pd::MapKind::logistic, pd::MapKind::quadratic}) {
-        pd::RegionText region {map, low, high, "0", "1", 32, 24, 8, 14};
+        pd::RegionText region {map, low, high, "0", "1", 8, 14};
         check(region);
-        region = {map, "-1", "2", low, high, 32, 24, 8, std::nullopt};
+        region = {map, "-1", "2", low, high, 8, std::nullopt};
         check(region);
     }
     return 0;
