@@ -82,8 +82,8 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
     int n[4] {};
     for (int i = 0; i < count && i < 4; ++i)
         n[i] = std::atoi(numbers[i]);
-    const pd::explorer::Size size {view.value->width, view.value->height};
-    pd::explorer::Navigator navigator(pd::explorer::variant_region(view.value->variant), std::nullopt, size);
+    const pd::Size size {view.value->width, view.value->height};
+    pd::explorer::Navigator navigator(pd::variant_region(view.value->variant), std::nullopt, size);
     bool moved = false;
     if (kind == "zoom-to" && count == 4)
         moved = navigator.zoom_to({n[0], n[1]}, {n[2], n[3]});
@@ -101,7 +101,7 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
         return usage();
     if (!moved)
         return fail("no move: " + navigator.message());
-    const auto next = pd::explorer::view_of(navigator.region(), size);
+    const auto next = pd::region_view(navigator.region(), size);
     if (!next.ok())
         return fail(next.error);
     std::printf("%s\n", pd::view_to_json(*next.value).dump().c_str());

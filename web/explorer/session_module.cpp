@@ -44,7 +44,7 @@ public:
     void submit(std::shared_ptr<Picture> picture) override
     {
         cancel_all();
-        const Checked<View> view = explorer::view_of(picture->region(), picture->size());
+        const Checked<View> view = region_view(picture->region(), picture->size());
         if (!view.ok()) {
             picture->finish(view.error, {}, 0);
             return;
@@ -70,16 +70,16 @@ std::string saved_view;  // the view of the last picture saved or bookmarked, as
 int saves = 0;           // pictures saved so far
 int bookmarks = 0;       // views bookmarked so far
 
-std::string view_file_text(const explorer::Region& region, explorer::Size size, std::string* text)
+std::string view_file_text(const Region& region, Size size, std::string* text)
 {
-    const Checked<View> view = explorer::view_of(region, size);
+    const Checked<View> view = region_view(region, size);
     if (!view.ok())
         return view.error;
     *text = view_to_json(*view.value).dump(2) + "\n";
     return {};
 }
 
-void start(const explorer::Region& region, std::optional<std::size_t> preset, explorer::Size size,
+void start(const Region& region, std::optional<std::size_t> preset, Size size,
            std::string home_name)
 {
     session.reset();
@@ -91,7 +91,7 @@ void start(const explorer::Region& region, std::optional<std::size_t> preset, ex
         ++saves;
         return std::string("saved the picture and its view (downloads)");
     };
-    services.bookmark = [](const explorer::Region& region, explorer::Size size) {
+    services.bookmark = [](const Region& region, Size size) {
         if (std::string error = view_file_text(region, size, &saved_view); !error.empty())
             return "not bookmarked: " + error;
         ++bookmarks;
@@ -136,9 +136,9 @@ EMSCRIPTEN_KEEPALIVE int pd_session_start_view(std::size_t n)
         set_message(view.error);
         return 2;
     }
-    const explorer::Region region = explorer::variant_region(view.value->variant);
-    const explorer::Size size {view.value->width, view.value->height};
-    const Checked<View> same = explorer::view_of(region, size);
+    const Region region = variant_region(view.value->variant);
+    const Size size {view.value->width, view.value->height};
+    const Checked<View> same = region_view(region, size);
     if (!same.ok()) {
         set_message(same.error);
         return 2;
@@ -255,7 +255,7 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
 // the region cannot be drawn at this size.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_view()
 {
-    const Checked<View> view = explorer::view_of(session->navigator().region(), session->size());
+    const Checked<View> view = region_view(session->navigator().region(), session->size());
     return out(view.ok() ? view_to_json(*view.value).dump() : std::string());
 }
 
