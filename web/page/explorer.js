@@ -587,8 +587,8 @@
     const [a, b] = view.reading.param;
     const [c, d] = view.reading.start;
     $("explorer-axes").textContent =
-      `${view.map} map, ${view.width} x ${view.height} pixels\nparam ${a} \u2192 ${b} (left to right)\n` +
-      `start ${c} \u2192 ${d} (bottom to top)`;
+      `axes: ${view.map} map, ${view.width} x ${view.height}\n\u2192 param ${a} .. ${b}\n` +
+      `\u2191 start ${c} .. ${d}`;
   }
 
   let legendShown = "";
@@ -909,12 +909,17 @@
   }
 
   /*--------------------------------------------------------------------------
-  | Keys on the diagram go to the session (its bindings, the help on h, ?
-  | and F1); Backspace walks the history. The browser keeps the keys that
-  | mean nothing to the explorer.
+  | Keys on the page go to the session (its bindings, the help on h, ? and
+  | F1); Backspace walks the history. The browser keeps the keys that mean
+  | nothing to the explorer.
   *--------------------------------------------------------------------------*/
-  diagram.addEventListener("keydown", (event) => {
+  document.addEventListener("keydown", (event) => {
     if (event.metaKey || event.altKey || (event.ctrlKey && event.key !== "Control") || !main)
+      return;
+    // A focused control keeps its own keys (Space and Enter press a button).
+    if (event.target !== diagram && event.target !== document.body &&
+        (event.key === " " || event.key === "Enter" || event.key.length > 1 && event.key !== "Backspace" &&
+         !event.key.startsWith("Arrow") && event.key !== "Home" && event.key !== "Escape" && event.key !== "F1"))
       return;
     if (event.key === "Backspace") {
       event.preventDefault();

@@ -1,7 +1,9 @@
 // Takes a picture of the page in headless Chromium once a program's sweep is
-// complete, as the README shows it.
+// complete, as the README shows it; with PROGRAM "explorer", the explorer on
+// logwide's region zoomed x2 around param 1.74, start 0 (the pointer at 52.7 %, 66.7 %) of the
+// diagram, with the double overlay.
 //
-//   node screenshot.mjs PAGE OUTPUT.png [PROGRAM] [WIDTH HEIGHT]
+//   node screenshot.mjs PAGE OUTPUT.png [PROGRAM|explorer] [WIDTH HEIGHT]
 //
 // Needs PD_NODE_MODULES (see chromium.mjs).
 import path from "node:path";
@@ -19,8 +21,27 @@ const { browser, close } = await launchBrowser();
 try {
   const tab = await browser.newPage();
   await tab.setViewport({ width: Number(width), height: Number(height), deviceScaleFactor: 1 });
-  await tab.goto(`${site.url}${path.basename(page)}?program=${encodeURIComponent(program)}`);
-  await tab.waitForFunction(() => window.periodDiagrams?.state === "waiting", { timeout: 120_000 });
+  if (program === "explorer") {
+    const idle = () => tab.waitForFunction(() => window.periodDiagrams?.explorer?.state === "idle",
+                                           { timeout: 120_000 });
+    await tab.goto(`${site.url}${path.basename(page)}`);
+    await idle();
+    const box = await tab.evaluate(() => {
+      const r = document.getElementById("explorer-diagram").getBoundingClientRect();
+      return { x: r.left + 0.527 * r.width, y: r.top + 0.667 * r.height };
+    });
+    await tab.mouse.move(box.x, box.y);
+    await tab.mouse.wheel({ deltaY: -100 });
+    await tab.waitForFunction(() => window.periodDiagrams.explorer.state === "rendering", { timeout: 10_000 })
+      .catch(() => {});
+    await idle();
+    await tab.keyboard.press("d");
+    await tab.waitForFunction(() => window.periodDiagrams.explorer.doubleDiffers !== null, { timeout: 120_000 });
+    await idle();
+  } else {
+    await tab.goto(`${site.url}${path.basename(page)}?program=${encodeURIComponent(program)}`);
+    await tab.waitForFunction(() => window.periodDiagrams?.state === "waiting", { timeout: 120_000 });
+  }
   await tab.screenshot({ path: output });
   console.log(`wrote ${output}`);
 } finally {
