@@ -1,6 +1,11 @@
-// The double peer's whole loop in the target region of PD_TARGET_FEATURES
-// (a list of real48/instruction_sets.h), as run_native_double_sweep, for one
-// file per instruction set (double_native_avx512.cpp, ...). The loop's
+// The double peer's whole loop in a target region, and its descriptor
+// NAME_native_double, for one file per instruction set, which names both
+// before it includes this:
+//
+//     #define PD_NATIVE_NAME avx512
+//     #define PD_NATIVE_FEATURES PD_AVX512_FMA_FEATURES  // of real48/instruction_sets.h
+//
+// The loop's
 // headers are read first inside the region, so that their templates are
 // compiled for its target; they are instantiated with an arithmetic type of
 // this file's own, so that no instance is shared with code compiled for any
@@ -30,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#define PD_TARGET_FEATURES PD_NATIVE_FEATURES
 #include "real48/target_region.h"
 #if !defined(__clang__)
 // x * x + param as one fused multiply-add, as -march=native builds do.
@@ -54,3 +60,19 @@ struct TargetDoubleArithmetic : DoubleArithmetic {};
 }  // namespace pd::bench
 
 #include "real48/target_region_end.h"
+
+namespace pd::bench {
+
+namespace {
+
+constexpr lanes::CpuFeature needs[] = {PD_NATIVE_FEATURES(PD_CPU_FEATURE, PD_NEXT_CPU_FEATURE)};
+
+}  // namespace
+
+#define PD_NATIVE_TEXT_(name) #name
+#define PD_NATIVE_TEXT(name) PD_NATIVE_TEXT_(name)
+#define PD_NATIVE_DESCRIPTOR_(name) name##_native_double
+#define PD_NATIVE_DESCRIPTOR(name) PD_NATIVE_DESCRIPTOR_(name)
+const NativeDouble PD_NATIVE_DESCRIPTOR(PD_NATIVE_NAME) {PD_NATIVE_TEXT(PD_NATIVE_NAME), needs, &run_native_double_sweep};
+
+}  // namespace pd::bench
