@@ -9,6 +9,7 @@
 #include "explorer/window.h"
 #include "platform/output_folder.h"
 #include "text/printable.h"
+#include "tools/option-check/option_check.h"
 #include "views/region_text.h"
 
 #include <CLI/CLI.hpp>
@@ -60,6 +61,10 @@ int main(int argc, char** argv)
     app.add_option("--threads", threads, "worker threads for rendering (default: all cores)")->check(CLI::Range(1, 1024));
     app.set_version_flag("--version", "period-explorer " PD_VERSION);
     app.footer(std::string("Keys and mouse:\n") + key_help());
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto known = pd::options::option_names(app);
+    if (const auto unknown = pd::options::first_unknown_option(args, known))
+        return fail(pd::options::unknown_option_line(*unknown, known));
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version

@@ -468,6 +468,8 @@ TEST(Explorer, ABadCommandLineIsOneLineAndExitCodeTwo)
          "--save-dir: cannot write into " + (dir / "plain").string() + ": it is not a directory"},
         {{"--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
         {{"logwide", "logzoom"}, "The following argument was not expected: logzoom"},
+        {{"--threds", "4"}, "unknown option --threds; did you mean --threads? (see --help)"},
+        {{"--save", "d"}, "unknown option --save; did you mean --save-dir? (see --help)"},
     };
     for (const Case& c : cases) {
         Program program(explorer_path, c.arguments, "", dir.string());

@@ -323,7 +323,7 @@ std::vector<Case> all_cases()
     cases.push_back({"operation_with_escapes", Tool::calc, {escape_sequence, "0", "0", "0"}, nullptr, 1,
                      "unknown operation '\\x1B[2J\\x1B]0;owned\\x07'", nullptr});
     cases.push_back({"unknown_option_mebibyte", Tool::calc, {"--" + long_argument}, nullptr, 1,
-                     "The following argument was not expected: --aaaa", nullptr});
+                     "unknown option --aaaa", nullptr});
     return cases;
 }
 

@@ -163,10 +163,11 @@ run_package() {
   done
   for library in $(printf '%s\n' "${libraries[@]}" | sort -u); do
     local path owner
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ { print $NF; exit }')
+    # awk reads to the end: a pipe closed early would end this script (pipefail).
+    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ && !found { print $NF; found = 1 }')
     [ -n "$path" ] || { fail "$library is not on this machine"; continue; }
-    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1) || true
-    [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1) || true
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | awk -F: 'NR == 1 { print $1 }') || true
+    [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | awk -F: 'NR == 1 { print $1 }') || true
     [ -n "$owner" ] || { fail "no package owns $path"; continue; }
     grep -qxF "$owner" <<<"$depended" || fail "Depends lacks $owner (for $library): $depends"
   done

@@ -196,7 +196,8 @@ const SingleCase single_cases[] = {
     {"batch_with_request", {"--batch", "add", "0081", "0000", "0000", "0081", "0000", "0000"}, "",
      "real48-calc: --batch reads its requests from standard input, not the command line\n", 1},
     {"unknown_option", {"--frob\x1b[2J"}, "",
-     "real48-calc: The following argument was not expected: --frob\\x1B[2J (see --help)\n", 1},
+     "real48-calc: unknown option --frob\\x1B[2J (see --help)\n", 1},
+    {"misspelt_option", {"--bacth"}, "", "real48-calc: unknown option --bacth; did you mean --batch? (see --help)\n", 1},
 };
 
 class Real48CalcSingle : public testing::TestWithParam<SingleCase> {};

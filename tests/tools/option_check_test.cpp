@@ -60,6 +60,7 @@ TEST(NearestOption, SuggestsASlipOfTheKeyboardAndNothingFarther)
         {"--sats", "--stats"},
         {"--szie", "--size"},
         {"--iter", "--iterations"},      // the only option it begins
+        {"--pre", "--preset"},           // begun, though --param is as near
         {"--s", std::nullopt},           // begins several
         {"--threds", "--threads"},
         {"--colour", std::nullopt},      // nothing near

@@ -59,9 +59,9 @@ std::vector<OptionName> option_names(const CLI::App& app)
     for (const CLI::Option* option : app.get_options()) {
         const bool takes_value = option->get_items_expected_max() > 0;
         for (const std::string& name : option->get_lnames())
-            names.push_back({"--" + name, takes_value});
+            names.push_back({std::string("--").append(name), takes_value});
         for (const std::string& name : option->get_snames())
-            names.push_back({"-" + name, takes_value});
+            names.push_back({std::string("-").append(name), takes_value});
     }
     return names;
 }
@@ -109,20 +109,21 @@ std::optional<std::string> nearest_option(std::string_view option, std::span<con
             ++begun_count;
         }
     }
+    if (begun_count == 1)
+        return begun->name;
     // Never all of the word: any one letter is one edit from any other.
     if (best != nullptr && best_distance < word.size()
         && best_distance <= std::max<std::size_t>(2, bare(best->name).size() / 3))
         return best->name;
-    if (begun_count == 1)
-        return begun->name;
     return std::nullopt;
 }
 
 std::string unknown_option_line(std::string_view option, std::span<const OptionName> candidates)
 {
-    std::string line = "unknown option " + printable_excerpt(option, argument_excerpt);
+    std::string line = "unknown option ";
+    line += printable_excerpt(option, argument_excerpt);
     if (const auto nearest = nearest_option(option, candidates))
-        line += "; did you mean " + *nearest + "?";
+        line.append("; did you mean ").append(*nearest).append("?");
     return line + " (see --help)";
 }
 

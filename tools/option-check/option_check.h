@@ -30,10 +30,10 @@ std::vector<OptionName> option_names(const CLI::App& app);
 std::optional<std::string> first_unknown_option(std::span<const std::string> args,
                                                 std::span<const OptionName> known);
 
-// The candidate nearest to `option` when it is near enough to be a slip of
-// the keyboard (edit distance with swapped neighbours counting once, at most
-// a third of the name and at least 2, and less than the whole word), or the
-// only one it begins.
+// The only candidate that `option` begins, else the one nearest to it when
+// it is near enough to be a slip of the keyboard (edit distance with swapped
+// neighbours counting once, at most a third of the name and at least 2, and
+// less than the whole word).
 std::optional<std::string> nearest_option(std::string_view option, std::span<const OptionName> candidates);
 
 // "unknown option --regoin; did you mean --region? (see --help)", the

@@ -2,6 +2,7 @@
 // command line or a stream of them on standard input.
 
 #include "text/printable.h"
+#include "tools/option-check/option_check.h"
 #include "tools/real48-calc/calc_lines.h"
 
 #include <CLI/CLI.hpp>
@@ -187,6 +188,14 @@ int main(int argc, char** argv)
     app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
                "or when the answers cannot be written; in single mode a run-time error of the\n"
                "operation is the exit status itself.");
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const auto known = pd::options::option_names(app);
+    if (const auto unknown = pd::options::first_unknown_option(args, known)) {
+        std::string line = "real48-calc: ";
+        line.append(pd::options::unknown_option_line(*unknown, known)).append(1, '\n');
+        (void) pd::write_all(STDERR_FILENO, line);
+        return 1;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --help, --version

@@ -30,7 +30,7 @@ void append(std::string& out, const nlohmann::ordered_json& value, std::size_t i
             out += inner + name;
             append(out, item, indent + 2, indent + 2 + name.size());
         }
-        out += "\n" + std::string(indent, ' ') + "}";
+        out.append(1, '\n').append(indent, ' ').append(1, '}');
         return;
     }
     if (value.is_array() && !value.empty()) {
@@ -40,10 +40,10 @@ void append(std::string& out, const nlohmann::ordered_json& value, std::size_t i
         if (!flat) {
             out += "[\n";
             for (std::size_t i = 0; i < value.size(); ++i) {
-                out += (i == 0 ? "" : ",\n") + inner;
+                out.append(i == 0 ? "" : ",\n").append(inner);
                 append(out, value[i], indent + 2, indent + 2);
             }
-            out += "\n" + std::string(indent, ' ') + "]";
+            out.append(1, '\n').append(indent, ' ').append(1, ']');
             return;
         }
         // On the line it starts on; wrapped under its first element.
@@ -54,7 +54,7 @@ void append(std::string& out, const nlohmann::ordered_json& value, std::size_t i
             const std::string item = scalar_text(value[i]) + (i + 1 < value.size() ? "," : "]");
             if (i > 0) {
                 if (at + 1 + item.size() > line_width) {
-                    out += '\n' + std::string(wrap_column, ' ');
+                    out.append(1, '\n').append(wrap_column, ' ');
                     at = wrap_column;
                 } else {
                     out += ' ';
