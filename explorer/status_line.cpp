@@ -169,11 +169,13 @@ void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusCon
     for (std::size_t i = 0; i < content.lines.size(); ++i) {
         const StatusText& line = content.lines[i];
         const auto rows = wrapped(line.text, columns, static_cast<std::size_t>(status_line_rows[i]));
+        int row_y = y;
         for (const WrappedRow& row : rows) {
-            draw_text(pixels, width, left, y, scale, row.text, line.colour);
+            draw_text(pixels, width, left, row_y, scale, row.text, line.colour);
             if (line.swatch && line.swatch_at >= row.offset && line.swatch_at < row.offset + row.text.size())
-                fill(pixels, width, left + static_cast<int>(line.swatch_at - row.offset) * cell, y, cell,
+                fill(pixels, width, left + static_cast<int>(line.swatch_at - row.offset) * cell, row_y, cell,
                      glyph_height * scale, *line.swatch);
+            row_y += status_line_pitch * scale;
         }
         y += status_line_rows[i] * status_line_pitch * scale;
     }

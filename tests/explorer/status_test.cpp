@@ -129,6 +129,40 @@ TEST(PaintStatus, ALongMessageWrapsIntoItsRows)
     EXPECT_EQ(joined, message);
 }
 
+// Painted, each row of a wrapped message lies on a row of its own.
+TEST(PaintStatus, EachWrappedRowIsPaintedOnItsOwnRow)
+{
+    const std::string message = "the orbit overflows Real48 at param -5 (0083 0000 A000), start -1 (0081 0000 8000) "
+                                "(column 0, row 0 of the sweep)";
+    const int width = 640;
+    const auto rows = wrapped(message, (width - 8) / 8, static_cast<std::size_t>(status_line_rows[message_line]));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto painted = [&](const std::string& text) {
+        StatusFacts facts;
+        facts.region = logwide();
+        facts.size = {640, 480};
+        facts.message = text;
+        std::vector<Rgb32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(status_height(1)));
+        paint_status(pixels, width, 1, status_content(facts));
+        return pixels;
+    };
+    const std::vector<Rgb32> whole = painted(message);
+    const std::vector<Rgb32> first = painted(rows[0].text);
+    int rows_before = 0;
+    for (std::size_t i = 0; i < message_line; ++i)
+        rows_before += status_line_rows[i];
+    const auto band = [&](const std::vector<Rgb32>& pixels, int row) {
+        const int top = status_margin + (rows_before + row) * status_line_pitch;
+        return std::vector<Rgb32>(pixels.begin() + top * width, pixels.begin() + (top + 8) * width);
+    };
+    EXPECT_EQ(band(whole, 0), band(first, 0)) << "the first row holds its own text alone";
+    const auto ink = [](const std::vector<Rgb32>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](Rgb32 p) { return p != 0; });
+    };
+    EXPECT_GT(ink(band(whole, 1)), 0);
+    EXPECT_EQ(ink(band(first, 1)), 0);
+}
+
 TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)
 {
     const std::vector<std::string> lines {"k  x", "1  y", "2  z"};
