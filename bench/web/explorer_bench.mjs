@@ -15,6 +15,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { launchBrowser, serveFolder } from "../../web/tools/chromium.mjs";
+import { median, round } from "./figures.mjs";
 
 const pageFile = process.env.PD_PAGE;
 const sweepRender = process.env.PD_SWEEP_RENDER;
@@ -24,12 +25,6 @@ if (!pageFile || !sweepRender || !(repetitions > 0)) {
   process.exit(2);
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const round = (ms) => Math.round(ms * 10) / 10;
 const figures = (values) => ({ median: round(median(values)), min: round(Math.min(...values)),
                                max: round(Math.max(...values)) });
 

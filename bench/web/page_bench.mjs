@@ -17,6 +17,7 @@ import path from "node:path";
 import { gzipSync } from "node:zlib";
 
 import { launchBrowser, serveFolder } from "../../web/tools/chromium.mjs";
+import { median, round } from "./figures.mjs";
 
 const pageFile = process.env.PD_PAGE;
 const sweepRender = process.env.PD_SWEEP_RENDER;
@@ -31,12 +32,6 @@ if (!pageFile || !sweepRender || !(repetitions > 0) || others.some((o) => !o.nam
   process.exit(2);
 }
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const round = (ms) => Math.round(ms * 10) / 10;
 
 // Milliseconds from the start of navigation to the moment the page reports
 // the complete picture (its status line changes then, which wakes the wait),

@@ -97,7 +97,9 @@ template <class A>
 bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
                   OverflowHandling overflow)
 {
-    const lanes::Kernel* kernel = ColumnSweeper<A>::has_lanes ? &lanes::best_kernel() : nullptr;
+    // Row by row: in WebAssembly that is faster than the portable lanes
+    // (bench/web/RESULTS.md).
+    const lanes::Kernel* kernel = nullptr;
     ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
     struct CountOnExit {
         const ColumnSweeper<A>& sweeper;
@@ -332,13 +334,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* pd_palette()
         return c;
     }();
     return colours.data();
-}
-
-// The name of the kernel the Real48 columns are computed in.
-EMSCRIPTEN_KEEPALIVE const char* pd_kernel_name()
-{
-    static const std::string name(lanes::best_kernel().name);
-    return name.c_str();
 }
 
 }  // extern "C"

@@ -107,6 +107,15 @@ const char* out(std::string text)
     return text_out.c_str();
 }
 
+// The lines, each ended by a newline.
+const char* joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return out(std::move(text));
+}
+
 }  // namespace
 }  // namespace pd::web
 
@@ -209,23 +218,15 @@ EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->o
 EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
 
-// Lines joined by newlines: the help while it is shown, the orbit panel
-// while it is open; "" otherwise.
+// The help's lines while it is shown, the orbit panel's while it is open;
+// "" otherwise.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
 {
-    std::string text;
-    if (session->help_shown())
-        for (const auto& line : session->help_lines())
-            text += line + "\n";
-    return out(std::move(text));
+    return session->help_shown() ? joined(session->help_lines()) : out({});
 }
 EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
 {
-    std::string text;
-    if (session->orbit_panel())
-        for (const auto& line : session->orbit_panel_lines())
-            text += line + "\n";
-    return out(std::move(text));
+    return session->orbit_panel() ? joined(session->orbit_panel_lines()) : out({});
 }
 
 // Takes what the workers finished (see pd_picture_columns) into the

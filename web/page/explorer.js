@@ -84,7 +84,6 @@
         viewJson: () => text(m._pd_view_json()),
         size: () => [m._pd_view_width(), m._pd_view_height()],
         splits: (type) => m._pd_splits(type) === 1,
-        kernel: () => text(m._pd_kernel_name()),
         palette: () => Array.from(new Uint32Array(m.HEAPU32.buffer, m._pd_palette(), 17)),
         // { status, message, left, right, failure: [param, start] indices, pixels }
         render: (type, x0, x1, mark) => {
