@@ -18,16 +18,3 @@ bool start_visible_video()
 }
 
 }  // namespace pd::explorer
-
-// For builds with the leak checker. Libraries below SDL keep some allocations
-// to themselves after a failed start (libdbus its connection buffers); the
-// check should not blame the program for them, nor report that it did not.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}

@@ -17,16 +17,9 @@
 // 8 x 8 font and a legend of the period colours, drawn at a whole scale.
 namespace pd::explorer {
 
-// 0xRRGGBB.
-using Rgb32 = std::uint32_t;
-
-// A colour index in the standard palette (its low four bits), or the
-// overflow mark's colour (overflow_colour).
-constexpr Rgb32 rgb_of(int colour)
-{
-    const Rgb c = colour == overflow_colour ? overflow_rgb : standard_palette[static_cast<std::size_t>(colour & 0x0F)];
-    return static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
-}
+// The screen colours as 0xRRGGBB (platform/palette.h).
+using pd::Rgb32;
+using pd::rgb_of;
 
 // The colour that marks the pixels where a peer number type differs; it is
 // none of the sixteen screen colours.

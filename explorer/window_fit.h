@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/region.h"
+#include "platform/desktop.h"
 
 #include <optional>
 #include <string>
@@ -12,8 +13,6 @@ namespace pd::explorer {
 
 inline constexpr int preset_width = 640;
 inline constexpr int preset_height = 480;
-inline constexpr int decoration_width = 16;   // room on the desktop for borders
-inline constexpr int decoration_height = 64;  // and a title bar
 
 // Where the parts of the window lie at a scale: the start axis's margin to
 // the left of the diagram, the param axis's strip below it, the status area

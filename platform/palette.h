@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pd {
@@ -23,5 +24,16 @@ inline constexpr std::array<Rgb, 16> standard_palette {{
 // an olive that is none of the sixteen.
 inline constexpr std::uint8_t overflow_colour = 16;
 inline constexpr Rgb overflow_rgb {0x80, 0x80, 0x00};
+
+// A colour as 0xRRGGBB.
+using Rgb32 = std::uint32_t;
+
+// A colour index in the standard palette (its low four bits), or the
+// overflow mark's colour (overflow_colour), as 0xRRGGBB.
+constexpr Rgb32 rgb_of(int colour)
+{
+    const Rgb c = colour == overflow_colour ? overflow_rgb : standard_palette[static_cast<std::size_t>(colour & 0x0F)];
+    return static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
+}
 
 }  // namespace pd

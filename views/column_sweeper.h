@@ -157,7 +157,7 @@ private:
     // the previous row's signs cannot be had without an overflow.
     bool sweep_in_lanes(N param, int pixel_column)
     {
-        if (!compute_column_orbits(*m_kernel, m_variant, param.to_real48(), m_starts48, m_lanes))
+        if (!compute_column_orbits(*m_kernel, m_variant, param.to_real48(), m_starts48, m_column_orbits))
             return false;
         ColumnOrbits::Signs previous {};
         if (m_previous_signs_known) {
@@ -181,10 +181,10 @@ private:
             if (!visible_column || y < 0 || y >= m_height)
                 continue;
             std::uint8_t* const pixel = column + static_cast<std::size_t>(y) * stride;
-            if (m_variant.divergence_test && m_lanes.diverged(r))
+            if (m_variant.divergence_test && m_column_orbits.diverged(r))
                 *pixel = mark;
             if (A::is_positive(m_starts[r])) {
-                const int k = r == 0 ? m_lanes.crossing_against(previous, 0) : m_lanes.crossing(r);
+                const int k = r == 0 ? m_column_orbits.crossing_against(previous, 0) : m_column_orbits.crossing(r);
                 if (k != 0)
                     *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
             }
@@ -192,11 +192,11 @@ private:
 
         // The last row, as the next column needs it either way.
         const std::size_t last = m_starts.size() - 1;
-        m_previous_signs = m_lanes.signs_of(last);
+        m_previous_signs = m_column_orbits.signs_of(last);
         m_previous_signs_known = true;
         auto& orbit = m_orbits.previous();
         for (int k = 0; k <= m_iterations; ++k)
-            orbit[static_cast<std::size_t>(k)] = A::from_real48(m_lanes.element(k, last));
+            orbit[static_cast<std::size_t>(k)] = A::from_real48(m_column_orbits.element(k, last));
         m_orbits.forget_previous_signs();
         return true;
     }
@@ -206,7 +206,7 @@ private:
     std::uint64_t m_overflowed_orbits = 0;
     const lanes::Kernel* const m_kernel;
     const std::vector<Real48>& m_starts48;
-    ColumnOrbits m_lanes;
+    ColumnOrbits m_column_orbits;
     ColumnOrbits::Signs m_previous_signs {};
     bool m_previous_signs_known = false;
     const int m_iterations;

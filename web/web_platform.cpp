@@ -110,10 +110,10 @@ void WebPlatform::present()
     const std::span<const std::uint8_t> pixels = framebuffer().pixels();
     std::size_t out = 0;
     for (const std::uint8_t index : pixels) {
-        const Rgb colour = standard_palette[index & 0x0F];
-        m_rgba[out++] = colour.r;
-        m_rgba[out++] = colour.g;
-        m_rgba[out++] = colour.b;
+        const Rgb32 colour = rgb_of(index & 0x0F);
+        m_rgba[out++] = static_cast<std::uint8_t>(colour >> 16);
+        m_rgba[out++] = static_cast<std::uint8_t>(colour >> 8);
+        m_rgba[out++] = static_cast<std::uint8_t>(colour);
         m_rgba[out++] = 0xFF;
     }
     pd_web_show(m_rgba.data());

@@ -12,6 +12,7 @@
 #include "console/exit.h"
 #include "platform/palette.h"
 #include "platform/sdl/keyboard.h"
+#include "platform/desktop.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/sdl/video_start.h"
 
@@ -20,10 +21,6 @@ namespace {
 
 constexpr int screen_width = Framebuffer::width;
 constexpr int screen_height = Framebuffer::height;
-
-// Room left on the desktop for the window's title bar and borders.
-constexpr int decoration_width = 16;
-constexpr int decoration_height = 64;
 
 constexpr std::uint64_t refresh_interval_ms = 16;  // about 60 refreshes a second
 constexpr int wait_slice_ms = 50;                  // how soon a waiting read sees SIGINT
@@ -274,9 +271,7 @@ void SdlPlatform::present()
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                          static_cast<std::ptrdiff_t>(y) * pitch);
             for (int x = 0; x < screen_width; ++x) {
-                const Rgb colour = standard_palette[*source++ & 0x0F];
-                row[x] = 0xFF000000u | (std::uint32_t {colour.r} << 16) |
-                         (std::uint32_t {colour.g} << 8) | colour.b;
+                row[x] = 0xFF000000u | rgb_of(*source++ & 0x0F);
             }
         }
         m_sdl->UnlockTexture(m_texture);
@@ -310,16 +305,3 @@ void SdlPlatform::exit_process(int code, std::string_view console_line)
 }
 
 }  // namespace pd
-
-// For builds with the leak checker. Libraries below SDL keep some allocations
-// to themselves after a failed start (libdbus its connection buffers); the
-// check should not blame the program for them, nor report that it did not.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}

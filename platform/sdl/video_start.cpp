@@ -51,3 +51,18 @@ bool choose_visible_drivers(const VideoDriverCalls& sdl)
 extern "C" void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 
 }  // namespace pd::sdl
+
+// For builds with the leak checker. Libraries below SDL keep some allocations
+// to themselves after a failed start (libdbus its connection buffers); the
+// check should not blame the program for them, nor report that it did not.
+// The programs and the explorer both link this file, so the hooks are here
+// once.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
