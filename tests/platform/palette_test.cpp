@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstddef>
 
 namespace pd {
@@ -24,6 +26,17 @@ TEST(PaletteTest, HoldsTheSixteenStandardColours)
         EXPECT_EQ(standard_palette[i].g, expected[i].g);
         EXPECT_EQ(standard_palette[i].b, expected[i].b);
     }
+}
+
+// The colours as 0xRRGGBB: the index's low four bits, the overflow mark apart.
+TEST(PaletteTest, RgbOfGivesEachColourAsOneWord)
+{
+    const std::pair<int, Rgb32> cases[] = {
+        {0, 0x000000}, {1, 0x0000AA}, {6, 0xAA5500}, {8, 0x555555}, {14, 0xFFFF55}, {15, 0xFFFFFF},
+        {16, 0x808000}, {17, 0x0000AA}, {0x1E, 0xFFFF55},
+    };
+    for (const auto& [colour, rgb] : cases)
+        EXPECT_EQ(rgb_of(colour), rgb) << colour;
 }
 
 }  // namespace
