@@ -5,7 +5,7 @@
 #include "real48_printers.h"
 #include "lane_printers.h"
 #include "run_support.h"
-#include "render/render.h"
+#include "render/headless_run.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +69,16 @@ const CompleteSweep complete_sweeps[] = {
 
 // Each complete sweep is run once and shared by the tests that look at it.
 // ... once per lane kernel; without one, with the fastest the CPU has.
-const RenderResult& completed(const SweepVariant& variant, const lanes::Kernel* kernel = &lanes::best_kernel())
+const HeadlessRun& completed(const SweepVariant& variant, const lanes::Kernel* kernel = &lanes::best_kernel())
 {
-    static std::map<std::pair<const SweepVariant*, const lanes::Kernel*>, std::unique_ptr<RenderResult>> runs;
+    static std::map<std::pair<const SweepVariant*, const lanes::Kernel*>, std::unique_ptr<HeadlessRun>> runs;
     auto& run = runs[{&variant, kernel}];
     if (!run)
-        run = render(variant, RenderOptions {.key_at_poll = {}, .kernel = kernel});
+        run = run_headless(variant, HeadlessOptions {.key_at_poll = {}, .kernel = kernel});
     return *run;
 }
 
-const RenderResult& completed(const char* name)
+const HeadlessRun& completed(const char* name)
 {
     for (const auto& nv : variants::all)
         if (std::string(nv.name) == name)
@@ -101,7 +101,7 @@ protected:
             GTEST_SKIP() << "the " << k.name << " kernel needs " << k.feature_names() << ", which this CPU lacks";
     }
     const CompleteSweep& sweep() const { return std::get<0>(GetParam()); }
-    const RenderResult& run() const { return completed(*sweep().variant, std::get<1>(GetParam())); }
+    const HeadlessRun& run() const { return completed(*sweep().variant, std::get<1>(GetParam())); }
 };
 
 // The loop values, which no kernel touches.
@@ -279,7 +279,7 @@ TEST(CompleteSweepPictures, ExactFixedPointOfLogzoomIsMarkedTwice)
 {
     // Column 200 (param 4.000000000203727), row 250: the orbit repeats its
     // start exactly, so rows 250 and 249 both report index 1.
-    const RenderResult& run = completed("logzoom");
+    const HeadlessRun& run = completed("logzoom");
     EXPECT_EQ(run.platform.labels()[200], " 4.0000000002E+00");
     EXPECT_EQ(run.platform.framebuffer().at(200, 250), 1);
     EXPECT_EQ(run.platform.framebuffer().at(200, 249), 1);
@@ -298,7 +298,7 @@ TEST(CompleteSweepRuns, SweepsRunOneAfterAnotherInOneProcess)
 {
     // The state of one run is its own: a second run of a program gives the
     // same picture as the first.
-    const auto again = render(variants::logfine8);
+    const auto again = run_headless(variants::logfine8);
     const auto& first = completed("logfine8").platform.framebuffer().pixels();
     const auto& second = again->platform.framebuffer().pixels();
     EXPECT_TRUE(std::equal(first.begin(), first.end(), second.begin(), second.end()));

@@ -6,7 +6,7 @@
 #include "child_process.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
-#include "render/render.h"
+#include "render/headless_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -60,7 +60,7 @@ std::string file_contents(const fs::path& path)
 const std::string& logwide_png()
 {
     static const std::string bytes = [] {
-        const auto encoded = encode_png(render(variants::logwide)->platform.framebuffer());
+        const auto encoded = encode_png(run_headless(variants::logwide)->platform.framebuffer());
         return std::string(encoded.begin(), encoded.end());
     }();
     return bytes;
@@ -119,7 +119,7 @@ TEST_F(SweepRenderTool, WritesTheFinalScreenAsAPalettePng)
     for (std::size_t c = 0; c < standard_palette.size(); ++c)
         EXPECT_EQ(image.palette[c], standard_palette[c]) << "colour " << c;
 
-    const auto expected = render(variants::logfine8);
+    const auto expected = run_headless(variants::logfine8);
     EXPECT_FALSE(first_difference(image_of(expected->platform.framebuffer()), image).has_value());
     const auto pixels = expected->platform.framebuffer().pixels();
     EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image.indices.begin(), image.indices.end()));
@@ -211,7 +211,7 @@ private:
 TEST_F(SweepRenderTool, RunsTheKernelItIsGivenAndDrawsTheSamePicture)
 {
     const auto pixels_of = [](const fs::path& png) { return read_png(png).indices; };
-    const auto expected = render(variants::logfine8);
+    const auto expected = run_headless(variants::logfine8);
     const auto pixels = expected->platform.framebuffer().pixels();
     const std::vector<std::uint8_t> reference(pixels.begin(), pixels.end());
     for (const lanes::Kernel* k : lanes::all_kernels()) {

@@ -5,7 +5,7 @@
 #include "child_process.h"
 #include "test_folder.h"
 #include "platform/png_file.h"
-#include "render/render.h"
+#include "render/headless_run.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
 #include "views/render.h"
@@ -52,7 +52,7 @@ TEST_F(ViewCommand, APresetViewDrawsTheProgramsPicture)
         ASSERT_EQ(saved.status, 0) << saved.err;
         const auto drawn = sweep_render({"--view", file("preset.json"), "-o", file("view.png")});
         ASSERT_EQ(drawn.status, 0) << drawn.err;
-        const auto program = render(*nv.variant);
+        const auto program = run_headless(*nv.variant);
         EXPECT_EQ(first_difference(image_of(program->platform.framebuffer()), read_png(file("view.png"))), std::nullopt);
     }
 }

@@ -6,7 +6,7 @@
 #include "platform/output_folder.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
-#include "render/render.h"
+#include "render/headless_run.h"
 #include "text/printable.h"
 #include "tools/kernel-choice/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
@@ -236,11 +236,11 @@ void write_to_standard_output(std::string_view what, std::string_view text)
 
 // Renders one program and writes its picture; returns the exit code of its
 // run, which is also the tool's when it is not 0.
-int render_one(const std::string& name, const std::string& output, const pd::RenderOptions& options,
+int render_one(const std::string& name, const std::string& output, const pd::HeadlessOptions& options,
                nlohmann::ordered_json* stats)
 {
     const pd::SweepVariant& variant = *find_variant(name);
-    const auto result = pd::render(variant, options);
+    const auto result = pd::run_headless(variant, options);
     const int code = result->platform.exit_code();
     if (code != 0) {
         std::cerr << result->platform.console_line();
@@ -262,7 +262,7 @@ int render_one(const std::string& name, const std::string& output, const pd::Ren
     return 0;
 }
 
-int render_all(const fs::path& dir, const pd::RenderOptions& options, bool with_stats)
+int render_all(const fs::path& dir, const pd::HeadlessOptions& options, bool with_stats)
 {
     if (const std::string problem = pd::prepare_output_folder(dir); !problem.empty())
         fail(problem);
@@ -284,7 +284,7 @@ int render_all(const fs::path& dir, const pd::RenderOptions& options, bool with_
     return 0;
 }
 
-int render_program(const Request& request, const pd::RenderOptions& options)
+int render_program(const Request& request, const pd::HeadlessOptions& options)
 {
     const std::string output = request.output.value_or(request.program + ".png");
     if (output != standard_output_name)
@@ -313,6 +313,6 @@ int main(int argc, char** argv)
     const pd::lanes::Kernel* kernel = pd::kernel_choice::chosen_kernel(request.kernel, refused);
     if (kernel == nullptr)
         fail(refused);
-    const pd::RenderOptions options {request.key_at_poll, kernel};
+    const pd::HeadlessOptions options {request.key_at_poll, kernel};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
 }

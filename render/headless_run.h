@@ -16,7 +16,7 @@
 namespace pd {
 
 // One headless run of a program: the final screen and what the sweep did.
-struct RenderResult {
+struct HeadlessRun {
     RecordingPlatform platform;  // the final screen and its counters
     std::vector<std::uint32_t> rows_per_column;
     std::uint64_t divergence_marks = 0;
@@ -25,7 +25,7 @@ struct RenderResult {
     std::string kernel;  // the name of the lane kernel that ran
 };
 
-struct RenderOptions {
+struct HeadlessOptions {
     std::optional<std::uint64_t> key_at_poll;  // a key becomes waiting just before this poll
     // The lanes a column's orbits are computed in (supported by the CPU);
     // the fastest the CPU has when null.
@@ -34,9 +34,9 @@ struct RenderOptions {
 
 // Runs the whole program for `variant` on the recording backend, the way the
 // program runs on a screen, until it ends.
-std::unique_ptr<RenderResult> render(const SweepVariant& variant, const RenderOptions& options = {});
+std::unique_ptr<HeadlessRun> run_headless(const SweepVariant& variant, const HeadlessOptions& options = {});
 
 // The figures of a run as one JSON object.
-nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant& variant, const RenderResult& result);
+nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant& variant, const HeadlessRun& result);
 
 }  // namespace pd

@@ -1,4 +1,4 @@
-#include "render/render.h"
+#include "render/headless_run.h"
 
 #include "platform/forwarding_platform.h"
 #include "sweep/sweep.h"
@@ -14,7 +14,7 @@ namespace {
 // the keyboard once per row and labels once per column.
 class ColumnCounter final : public ForwardingPlatform {
 public:
-    explicit ColumnCounter(RenderResult& result) : ForwardingPlatform(result.platform), m_result(result) { }
+    explicit ColumnCounter(HeadlessRun& result) : ForwardingPlatform(result.platform), m_result(result) { }
 
     void draw_text(int x, int y, std::string_view text) override
     {
@@ -29,15 +29,15 @@ public:
     }
 
 private:
-    RenderResult& m_result;
+    HeadlessRun& m_result;
     std::uint32_t m_rows = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<RenderResult> render(const SweepVariant& variant, const RenderOptions& options)
+std::unique_ptr<HeadlessRun> run_headless(const SweepVariant& variant, const HeadlessOptions& options)
 {
-    auto result = std::make_unique<RenderResult>();
+    auto result = std::make_unique<HeadlessRun>();
     if (options.key_at_poll)
         result->platform.add_key_at_poll(*options.key_at_poll, ScriptedKey::ordinary(' '));
     const lanes::Kernel& kernel = options.kernel != nullptr ? *options.kernel : lanes::best_kernel();
@@ -64,7 +64,7 @@ std::unique_ptr<RenderResult> render(const SweepVariant& variant, const RenderOp
     return result;
 }
 
-nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant& variant, const RenderResult& result)
+nlohmann::ordered_json stats_json(const std::string& program, const SweepVariant& variant, const HeadlessRun& result)
 {
     const RecordingPlatform& p = result.platform;
     nlohmann::ordered_json j;
