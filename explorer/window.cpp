@@ -1,6 +1,5 @@
 #include "explorer/window.h"
 
-#include "explorer/sdl_video.h"
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"
 #include "platform/sdl/video_start.h"
@@ -15,6 +14,21 @@
 
 namespace pd::explorer {
 namespace {
+
+// Initialises SDL's video subsystem with the drivers that show a window, in
+// SDL's own order (a driver named in SDL_VIDEODRIVER still wins); false,
+// with SDL shut down again, when there is no such display. SDL's log goes
+// nowhere. Call with standard error quiet (sdl::QuietStderr).
+bool start_visible_video()
+{
+    SDL_LogSetOutputFunction(sdl::discard_sdl_log, nullptr);
+    if (!sdl::choose_visible_drivers({SDL_GetNumVideoDrivers, SDL_GetVideoDriver, SDL_SetHint})
+        || SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();
+        return false;
+    }
+    return true;
+}
 
 constexpr const char* title = "period-explorer";
 constexpr int minimum_diagram_width = 160;
