@@ -489,7 +489,7 @@ void Session::finish_main()
     repaint(0, m_size.width - 1);  // every pixel, final
     const auto ms = (m_main->elapsed().count() + 500) / 1000;
     m_progress = "rendered in " + std::to_string(ms) + " ms on " + std::to_string(m_main->threads()) +
-                 (m_main->threads() == 1 ? " thread" : " threads");
+                 " " + (m_main->threads() == 1 ? m_services.renderer : m_services.renderers);
     if (const std::uint64_t n = m_main->overflowed_orbits(); n > 0)
         m_progress += ", " + with_thousands(n) + (n == 1 ? " orbit" : " orbits") + " overflowed (marked)";
     if (m_comparison && !m_comparison->picture) {

@@ -39,6 +39,10 @@ struct SessionServices {
     // Writes the view of a region at a size as a view file alone (b);
     // returns the line for the status area. Without it b says so.
     std::function<std::string(const Region&, Size)> bookmark;
+    // What the pictures are rendered on, one and more than one, as the
+    // status line names them: "rendered in 38 ms on 15 threads".
+    std::string renderer = "thread";
+    std::string renderers = "threads";
 };
 
 // A button held over the diagram: where it went down and where the

@@ -80,7 +80,8 @@ struct Fixture {
     std::vector<std::pair<Region, Size>> bookmarks;
     std::unique_ptr<Session> session;
 
-    explicit Fixture(std::string_view preset = "logwide", Size size = small)
+    explicit Fixture(std::string_view preset = "logwide", Size size = small,
+                     const std::function<void(SessionServices&)>& adjust = {})
     {
         SessionServices services;
         services.pictures = std::make_unique<FakeService>(pictures);
@@ -94,6 +95,8 @@ struct Fixture {
             return std::string("bookmarked it");
         };
         services.log = [this](const std::string& line) { logged.push_back(line); };
+        if (adjust)
+            adjust(services);
         const std::size_t index = *preset_index(preset);
         session = std::make_unique<Session>(Navigator(presets()[index].region, index, size), "", std::move(services));
         session->resize(size);
@@ -355,6 +358,37 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
         lines += b.keys.empty() ? 0 : 1;
     EXPECT_EQ(key_help_lines().size(), lines);
     EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the rectangle (under 4 pixels either way it is a click)");
+}
+
+// The finished render's line names what it ran on as the screen calls it,
+// one or more of them; natively, threads.
+TEST(Session, TheTimeNamesWhatTheRenderRanOn)
+{
+    struct Case {
+        const char* renderer;  // nullptr: as natively
+        const char* renderers;
+        int count;
+        const char* says;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, "rendered in 3 ms on 1 thread"},
+        {nullptr, nullptr, 15, "rendered in 3 ms on 15 threads"},
+        {"worker", "workers", 1, "rendered in 3 ms on 1 worker"},
+        {"worker", "workers", 4, "rendered in 3 ms on 4 workers"},
+    };
+    for (const Case& c : cases) {
+        Fixture f("logwide", small, [&](SessionServices& services) {
+            if (c.renderer) {
+                services.renderer = c.renderer;
+                services.renderers = c.renderers;
+            }
+        });
+        for (int x = 0; x < small.width; ++x)
+            draw_column(f.main(), x, stripes);
+        f.main().finish({}, std::chrono::microseconds(2600), c.count);
+        f.session->update();
+        EXPECT_EQ(f.line(where_line), std::string("logwide  4x3  depth 0  zoom x1.00E+00  ") + c.says);
+    }
 }
 
 TEST(Session, OverflowedOrbitsAreCountedAndAFailedRenderKeepsTheLastPicture)

@@ -543,6 +543,8 @@ for (const view of linkViews) {
       const state = await page.evaluate(() => window.periodDiagrams.explorer);
       assert.equal(state.workers, workers ?? await page.evaluate(() => navigator.hardwareConcurrency));
       assert.equal(state.message, "");
+      assert.match(await page.evaluate(() => document.getElementById("explorer-progress").textContent),
+                   new RegExp(`\\bon ${state.workers} ${state.workers === 1 ? "worker" : "workers"}\\b`));
     });
   }
   define(`explorer_file_url/${view.name}`, async ({ browser }) => {
@@ -588,6 +590,10 @@ const malformedViews = [
   { name: "bad_words", edit: (v) => { v.start_first = "0080 0000 00G0"; }, says: /start_first/ },
   { name: "too_wide", edit: (v) => { v.width = 20000; }, says: /width/ },
   { name: "unknown_field", edit: (v) => { v.colour = 3; }, says: /colour/ },
+  { name: "nested_deep", hash: `#view=${encodeURIComponent("[".repeat(100000))}`, says: /nested deeper than 4 levels/ },
+  { name: "nested_in_reading", edit: (v) => { v.reading.param = [[[["-5"]]], "7.8"]; },
+    says: /nested deeper than 4 levels/ },
+  { name: "too_large", edit: (v) => { v.reading.note = "x".repeat(1536 * 1024); }, says: /larger than 1 MiB/ },
 ];
 for (const c of malformedViews) {
   define(`explorer_malformed_view/${c.name}`, async ({ browser, site }) => {

@@ -97,6 +97,8 @@ void start(const Region& region, std::optional<std::size_t> preset, Size size,
         ++bookmarks;
         return std::string("bookmarked: the view file (downloads)");
     };
+    services.renderer = "worker";
+    services.renderers = "workers";
     session = std::make_unique<explorer::Session>(explorer::Navigator(region, preset, size), std::move(home_name),
                                                   std::move(services));
 }

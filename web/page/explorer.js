@@ -471,7 +471,8 @@
         if (state.firstRenderMs === null)
           state.firstRenderMs = performance.now() - pageStart;
         $("explorer-progress").textContent = failure ||
-          `rendered in ${state.renderMs.toFixed(0)} ms on ${workerCount} workers; shown as the view file draws it`;
+          `rendered in ${state.renderMs.toFixed(0)} ms on ${workerCount} ${workerCount === 1 ? "worker" : "workers"}; ` +
+          "shown as the view file draws it";
         if (failure)
           showMessage(failure);
         state.state = "idle";
