@@ -1,5 +1,6 @@
 #include "explorer/status_line.h"
 
+#include "platform/drawing.h"
 #include "platform/font.h"
 #include "sweep/format.h"
 
@@ -25,26 +26,28 @@ StatusText line_of(std::string text, Rgb32 colour)
     return line;
 }
 
+// The w x h block with top-left corner (x, y), clipped to the picture.
 void fill(std::span<Rgb32> pixels, int width, int x, int y, int w, int h, Rgb32 colour)
 {
+    if (w <= 0 || h <= 0)
+        return;
     const int height = static_cast<int>(pixels.size()) / width;
-    for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
-        for (int column = std::max(0, x); column < std::min(width, x + w); ++column)
-            pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] =
-                colour;
+    const auto bar = clip_bar(x, y, x + w - 1, y + h - 1, width, height);
+    if (!bar)
+        return;
+    for (int row = bar->top; row <= bar->bottom; ++row)
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * width + bar->left, bar->right - bar->left + 1,
+                    colour);
 }
 
 // Text in the built-in font at (x, y), each font pixel a scale x scale block.
 void draw_text(std::span<Rgb32> pixels, int width, int x, int y, int scale, std::string_view text, Rgb32 colour)
 {
-    for (const char c : text) {
-        const Glyph& glyph = glyph_for(static_cast<unsigned char>(c));
-        for (int row = 0; row < glyph_height; ++row)
-            for (int column = 0; column < glyph_width; ++column)
-                if ((glyph[static_cast<std::size_t>(row)] >> (7 - column) & 1) != 0)
-                    fill(pixels, width, x + column * scale, y + row * scale, scale, scale, colour);
-        x += glyph_width * scale;
-    }
+    if (width <= 0)
+        return;
+    const int height = static_cast<int>(pixels.size()) / width;
+    for_each_text_block(x, y, scale, text, width, height,
+                        [&](int px, int py) { fill(pixels, width, px, py, scale, scale, colour); });
 }
 
 }  // namespace

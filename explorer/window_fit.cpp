@@ -47,9 +47,12 @@ DiagramFit fit_diagram(Size usable, std::optional<Size> requested, bool whole_mu
         return {{1, 1}, true};
     }
     if (whole_multiple) {
-        int scale = 1;
-        while (fits({preset_width * (scale + 1), preset_height * (scale + 1)}, usable))
-            ++scale;
+        // Every multiple from 2 on makes a window at least 1280 wide, so all
+        // of them share that window's margins and status area; the largest
+        // that fits the room they leave, or 1 where not even 2 fits.
+        const WindowLayout l = layout_for({preset_width * 2, preset_height * 2});
+        const int scale = whole_scale(usable.width - decoration_width - l.left,
+                                      usable.height - decoration_height - l.strip - l.status);
         return {{preset_width * scale, preset_height * scale}, false};
     }
     const WindowLayout l = layout_of_window(usable.width - decoration_width);

@@ -11,8 +11,8 @@
 // desktop's usable area. No window system here, so it is tested as it is.
 namespace pd::explorer {
 
-inline constexpr int preset_width = 640;
-inline constexpr int preset_height = 480;
+inline constexpr int preset_width = Framebuffer::width;
+inline constexpr int preset_height = Framebuffer::height;
 
 // Where the parts of the window lie at a scale: the start axis's margin to
 // the left of the diagram, the param axis's strip below it, the status area

@@ -31,7 +31,7 @@ void Canvas::clear(std::uint8_t colour) { std::fill(m_pixels.begin(), m_pixels.e
 
 void Canvas::fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour)
 {
-    const auto bar = detail::clip_bar(x1, y1, x2, y2, m_width, m_height);
+    const auto bar = clip_bar(x1, y1, x2, y2, m_width, m_height);
     if (!bar)
         return;
     for (int y = bar->top; y <= bar->bottom; ++y)
@@ -40,7 +40,7 @@ void Canvas::fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour)
 
 void Canvas::draw_text(int x, int y, std::string_view text, std::uint16_t colour)
 {
-    detail::for_each_text_pixel(x, y, text, m_width, m_height, [&](int px, int py) { put_pixel(px, py, colour); });
+    for_each_text_pixel(x, y, text, m_width, m_height, [&](int px, int py) { put_pixel(px, py, colour); });
 }
 
 }  // namespace pd

@@ -9,9 +9,11 @@
 
 #include "platform/font.h"
 
-// The clipping and glyph walking that Framebuffer and Canvas share; each
-// keeps only what it does with the pixels.
-namespace pd::detail {
+// The clipping of bars and the walk over the built-in font's glyphs, for
+// everything that draws text or bars into a picture of its own (Framebuffer,
+// Canvas, the explorer's status area): each keeps only what it does with the
+// pixels.
+namespace pd {
 
 struct ClippedBar {
     int left, top, right, bottom;  // inclusive, inside the picture
@@ -32,31 +34,41 @@ inline std::optional<ClippedBar> clip_bar(int x1, int y1, int x2, int y2, int wi
 }
 
 // Calls plot(x, y) for every set pixel of text in the built-in font, top-left
-// corner at (x, y), each character advancing glyph_width pixels, skipping the
-// cells that lie wholly off a width x height picture. A pixel of a cell that
-// lies partly off is still passed on: plot clips. Cell positions are computed
-// in 64 bits, so a long text that starts far off the picture cannot wrap
-// around onto it.
+// corner at (x, y), each font pixel a scale x scale block (scale at least 1)
+// whose top-left corner is (x, y), each character advancing glyph_width *
+// scale pixels, skipping the cells that lie wholly off a width x height
+// picture. A block of a cell that lies partly off is still passed on: plot
+// clips. Cell positions are computed in 64 bits, so a long text that starts
+// far off the picture cannot wrap around onto it.
 template <class Plot>
-void for_each_text_pixel(int x, int y, std::string_view text, int width, int height, Plot&& plot)
+void for_each_text_block(int x, int y, int scale, std::string_view text, int width, int height, Plot&& plot)
 {
     const std::int64_t top = y;
-    if (top + glyph_height <= 0 || top >= height)
+    const std::int64_t cell_width = std::int64_t {glyph_width} * scale;
+    if (top + std::int64_t {glyph_height} * scale <= 0 || top >= height)
         return;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::int64_t left = std::int64_t {x} + std::int64_t {glyph_width} * static_cast<std::int64_t>(i);
+        const std::int64_t left = std::int64_t {x} + cell_width * static_cast<std::int64_t>(i);
         if (left >= width)
             break;  // this cell and all after it lie right of the picture
-        if (left + glyph_width <= 0)
+        if (left + cell_width <= 0)
             continue;
         const Glyph& glyph = glyph_for(static_cast<unsigned char>(text[i]));
         for (int row = 0; row < glyph_height; ++row) {
             const std::uint8_t bits = glyph[static_cast<std::size_t>(row)];
             for (int column = 0; column < glyph_width; ++column)
                 if ((bits & (0x80u >> column)) != 0)
-                    plot(static_cast<int>(left + column), static_cast<int>(top + row));
+                    plot(static_cast<int>(left + std::int64_t {column} * scale),
+                         static_cast<int>(top + std::int64_t {row} * scale));
         }
     }
 }
 
-}  // namespace pd::detail
+// The same at scale 1: plot(x, y) for every set pixel.
+template <class Plot>
+void for_each_text_pixel(int x, int y, std::string_view text, int width, int height, Plot&& plot)
+{
+    for_each_text_block(x, y, 1, text, width, height, plot);
+}
+
+}  // namespace pd

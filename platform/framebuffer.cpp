@@ -36,7 +36,7 @@ void Framebuffer::put_pixel(int x, int y, std::uint16_t colour)
 
 void Framebuffer::fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour)
 {
-    const auto bar = detail::clip_bar(x1, y1, x2, y2, width, height);
+    const auto bar = clip_bar(x1, y1, x2, y2, width, height);
     if (!bar)
         return;
 
@@ -55,7 +55,7 @@ void Framebuffer::fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour)
 
 void Framebuffer::draw_text(int x, int y, std::string_view text, std::uint16_t colour)
 {
-    detail::for_each_text_pixel(x, y, text, width, height, [&](int px, int py) { put_pixel(px, py, colour); });
+    for_each_text_pixel(x, y, text, width, height, [&](int px, int py) { put_pixel(px, py, colour); });
 }
 
 }  // namespace pd

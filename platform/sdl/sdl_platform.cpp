@@ -56,13 +56,6 @@ void catch_interrupts()
 // request after a failed start too, which then still ends with its own line.
 [[maybe_unused]] const bool interrupts_taken_at_start = (catch_interrupts(), true);
 
-// The largest whole factor at which the screen still fits in width x height;
-// at least 1.
-int whole_scale(int width, int height)
-{
-    return std::max(1, std::min(width / screen_width, height / screen_height));
-}
-
 // The scale for a new window: the largest that fits the desktop, title bar
 // and borders included.
 int scale_for_desktop(const detail::SdlLibrary& sdl)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "explorer/status_line.h"
+#include "platform/font.h"
 #include "platform/palette.h"
 
 namespace pd::explorer {
@@ -161,6 +162,54 @@ TEST(PaintStatus, EachWrappedRowIsPaintedOnItsOwnRow)
     };
     EXPECT_GT(ink(band(whole, 1)), 0);
     EXPECT_EQ(ink(band(first, 1)), 0);
+}
+
+// A message that fills its row to the last column, painted at several
+// scales: every pixel of the line's rows is the font's, each font pixel a
+// scale x scale block in its character's cell, none shifted and the last
+// cell not cut; the rest of the line is black.
+TEST(PaintStatus, EachGlyphFillsItsCellAtTheScale)
+{
+    for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const int width = 640 * scale + 5;  // not a whole number of cells
+        const int left = 4 * scale;
+        const int cell = 8 * scale;
+        const auto columns = static_cast<std::size_t>((width - 2 * left) / cell);
+        std::string message;
+        for (std::size_t i = 0; i < columns; ++i)
+            message.push_back(static_cast<char>('!' + i % 94));  // no blank: one row
+        StatusFacts facts;
+        facts.region = logwide();
+        facts.size = {640, 480};
+        facts.message = message;
+        const StatusContent content = status_content(facts);
+        std::vector<Rgb32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(status_height(scale)));
+        paint_status(pixels, width, scale, content);
+        int rows_before = 0;
+        for (std::size_t i = 0; i < message_line; ++i)
+            rows_before += status_line_rows[i];
+        const int top = (status_margin + rows_before * status_line_pitch) * scale;
+        const int bottom = top + status_line_rows[message_line] * status_line_pitch * scale;
+        int wrong = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int column = (x - left) / cell;
+                const int gx = (x - left) % cell / scale;
+                const int gy = (y - top) / scale;
+                bool ink = false;
+                if (x >= left && static_cast<std::size_t>(column) < columns && gy < glyph_height) {
+                    const Glyph& glyph = glyph_for(static_cast<unsigned char>(message[static_cast<std::size_t>(column)]));
+                    ink = (glyph[static_cast<std::size_t>(gy)] & (0x80 >> gx)) != 0;
+                }
+                const Rgb32 expected = ink ? content.lines[message_line].colour : 0;
+                const Rgb32 got = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                         static_cast<std::size_t>(x)];
+                if (got != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", not " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)

@@ -49,6 +49,30 @@ TEST(WindowFit, TheDiagramAndItsStatusAreaFitTheDesktop)
     }
 }
 
+// A preset's picture on any desktop: the largest whole multiple of
+// 640 x 480 whose window fits, or 1x where not even that one does. Swept a
+// pixel at a time across the sides where the multiples change.
+TEST(WindowFit, APreset_sPictureIsTheLargestWholeMultipleThatFits)
+{
+    const auto check = [](Size usable) {
+        const Size d = fit_diagram(usable, std::nullopt, true).diagram;
+        const int scale = d.width / preset_width;
+        ASSERT_GE(scale, 1);
+        ASSERT_EQ(d, (Size {preset_width * scale, preset_height * scale}));
+        if (scale > 1) {
+            ASSERT_TRUE(fits(d, usable)) << usable.width << "x" << usable.height;
+        }
+        ASSERT_FALSE(fits({preset_width * (scale + 1), preset_height * (scale + 1)}, usable))
+            << usable.width << "x" << usable.height;
+    };
+    for (const int height : {300, 700, 1080, 1200, 1300, 2160, 5000})
+        for (int width = 300; width <= 4200; ++width)
+            check({width, height});
+    for (const int width : {700, 1024, 1600, 1920, 2200, 3840, 8000})
+        for (int height = 300; height <= 3300; ++height)
+            check({width, height});
+}
+
 // The window around a diagram: the start axis's margin, the param axis's
 // strip and the status area, at the scale its width gives.
 TEST(WindowFit, TheWindowHoldsTheMarginsAndTheStatusArea)
