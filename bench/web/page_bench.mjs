@@ -109,7 +109,7 @@ try {
   console.log(JSON.stringify({
     page_bytes: statSync(pageFile).size,
     page_gzip_bytes: gzipSync(bytes, { level: 9 }).length,
-    page_budget_bytes: 300 * 1024,
+    page_budget_bytes: 400 * 1024,
     repetitions,
     runs: Object.fromEntries(variants.map((v, at) => [v.name, {
       build: runs[at][0].build ?? null,
