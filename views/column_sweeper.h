@@ -48,6 +48,18 @@ namespace detail {
 // in order.
 std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns);
 
+// A grid's Real48 values (its params or starts) as the numbers of A that a
+// sweeper takes, in order.
+template <class A>
+std::vector<typename A::Number> numbers_of(const std::vector<Real48>& values)
+{
+    std::vector<typename A::Number> numbers;
+    numbers.reserve(values.size());
+    for (const Real48 v : values)
+        numbers.push_back(A::from_real48(v));
+    return numbers;
+}
+
 // A driver gives each worker a range of groups and one sweeper for it: the
 // worker seeds the sweeper with the param before its first (unless that is
 // the very first), then sweeps every param of its groups in order; the

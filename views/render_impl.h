@@ -128,17 +128,8 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
 template <class A>
 RenderOutcome render_real48_grid(const View& view, const ViewGrid& grid, Canvas& canvas, const RenderControl& control)
 {
-    using N = typename A::Number;
-    std::vector<N> params;
-    params.reserve(grid.params.size());
-    for (const Real48 p : grid.params)
-        params.push_back(A::from_real48(p));
-    std::vector<N> starts;
-    starts.reserve(grid.starts.size());
-    for (const Real48 s : grid.starts)
-        starts.push_back(A::from_real48(s));
     return render_grid<A>(
-        view, params, grid.columns, starts, grid, true, canvas, control,
+        view, numbers_of<A>(grid.params), grid.columns, numbers_of<A>(grid.starts), grid, true, canvas, control,
         [&](std::size_t c, std::size_t r) { return OrbitFailure {c, r, grid.params[c], grid.starts[r]}; },
         [&] { return std::optional<LabelText>(format_real48(grid.params.back(), label_width)); });
 }

@@ -182,10 +182,8 @@ int make_current(const View& view, std::string json)
     next->view = view;
     auto& g = next->exact;
     g.grid = *grid.value;
-    for (const Real48 p : g.grid.params)
-        g.params.push_back(CheckedReal48Arithmetic::from_real48(p));
-    for (const Real48 s : g.grid.starts)
-        g.starts.push_back(CheckedReal48Arithmetic::from_real48(s));
+    g.params = numbers_of<CheckedReal48Arithmetic>(g.grid.params);
+    g.starts = numbers_of<CheckedReal48Arithmetic>(g.grid.starts);
     g.columns = g.grid.columns;
     g.groups = column_groups(g.columns);
     next->reading_json = view_to_json(next->view).dump();
