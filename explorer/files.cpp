@@ -30,14 +30,14 @@ std::function<std::string(const Picture&)> saver_into(std::filesystem::path fold
         std::string problem;
         const std::optional<SaveNames> names = claim_save_names(folder, &problem);
         if (!names) {
-            std::fprintf(stderr, "period-explorer: %s\n", printable_excerpt(problem, line_excerpt).c_str());
+            std::fputs(message_line("period-explorer", problem).c_str(), stderr);
             return problem;
         }
         if (const auto failure = save_picture_and_view(picture, *names)) {
             std::error_code ignored;
             std::filesystem::remove(names->png, ignored);
             std::filesystem::remove(names->json, ignored);
-            std::fprintf(stderr, "period-explorer: %s\n", printable_excerpt(*failure, line_excerpt).c_str());
+            std::fputs(message_line("period-explorer", *failure).c_str(), stderr);
             return *failure;
         }
         std::printf("%s\n%s\n", names->png.c_str(), names->json.c_str());

@@ -33,7 +33,7 @@ std::optional<Size> parse_size(const std::string& text)
 
 int fail(const std::string& line)
 {
-    std::fprintf(stderr, "period-explorer: %s\n", pd::printable_excerpt(line, pd::line_excerpt).c_str());
+    std::fputs(pd::message_line("period-explorer", line).c_str(), stderr);
     return 2;
 }
 

@@ -34,4 +34,13 @@ std::string printable_excerpt(std::string_view text, std::size_t longest)
     return shown;
 }
 
+std::string message_line(std::string_view tool, std::string_view message)
+{
+    std::string line(tool);
+    line += ": ";
+    append_printable(line, message, line_excerpt);
+    line += '\n';
+    return line;
+}
+
 }  // namespace pd

@@ -26,4 +26,8 @@ void append_printable(std::string& out, std::string_view text, std::size_t longe
 // The same as a new string.
 std::string printable_excerpt(std::string_view text, std::size_t longest);
 
+// A tool's message line for standard error: "TOOL: MESSAGE" and a line feed,
+// the message in its printable form cut at line_excerpt.
+std::string message_line(std::string_view tool, std::string_view message);
+
 }  // namespace pd

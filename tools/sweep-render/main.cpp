@@ -35,7 +35,7 @@ constexpr std::string_view standard_output_name = "-";
 
 [[noreturn]] void fail(const std::string& message)
 {
-    std::cerr << "sweep-render: " << pd::printable_excerpt(message, pd::line_excerpt) << '\n';
+    std::cerr << pd::message_line("sweep-render", message);
     std::exit(usage_error);
 }
 
@@ -182,7 +182,7 @@ Request ProgramCommand::parse(int argc, char** argv)
     } catch (const CLI::Success& e) {  // --version
         std::exit(app.exit(e));
     } catch (const CLI::ParseError& e) {
-        fail(pd::printable_excerpt(e.what(), pd::line_excerpt));
+        fail(e.what());
     }
 
     if (output_option->count() > 0)

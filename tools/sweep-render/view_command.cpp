@@ -435,10 +435,10 @@ int run_view_command(int argc, char** argv, std::span<const options::OptionName>
     try {
         return run(argc, argv, program_options);
     } catch (const Failure& f) {
-        std::cerr << "sweep-render: " << printable_excerpt(f.line, line_excerpt) << '\n';
+        std::cerr << message_line("sweep-render", f.line);
         return failure_code;
     } catch (const std::exception& e) {
-        std::cerr << "sweep-render: " << printable_excerpt(e.what(), line_excerpt) << '\n';
+        std::cerr << message_line("sweep-render", e.what());
         return failure_code;
     }
 }
