@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -232,6 +233,40 @@ private:
     typename OrbitMap<A>::Orbit m_continuation;
     std::size_t m_row = 0;
 };
+
+// One worker's range of groups [first_group, end_group) with one sweeper,
+// as the comment above column_groups describes: seeded with the param
+// before the first group, then every param in order, drawn at its pixel
+// column less column_offset. next_group(g) is asked before each group and
+// ends the range when false; group_done(g) follows each group. Returns the
+// index of the param whose orbit overflowed (the sweeper's row_index() says
+// in which row), or nothing.
+template <class A, class NextGroup, class GroupDone>
+std::optional<std::size_t> sweep_groups(ColumnSweeper<A>& sweeper, const std::vector<typename A::Number>& params,
+                                        const std::vector<std::int16_t>& columns,
+                                        const std::vector<std::size_t>& groups, std::size_t first_group,
+                                        std::size_t end_group, int column_offset, const NextGroup& next_group,
+                                        const GroupDone& group_done)
+{
+    std::size_t i = groups[first_group];
+    std::size_t failing = i - 1;  // the param whose column is being computed
+    try {
+        if (i > 0)
+            sweeper.seed(params[i - 1]);
+        for (std::size_t g = first_group; g < end_group; ++g) {
+            if (!next_group(g))
+                return std::nullopt;
+            for (i = groups[g]; i < groups[g + 1]; ++i) {
+                failing = i;
+                sweeper.sweep(params[i], columns[i] - column_offset);
+            }
+            group_done(g);
+        }
+    } catch (const OrbitOverflow&) {
+        return failing;
+    }
+    return std::nullopt;
+}
 
 // The one line for an orbit overflow: "orbit overflows Real48 at param ..., start ...".
 std::string orbit_overflow_line(const OrbitFailure& failure);

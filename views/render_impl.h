@@ -75,34 +75,21 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
             std::atomic<std::uint64_t>& total;
             ~CountOnExit() { total.fetch_add(sweeper.overflowed_orbits(), std::memory_order_relaxed); }
         } count_on_exit {sweeper, job.overflowed_orbits};
-        std::size_t i = job.groups[first_group];
-        if (i > 0) {
-            try {
-                sweeper.seed(params[i - 1]);
-            } catch (const OrbitOverflow&) {
-                job.record_failure(i - 1, sweeper.row_index());
-                return;
-            }
-        }
-        for (std::size_t g = first_group; g < end_group; ++g) {
-            if (job.cancelled())
-                return;
-            for (; i < job.groups[g + 1]; ++i) {
-                if (i > job.failed_column())
-                    return;  // an earlier column failed: nothing later counts
-                try {
-                    sweeper.sweep(params[i], columns[i]);
-                } catch (const OrbitOverflow&) {
-                    job.record_failure(i, sweeper.row_index());
-                    return;
-                }
+        const std::optional<std::size_t> failed = sweep_groups(
+            sweeper, params, columns, job.groups, first_group, end_group, 0,
+            [&](std::size_t g) {
+                // an earlier column failed: nothing later counts
+                return !job.cancelled() && job.groups[g] <= job.failed_column();
+            },
+            [&](std::size_t g) {
                 if (control.columns_done != nullptr)
-                    control.columns_done->fetch_add(1, std::memory_order_relaxed);
-            }
-            const int pixel_column = columns[job.groups[g]];
-            if (control.on_column_done && pixel_column >= 0 && pixel_column < canvas.width())
-                control.on_column_done(pixel_column);
-        }
+                    control.columns_done->fetch_add(job.groups[g + 1] - job.groups[g], std::memory_order_relaxed);
+                const int pixel_column = columns[job.groups[g]];
+                if (control.on_column_done && pixel_column >= 0 && pixel_column < canvas.width())
+                    control.on_column_done(pixel_column);
+            });
+        if (failed)
+            job.record_failure(*failed, sweeper.row_index());
     };
     RenderOutcome outcome = run_render_job(job, params.size(), starts.size(), range);
     if (const std::uint64_t key = job.first_failure.load(); key != RenderJob::no_failure) {

@@ -94,34 +94,22 @@ std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, 
 // the view; returns false at an orbit overflow, with the param and row index
 // in results[1] and [2].
 template <class A>
-bool sweep_groups(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
-                  OverflowHandling overflow)
+bool sweep_range(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
+                 OverflowHandling overflow)
 {
     // Row by row: in WebAssembly that is faster than the portable lanes
     // (bench/web/RESULTS.md).
     const lanes::Kernel* kernel = nullptr;
     ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
-    struct CountOnExit {
-        const ColumnSweeper<A>& sweeper;
-        ~CountOnExit() { results[5] = static_cast<std::int32_t>(sweeper.overflowed_orbits()); }
-    } count_on_exit {sweeper};
-    std::size_t i = g.groups[first];
-    std::size_t failing = i - 1;  // the param whose column is being computed
-    try {
-        if (i > 0)
-            sweeper.seed(g.params[i - 1]);
-        for (std::size_t k = first; k < end; ++k) {
-            for (i = g.groups[k]; i < g.groups[k + 1]; ++i) {
-                failing = i;
-                sweeper.sweep(g.params[i], g.columns[i] - x0);
-            }
-        }
-    } catch (const OrbitOverflow&) {
-        results[1] = static_cast<std::int32_t>(failing);
-        results[2] = static_cast<std::int32_t>(sweeper.row_index());
-        return false;
-    }
-    return true;
+    const std::optional<std::size_t> failed = sweep_groups(
+        sweeper, g.params, g.columns, g.groups, first, end, x0, [](std::size_t) { return true; },
+        [](std::size_t) {});
+    results[5] = static_cast<std::int32_t>(sweeper.overflowed_orbits());
+    if (!failed)
+        return true;
+    results[1] = static_cast<std::int32_t>(*failed);
+    results[2] = static_cast<std::int32_t>(sweeper.row_index());
+    return false;
 }
 
 template <class A>
@@ -140,7 +128,7 @@ int render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandling overflo
     results[4] = first < end ? right : left;
     bool ok = true;
     if (first < end)
-        ok = sweep_groups(g, first, end, left, canvas, overflow);
+        ok = sweep_range(g, first, end, left, canvas, overflow);
     if (!ok) {
         results[0] = 1;
         const auto column = static_cast<std::size_t>(results[1]);
