@@ -1,6 +1,6 @@
 #include "explorer/engine.h"
 
-#include "views/render.h"
+#include "views/view_renderer.h"
 #include "number_types/double_arithmetic.h"
 
 #ifdef PD_EXPLORER_MPFR

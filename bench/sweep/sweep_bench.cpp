@@ -29,7 +29,7 @@
 #include "sweep/sweep.h"
 #include "sweep/sweep_loop.h"
 #include "sweep/variants.h"
-#include "tools/kernel-choice/kernel_choice.h"
+#include "command_line/kernel_choice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 //                                                 7680 x 4320 picture
 
 #include "platform/png_encode.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/info.h>

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "explorer/engine.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include <algorithm>
 

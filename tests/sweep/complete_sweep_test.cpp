@@ -5,7 +5,7 @@
 #include "real48_printers.h"
 #include "lane_printers.h"
 #include "run_support.h"
-#include "render/headless_run.h"
+#include "headless/headless_run.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "child_process.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
-#include "render/headless_run.h"
+#include "headless/headless_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

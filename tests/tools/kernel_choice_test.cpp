@@ -3,7 +3,7 @@
 // kernel.
 
 #include "real48/lanes.h"
-#include "tools/kernel-choice/kernel_choice.h"
+#include "command_line/kernel_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Unknown options found before a parser sees them, and the known option
 // each most likely stands for.
 
-#include "tools/option-check/option_check.h"
+#include "command_line/option_check.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "real48_printers.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "views/orbit_table.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "sweep/real48_arithmetic.h"
 #include "sweep/sweep_loop.h"
 #include "sweep/variants.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 namespace pd {
 namespace {

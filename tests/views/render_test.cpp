@@ -8,7 +8,7 @@
 #include "sweep/printers.h"
 #include "sweep/reference_sweep.h"
 #include "sweep/checked_real48_arithmetic.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "child_process.h"
 #include "test_folder.h"
 #include "platform/png_file.h"
-#include "render/headless_run.h"
+#include "headless/headless_run.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -19,7 +19,7 @@
 #include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
 #include "explorer/region.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 #include "views/view_file.h"
 
 namespace {

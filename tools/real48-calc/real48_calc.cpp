@@ -2,7 +2,7 @@
 // command line or a stream of them on standard input.
 
 #include "text/printable.h"
-#include "tools/option-check/option_check.h"
+#include "command_line/option_check.h"
 #include "tools/real48-calc/calc_lines.h"
 
 #include <CLI/CLI.hpp>

@@ -6,9 +6,9 @@
 #include "platform/output_folder.h"
 #include "platform/png_file.h"
 #include "real48/lanes.h"
-#include "render/headless_run.h"
+#include "headless/headless_run.h"
 #include "text/printable.h"
-#include "tools/kernel-choice/kernel_choice.h"
+#include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
 #include "tools/sweep-render/view_command.h"
 

@@ -3,13 +3,13 @@
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
 #include "text/printable.h"
-#include "tools/kernel-choice/kernel_choice.h"
+#include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
 #include "views/region_text.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 #include "views/view_file.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/option-check/option_check.h"
+#include "command_line/option_check.h"
 
 #include <span>
 #include <string>

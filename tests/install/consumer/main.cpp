@@ -4,7 +4,7 @@
 //   draw-view PARAM_LOW PARAM_HIGH START_LOW START_HIGH WIDTHxHEIGHT ITERATIONS OUT.pgm
 
 #include "real48/parse.h"
-#include "views/render.h"
+#include "views/view_renderer.h"
 #include "views/view.h"
 
 #include <cstdio>

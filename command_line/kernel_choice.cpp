@@ -1,4 +1,4 @@
-#include "tools/kernel-choice/kernel_choice.h"
+#include "command_line/kernel_choice.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "render/headless_run.h"
+#include "headless/headless_run.h"
 
 #include "platform/forwarding_platform.h"
 #include "sweep/sweep.h"

@@ -1,4 +1,4 @@
-#include "views/render.h"
+#include "views/view_renderer.h"
 
 #include "sweep/constants.h"
 #include "sweep/format.h"

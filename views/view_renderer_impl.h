@@ -1,7 +1,7 @@
 #pragma once
 
 // The parallel driver of render_view over the column sweeper.
-// Included by views/render.h only.
+// Included by views/view_renderer.h only.
 
 #include "views/column_sweeper.h"
 #include "views/peer_grid.h"

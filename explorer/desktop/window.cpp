@@ -1,4 +1,4 @@
-#include "explorer/window.h"
+#include "explorer/desktop/window.h"
 
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"

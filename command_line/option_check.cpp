@@ -1,4 +1,4 @@
-#include "tools/option-check/option_check.h"
+#include "command_line/option_check.h"
 
 #include "text/printable.h"
 

@@ -6,10 +6,10 @@
 #include "explorer/engine.h"
 #include "explorer/files.h"
 #include "explorer/region.h"
-#include "explorer/window.h"
+#include "explorer/desktop/window.h"
 #include "platform/output_folder.h"
 #include "text/printable.h"
-#include "tools/option-check/option_check.h"
+#include "command_line/option_check.h"
 #include "views/region_text.h"
 
 #include <CLI/CLI.hpp>

@@ -100,4 +100,4 @@ RenderOutcome render_view(const View& view, OwnLoop, Canvas& canvas, const Rende
 }  // namespace pd
 
 // Implementation details follow.
-#include "views/render_impl.h"
+#include "views/view_renderer_impl.h"
