@@ -204,21 +204,21 @@ bool Session::busy() const
     return main_running || comparison_running || m_export != nullptr;
 }
 
-bool Session::key(Input input)
+KeyOutcome Session::key(Input input)
 {
     m_changed = true;
     if (m_help) {
         m_help = false;  // the key only closes the help
-        return true;
+        return KeyOutcome::done;
     }
     if (m_drag && input.key == Key::escape) {
         cancel_drag();
-        return true;
+        return KeyOutcome::done;
     }
     const Binding* binding = binding_for(input);
     if (binding == nullptr)
-        return true;
-    return perform(*binding);
+        return KeyOutcome::ignored;
+    return perform(*binding) ? KeyOutcome::done : KeyOutcome::quit;
 }
 
 void Session::show_help()
@@ -301,19 +301,11 @@ void Session::open_orbit_panel(Pixel at)
     m_orbit = orbit_table(*m_view->value, *m_grid, *point);
 }
 
-std::vector<std::string> Session::orbit_panel_lines() const
+std::vector<TextLine> Session::orbit_panel_lines() const
 {
-    std::vector<std::string> lines;
     if (!m_orbit)
-        return lines;
-    const std::string text = orbit_table_text(*m_orbit);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
+        return {};
+    return orbit_table_lines(*m_orbit);
 }
 
 void Session::next_difference()
@@ -323,7 +315,8 @@ void Session::next_difference()
     const bool walking = m_walk && m_walk->size == m_size && same_region(m_walk->shown, m_nav.region());
     if (!walking) {
         if (differs.empty()) {
-            m_notice = "n: no differing pixels to go to (d or m counts them)";
+            m_notice = key_name(Command::next_difference) + ": no differing pixels to go to (" +
+                       key_name(Command::compare_double) + " or " + key_name(Command::compare_mpfr) + " counts them)";
             return;
         }
         m_walk = Walk {m_nav.region(), m_size, std::vector<std::uint8_t>(differs.begin(), differs.end()), 0, {}};
@@ -339,7 +332,7 @@ void Session::next_difference()
             found = position;
     }
     if (!found) {
-        m_notice = "n: no pixel differs in this view";
+        m_notice = key_name(Command::next_difference) + ": no pixel differs in this view";
         return;
     }
     const bool wrapped_round = *found < w.next;
@@ -362,11 +355,11 @@ void Session::export_large()
 {
     m_changed = true;
     if (!m_services.exports) {
-        m_notice = "S: no exports here";
+        m_notice = key_name(Command::export_large) + ": no exports here";
         return;
     }
     if (!main_complete()) {
-        m_notice = "S: the export starts once the render is complete";
+        m_notice = key_name(Command::export_large) + ": the export starts once the render is complete";
         return;
     }
     int factor = export_factor;
@@ -384,11 +377,11 @@ void Session::bookmark()
 {
     m_changed = true;
     if (!m_services.bookmark) {
-        m_notice = "b: no bookmarks here";
+        m_notice = key_name(Command::bookmark) + ": no bookmarks here";
         return;
     }
     if (m_nav.problem()) {
-        m_notice = "b: nothing to bookmark: " + *m_nav.problem();
+        m_notice = key_name(Command::bookmark) + ": nothing to bookmark: " + *m_nav.problem();
         return;
     }
     m_notice = m_services.bookmark(m_nav.region(), m_size);

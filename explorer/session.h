@@ -45,6 +45,10 @@ struct SessionServices {
     std::string renderers = "threads";
 };
 
+// What a key did: nothing (it is not the explorer's; a screen may pass it
+// on), what it means, or asked to quit (which is the screen's to carry out).
+enum class KeyOutcome : std::uint8_t { ignored, done, quit };
+
 // A button held over the diagram: where it went down and where the
 // pointer is now.
 struct Drag {
@@ -105,8 +109,7 @@ public:
     bool perform(const Binding& binding);
     // A key as the user pressed it: it closes the help when that is shown,
     // Esc cancels a drag in progress, any other bound key is performed.
-    // False for quit.
-    bool key(Input input);
+    KeyOutcome key(Input input);
 
     /*------------------------------------------------------------------------
     | The pointer's buttons. The screen reports them; the session decides
@@ -130,7 +133,8 @@ public:
     void toggle_orbit_panel();
     void open_orbit_panel(Pixel at);
     const std::optional<OrbitTable>& orbit_panel() const { return m_orbit; }
-    std::vector<std::string> orbit_panel_lines() const;
+    // The panel's lines, the one to stand out highlighted.
+    std::vector<TextLine> orbit_panel_lines() const;
 
     // Centres the view on the next pixel, in sweep order, where the counted
     // comparison differs, and zooms in x8 around it; again, the one after
@@ -156,9 +160,10 @@ public:
     | What is shown.
     *------------------------------------------------------------------------*/
     Size size() const { return m_size; }
-    // The diagram, row-major from the top, 0xFF000000 | 0xRRGGBB per pixel:
-    // black where no column is ready yet, the highlight where a counted
-    // comparison differs.
+    // The diagram as every screen shows it, composed by the session:
+    // row-major from the top, 0xFF000000 | 0xRRGGBB per pixel, black where
+    // no column is ready yet; with a counted comparison the picture dimmed
+    // and the highlight around each pixel where it differs.
     std::span<const std::uint32_t> diagram() const { return m_diagram; }
     // The columns of diagram() changed since the last call (the whole width
     // after a new size).

@@ -232,7 +232,7 @@ std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) c
 
 void ExplorerWindow::press(Input input, bool& quit)
 {
-    if (!m_session->key(input))
+    if (m_session->key(input) == KeyOutcome::quit)
         quit = true;
     m_dirty = true;
 }
@@ -413,11 +413,13 @@ void ExplorerWindow::present()
         SDL_RenderDrawRect(m_renderer, &box);
     }
     if (m_session->orbit_panel()) {
-        const auto lines = m_session->orbit_panel_lines();
+        std::vector<std::string> lines;
         std::optional<std::size_t> highlighted;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].find("<- first disagreement") != std::string::npos)
-                highlighted = i;
+        for (const TextLine& line : m_session->orbit_panel_lines()) {
+            if (line.highlighted)
+                highlighted = lines.size();
+            lines.push_back(line.text);
+        }
         draw_panel(lines, highlighted, true);
     }
     if (m_session->help_shown())

@@ -298,12 +298,12 @@ TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
     f.session->drag_to({40, 30});
     ASSERT_TRUE(f.session->drag().has_value());
     EXPECT_EQ(f.session->drag()->to.x, 40);
-    EXPECT_TRUE(f.session->key({Key::escape, 0})) << "Esc during a drag is no quit";
+    EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::done) << "Esc during a drag is no quit";
     EXPECT_FALSE(f.session->drag().has_value());
     f.session->release({40, 30});
     EXPECT_TRUE(same_region(f.session->navigator().region(), home));
     EXPECT_EQ(f.pictures.submitted.size(), 1u);
-    EXPECT_FALSE(f.session->key({Key::escape, 0})) << "without a drag Esc quits";
+    EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::quit) << "without a drag Esc quits";
 
     const struct {
         Key button;
@@ -343,14 +343,18 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
     for (const Input opener : {Input {Key::character, 'h'}, Input {Key::character, '?'}, Input {Key::f1, 0}}) {
         Fixture f;
         EXPECT_FALSE(f.session->help_shown());
-        EXPECT_TRUE(f.session->key(opener));
+        EXPECT_EQ(f.session->key(opener), KeyOutcome::done);
         EXPECT_TRUE(f.session->help_shown());
         EXPECT_EQ(f.session->help_lines(), key_help_lines());
         // The next key only closes it: '+' changes nothing, q quits nothing.
-        EXPECT_TRUE(f.session->key({Key::character, 'q'}));
+        EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::done);
         EXPECT_FALSE(f.session->help_shown());
         EXPECT_EQ(f.pictures.submitted.size(), 1u);
-        EXPECT_FALSE(f.session->key({Key::character, 'q'}));
+        EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::quit);
+        // A key the explorer has no binding for means nothing to it (a
+        // screen passes it on); one it has means something, help or not.
+        EXPECT_EQ(f.session->key({Key::character, 'z'}), KeyOutcome::ignored);
+        EXPECT_EQ(f.session->key({Key::character, '+'}), KeyOutcome::done);
     }
     // Every line of the help is a binding's.
     std::size_t lines = 0;
@@ -465,9 +469,15 @@ TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
     EXPECT_EQ(f.session->orbit_panel()->start.words(), expected.start.words());
     const auto lines = f.session->orbit_panel_lines();
     std::string joined;
-    for (const std::string& l : lines)
-        joined += l + "\n";
+    int highlighted = 0;
+    for (const TextLine& l : lines) {
+        joined += l.text + "\n";
+        // The line marked as the first disagreement, and only that, stands out.
+        EXPECT_EQ(l.highlighted, l.text.find("<- first disagreement") != std::string::npos) << l.text;
+        highlighted += l.highlighted ? 1 : 0;
+    }
     EXPECT_EQ(joined, orbit_table_text(expected));
+    EXPECT_EQ(highlighted, expected.first_disagreement ? 1 : 0);
     // o again closes it; so does a move.
     f.session->key({Key::character, 'o'});
     EXPECT_FALSE(f.session->orbit_panel().has_value());
@@ -557,6 +567,25 @@ TEST(Bindings, EachKeyCarriesItsCommand)
         EXPECT_EQ(b->command, *c.command) << "'" << c.input.character << "'";
         EXPECT_EQ(b->argument, c.argument) << "'" << c.input.character << "'";
     }
+}
+
+// Messages name a command by its first key in the table; a gesture is no key.
+TEST(Bindings, MessagesNameTheKeysTheTableBinds)
+{
+    const struct {
+        Command command;
+        std::string_view name;
+    } cases[] = {
+        {Command::next_difference, "n"}, {Command::export_large, "S"}, {Command::bookmark, "b"},
+        {Command::compare_mpfr, "m"},    {Command::back, "Backspace"}, {Command::quit, "q"},
+        {Command::help, "h"},            {Command::pan_up, "Up"},      {Command::zoom_to_rectangle, ""},
+        {Command::pan_by_drag, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_name(c.command), c.name) << static_cast<int>(c.command);
+    Fixture f;
+    f.session->key({Key::character, 'n'});
+    EXPECT_EQ(f.line(message_line), "n: no differing pixels to go to (d or m counts them)");
 }
 
 TEST(Bindings, TheHelpListsEveryLineOnce)
