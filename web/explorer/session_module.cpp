@@ -233,6 +233,19 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
     return joined(lines);
 }
 
+// The explanation of the pixel the orbit panel shows, as JSON (both
+// pictures' grid points, orbits and colours there, and the cause: what
+// sweep-render --orbit --json prints), "null" while the panel is closed.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_json() { return out(session->orbit_panel_json()); }
+
+// The orbit panel's pixel as x * 65536 + y, or -1 while it is closed (the
+// page puts the panel where it does not cover it).
+EMSCRIPTEN_KEEPALIVE int pd_session_orbit_pixel()
+{
+    const auto& e = session->orbit_panel();
+    return e ? e->x * 65536 + e->y : -1;
+}
+
 // The orbit panel's lines as JSON, [{"text": ..., "highlighted": true or
 // false}, ...], [] while it is closed.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_lines()
@@ -262,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
         lines.push_back({{"text", line.text}, {"colour", line.colour}});
     nlohmann::json legend = nlohmann::json::array();
     for (const auto& entry : content.legend.entries)
-        legend.push_back({{"colour", explorer::rgb_of(entry.colour)}, {"text", entry.text}});
+        legend.push_back({{"colour", explorer::legend_rgb(content.legend, entry)}, {"text", entry.text}});
     return out(nlohmann::json {{"lines", lines}, {"legend", legend}, {"notes", content.legend.notes}}.dump());
 }
 
