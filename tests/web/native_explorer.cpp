@@ -7,7 +7,7 @@
 //   web-native-explorer preset-region NAME WxH
 //       the view file (JSON) of a preset's region at that size, as the
 //       explorer opens a preset
-//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |
+//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |
 //                                      iterations DELTA | divergence | preset INDEX
 //       the view file (JSON) after that move from the view's region at its
 //       size, as the explorer's navigator makes it
@@ -18,6 +18,7 @@
 
 #include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
+#include "explorer/session.h"
 #include "explorer/region.h"
 #include "views/view_renderer.h"
 #include "views/view_file.h"
@@ -27,7 +28,7 @@ namespace {
 int usage()
 {
     std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH |\n"
-               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |\n"
+               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |\n"
                "                      iterations DELTA | divergence | preset INDEX\n",
                stderr);
     return 2;
@@ -87,6 +88,9 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
     bool moved = false;
     if (kind == "zoom-to" && count == 4)
         moved = navigator.zoom_to({n[0], n[1]}, {n[2], n[3]});
+    else if (kind == "drag-zoom" && count == 4)
+        // A dragged rectangle zooms with the diagram's shape, as the session has it.
+        moved = navigator.zoom_to({n[0], n[1]}, pd::explorer::zoom_corner({n[0], n[1]}, {n[2], n[3]}, size));
     else if (kind == "wheel" && count == 3)
         moved = n[2] > 0 ? navigator.zoom_in({n[0], n[1]}) : navigator.zoom_out({n[0], n[1]});
     else if (kind == "pan-by" && count == 2)

@@ -698,7 +698,7 @@ async function touch(session, type, points) {
 }
 
 const gestures = [
-  { name: "left_drag_zooms_to_the_rectangle", move: ["zoom-to", 100, 80, 300, 200],
+  { name: "left_drag_zooms_to_the_rectangle", move: ["drag-zoom", 100, 80, 300, 200],
     run: async (page, box) => {
       await page.mouse.move(...at(box, 100, 80));
       await page.mouse.down();

@@ -12,6 +12,7 @@
 #include <emscripten/emscripten.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,7 @@ public:
 
 std::unique_ptr<explorer::Session> session;
 std::string text_out;
+std::vector<std::uint8_t> damage_rgba;  // columns of the diagram as RGBA bytes, for the page
 std::string saved_view;  // the view of the last picture saved or bookmarked, as a view file
 int saves = 0;           // pictures saved so far
 int bookmarks = 0;       // views bookmarked so far
@@ -198,10 +200,7 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
             input = explorer::Input {k, 0};
     if (!input)
         return 0;
-    const bool meant = session->help_shown() || explorer::binding_for(*input) != nullptr ||
-                       (session->drag() && input->key == explorer::Key::escape);
-    session->key(*input);
-    return meant ? 1 : 0;
+    return session->key(*input) == explorer::KeyOutcome::ignored ? 0 : 1;
 }
 
 // A button pressed over the diagram (0 left, 1 right; with Ctrl or not),
@@ -228,7 +227,33 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
 }
 EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
 {
-    return session->orbit_panel() ? joined(session->orbit_panel_lines()) : out({});
+    std::vector<std::string> lines;
+    for (const TextLine& line : session->orbit_panel_lines())
+        lines.push_back(line.text);
+    return joined(lines);
+}
+
+// The explanation of the pixel the orbit panel shows, as JSON (both
+// pictures' grid points, orbits and colours there, and the cause: what
+// sweep-render --orbit --json prints), "null" while the panel is closed.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_json() { return out(session->orbit_panel_json()); }
+
+// The orbit panel's pixel as x * 65536 + y, or -1 while it is closed (the
+// page puts the panel where it does not cover it).
+EMSCRIPTEN_KEEPALIVE int pd_session_orbit_pixel()
+{
+    const auto& e = session->orbit_panel();
+    return e ? e->x * 65536 + e->y : -1;
+}
+
+// The orbit panel's lines as JSON, [{"text": ..., "highlighted": true or
+// false}, ...], [] while it is closed.
+EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_lines()
+{
+    nlohmann::json lines = nlohmann::json::array();
+    for (const TextLine& line : session->orbit_panel_lines())
+        lines.push_back({{"text", line.text}, {"highlighted", line.highlighted}});
+    return out(lines.dump());
 }
 
 // Takes what the workers finished (see pd_picture_columns) into the
@@ -250,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
         lines.push_back({{"text", line.text}, {"colour", line.colour}});
     nlohmann::json legend = nlohmann::json::array();
     for (const auto& entry : content.legend.entries)
-        legend.push_back({{"colour", explorer::rgb_of(entry.colour)}, {"text", entry.text}});
+        legend.push_back({{"colour", explorer::legend_rgb(content.legend, entry)}, {"text", entry.text}});
     return out(nlohmann::json {{"lines", lines}, {"legend", legend}, {"notes", content.legend.notes}}.dump());
 }
 
@@ -264,6 +289,49 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_view()
 
 // How many moves Back can undo.
 EMSCRIPTEN_KEEPALIVE int pd_session_depth() { return static_cast<int>(session->navigator().depth()); }
+
+// The diagram as the session composes it for every screen (the picture,
+// dimmed with the marks of a counted comparison over it), in the columns
+// the last pd_session_take_damage gave: pd_session_damage_rgba copies
+// columns first..last of every row into the text buffer as RGBA bytes,
+// (last - first + 1) * 4 bytes a row, ready for an ImageData, and returns
+// where they are (null for an empty range).
+
+// The columns of the diagram that changed since the last call, as first *
+// 65536 + last (both included), or -1 when none did.
+EMSCRIPTEN_KEEPALIVE int pd_session_take_damage()
+{
+    const explorer::Columns damage = session->take_damage();
+    return damage.empty() ? -1 : damage.first * 65536 + damage.last;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_damage_rgba(int first, int last)
+{
+    const Size size = session->size();
+    const auto diagram = session->diagram();
+    first = std::max(first, 0);
+    last = std::min(last, size.width - 1);
+    if (last < first || diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
+        return nullptr;
+    const auto w = static_cast<std::size_t>(last - first + 1);
+    damage_rgba.resize(w * static_cast<std::size_t>(size.height) * 4);
+    std::uint8_t* to = damage_rgba.data();
+    for (int y = 0; y < size.height; ++y) {
+        const std::uint32_t* row = diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+        for (int x = first; x <= last; ++x) {
+            const std::uint32_t argb = row[x];
+            *to++ = static_cast<std::uint8_t>(argb >> 16);
+            *to++ = static_cast<std::uint8_t>(argb >> 8);
+            *to++ = static_cast<std::uint8_t>(argb);
+            *to++ = static_cast<std::uint8_t>(argb >> 24);
+        }
+    }
+    return damage_rgba.data();
+}
+
+// The diagram's size, as the session has it.
+EMSCRIPTEN_KEEPALIVE int pd_session_width() { return session->size().width; }
+EMSCRIPTEN_KEEPALIVE int pd_session_height() { return session->size().height; }
 
 // Per pixel 1 where the counted comparison differs, or null without one.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_overlay()
