@@ -23,8 +23,8 @@ namespace {
 
 constexpr const char* description = R"(Evaluates one Real48 operation exactly as the programs do.
 
-  real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
-  real48-calc --batch < lines
+Usage: real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
+  or:  real48-calc --batch < FILE
 
 OP is add, sub, mul, div, cmp (two operands) or round (one operand). An
 operand is written as its three 16-bit words in hexadecimal, low word first,
