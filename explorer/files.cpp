@@ -57,7 +57,7 @@ std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem:
         std::string problem;
         const std::optional<SaveNames> names = claim_save_names(folder, &problem);
         if (!names) {
-            std::fprintf(stderr, "period-explorer: %s\n", problem.c_str());
+            std::fputs(message_line("period-explorer", problem).c_str(), stderr);
             return problem;
         }
         std::error_code ignored;
@@ -65,7 +65,7 @@ std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem:
         if (std::string error = write_view_file(names->json, *view.value, reading_of(*view.value), ViewOverflow::mark);
             !error.empty()) {
             std::filesystem::remove(names->json, ignored);
-            std::fprintf(stderr, "period-explorer: %s\n", error.c_str());
+            std::fputs(message_line("period-explorer", error).c_str(), stderr);
             return error;
         }
         std::printf("%s\n", names->json.c_str());
