@@ -432,7 +432,9 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         sweep_render::check_output(o.output);
     if (!o.save_view.empty()) {
         sweep_render::check_output(o.save_view);
-        const std::string text = view_to_json(view, reading.value_or(reading_of(view)), overflow).dump(2) + "\n";
+        // Stopping is what a file without the field means; marking is written.
+        const auto recorded = overflow == ViewOverflow::mark ? std::optional(overflow) : std::nullopt;
+        const std::string text = view_to_json(view, reading.value_or(reading_of(view)), recorded).dump(2) + "\n";
         sweep_render::write_output(o.save_view, text, "the view file");
     }
     if (o.output.empty())
