@@ -3,7 +3,10 @@
 #include "text/printable.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 namespace pd::options {
 
@@ -125,6 +128,140 @@ std::string unknown_option_line(std::string_view option, std::span<const OptionN
     if (const auto nearest = nearest_option(option, candidates))
         line.append("; did you mean ").append(*nearest).append("?");
     return line + " (see --help)";
+}
+
+namespace {
+
+// The option `arg` names ("--output=x.png" -> --output), or nullptr.
+const CLI::Option* option_named(const CLI::App& app, std::string_view arg)
+{
+    const auto name = option_part(arg);
+    if (!name)
+        return nullptr;
+    const std::string bare(name->substr(name->find_first_not_of('-')));
+    for (const CLI::Option* option : app.get_options()) {
+        const auto& names = name->starts_with("--") ? option->get_lnames() : option->get_snames();
+        if (std::find(names.begin(), names.end(), bare) != names.end())
+            return option;
+    }
+    return nullptr;
+}
+
+// "-o/--output", "--size": every name of the option.
+std::string names_of(const CLI::Option& option)
+{
+    std::string names;
+    for (const std::string& s : option.get_snames())
+        names += (names.empty() ? "-" : "/-") + s;
+    for (const std::string& l : option.get_lnames())
+        names += (names.empty() ? "--" : "/--") + l;
+    return names;
+}
+
+}  // namespace
+
+std::optional<std::string> misused_option_line(std::span<const std::string> args, const CLI::App& app)
+{
+    std::vector<const CLI::Option*> seen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--")
+            break;
+        const CLI::Option* option = option_named(app, arg);
+        if (option == nullptr)
+            continue;
+        const bool takes_value = option->get_items_expected_max() > 0;
+        const bool glued = arg.find('=') != std::string_view::npos;
+        if (std::find(seen.begin(), seen.end(), option) != seen.end())
+            return names_of(*option) + " is given twice; give it once (see --help)";
+        seen.push_back(option);
+        if (!takes_value && glued)
+            return names_of(*option) + " takes no value (see --help)";
+        if (takes_value && !glued) {
+            if (i + 1 == args.size())
+                return names_of(*option) + " needs a value (see --help)";
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string parse_error_line(const CLI::ParseError& error)
+{
+    // CLI11: "The following argument was not expected: quadwide" (or
+    // "arguments were ... a b").
+    const std::string_view what = error.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const auto colon = what.find(": ");
+        const std::string_view extra = colon == std::string_view::npos ? what : what.substr(colon + 2);
+        return "unexpected argument " + printable_excerpt(extra.substr(0, extra.find(' ')), argument_excerpt)
+               + " (see --help)";
+    }
+    return "cannot read the command line (see --help)";
+}
+
+std::optional<long long> read_whole_number(std::string_view text, long long low, long long high)
+{
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        }))
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc {} || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::string options_help(std::string_view title, std::span<const CLI::Option* const> options)
+{
+    constexpr std::size_t name_column = 2, text_column = 26, width = 100;
+    std::string out = std::string(title) + ":\n";
+    for (const CLI::Option* option : options) {
+        std::string names;
+        for (const std::string& s : option->get_snames())
+            names += (names.empty() ? "-" : ", -") + s;
+        for (const std::string& l : option->get_lnames())
+            names += (names.empty() ? "--" : ", --") + l;
+        if (option->get_items_expected_max() > 0) {
+            std::string value = option->get_type_name();
+            if (value.empty() || value == "TEXT" || value == "INT" || value == "UINT" || value == "FLOAT") {
+                value = option->get_lnames().empty() ? option->get_name() : option->get_lnames().front();
+                std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
+                    return c == '-' ? '_' : static_cast<char>(std::toupper(c));
+                });
+            }
+            names += " " + value;
+        }
+        std::string line = std::string(name_column, ' ') + names;
+        if (line.size() + 2 > text_column) {
+            out += line + "\n";
+            line.clear();
+        }
+        line.resize(text_column, ' ');
+        // The description's words, wrapped under its column.
+        std::string description = option->get_description();
+        std::replace(description.begin(), description.end(), '\n', ' ');
+        std::string_view words = description;
+        bool any = false;
+        while (!words.empty()) {
+            const std::size_t end = std::min(words.find(' '), words.size());
+            if (any && line.size() + 1 + end > width) {
+                out += line + "\n";
+                line.assign(text_column, ' ');
+                any = false;
+            }
+            if (any)
+                line += ' ';
+            line.append(words.substr(0, end));
+            any = true;
+            words.remove_prefix(std::min(end + 1, words.size()));
+        }
+        while (line.ends_with(' '))
+            line.pop_back();
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace pd::options

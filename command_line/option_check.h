@@ -40,4 +40,28 @@ std::optional<std::string> nearest_option(std::string_view option, std::span<con
 // option quoted as a message quotes input.
 std::string unknown_option_line(std::string_view option, std::span<const OptionName> candidates);
 
+// What else is wrong with a line of known options, in the tool's words, before
+// the parser would say it in its own: an option given twice (under either of
+// its names), an option that takes a value written last without one, or
+// "--flag=value" for an option that takes none. Unknown options are for
+// first_unknown_option; nothing after "--" is looked at.
+std::optional<std::string> misused_option_line(std::span<const std::string> args, const CLI::App& app);
+
+// The line for what the parser refuses that misused_option_line and the
+// tool's own checks left to it (an argument more than the tool takes).
+std::string parse_error_line(const CLI::ParseError& error);
+
+// A whole number written in decimal digits only ("010" is ten; no sign,
+// blank, "0x" or octal), within low..high; nothing otherwise.
+std::optional<long long> read_whole_number(std::string_view text, long long low, long long high);
+
+// The options as the help lists them, under a title:
+//
+//   TITLE:
+//     -o, --output FILE   what it does, wrapped at 100 columns
+//
+// The value's name is the option's type name where the tool gave one, else
+// the long name in capitals (--figure FIGURE).
+std::string options_help(std::string_view title, std::span<const CLI::Option* const> options);
+
 }  // namespace pd::options

@@ -19,7 +19,9 @@ std::optional<std::string> save_picture_and_view(const Picture& picture, const S
     } catch (const std::exception& e) {
         return "cannot write " + printable_excerpt(names.png.string(), path_excerpt) + ": " + e.what();
     }
-    if (std::string error = write_view_file(names.json, *view.value, reading_of(*view.value)); !error.empty())
+    // The explorer marks overflowed orbits; the file says so, to draw the same picture.
+    if (std::string error = write_view_file(names.json, *view.value, reading_of(*view.value), ViewOverflow::mark);
+        !error.empty())
         return error;
     return std::nullopt;
 }
@@ -55,14 +57,15 @@ std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem:
         std::string problem;
         const std::optional<SaveNames> names = claim_save_names(folder, &problem);
         if (!names) {
-            std::fprintf(stderr, "period-explorer: %s\n", problem.c_str());
+            std::fputs(message_line("period-explorer", problem).c_str(), stderr);
             return problem;
         }
         std::error_code ignored;
         std::filesystem::remove(names->png, ignored);  // a bookmark is the view alone
-        if (std::string error = write_view_file(names->json, *view.value, reading_of(*view.value)); !error.empty()) {
+        if (std::string error = write_view_file(names->json, *view.value, reading_of(*view.value), ViewOverflow::mark);
+            !error.empty()) {
             std::filesystem::remove(names->json, ignored);
-            std::fprintf(stderr, "period-explorer: %s\n", error.c_str());
+            std::fputs(message_line("period-explorer", error).c_str(), stderr);
             return error;
         }
         std::printf("%s\n", names->json.c_str());
@@ -73,7 +76,7 @@ std::function<std::string(const Region&, Size)> bookmarker_into(std::filesystem:
 
 std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem)
 {
-    const Checked<View> file = read_view_file(path);
+    const Checked<View> file = path == "-" ? read_view_input(0, "standard input") : read_view_file(path);
     if (!file.ok()) {
         *problem = file.error;
         return std::nullopt;

@@ -32,7 +32,7 @@ struct ViewRegion {
     bool exact = false;  // the file is that region's view (a preset's view is not: it has its label and row 400)
 };
 
-// The region and size of a view file (its first and end values, iterations
+// The region and size of a view file ("-": standard input) (its first and end values, iterations
 // and divergence test); nothing, with one line in *problem, when the file
 // cannot be read or holds no view that can be drawn.
 std::optional<ViewRegion> read_view_region(const std::string& path, std::string* problem);

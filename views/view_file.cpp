@@ -147,7 +147,7 @@ ViewReading reading_of(const View& view)
             {to_decimal_string(v.start_first), to_decimal_string(v.start_end)}};
 }
 
-nlohmann::ordered_json view_to_json(const View& view, const ViewReading& reading)
+nlohmann::ordered_json view_to_json(const View& view, const ViewReading& reading, std::optional<ViewOverflow> overflow)
 {
     View copy = view;
     const Fields fields = fields_of(copy);
@@ -171,18 +171,20 @@ nlohmann::ordered_json view_to_json(const View& view, const ViewReading& reading
         j["divergence_colour"] = nullptr;
     j["pixel_on_hit"] = v.pixel_on_hit;
     j["label"] = view.label;
+    if (overflow)
+        j["overflow"] = *overflow == ViewOverflow::mark ? "mark" : "stop";
     j["reading"] = {{"param", reading.param}, {"start", reading.start}};
     return j;
 }
 
-Checked<View> view_from_json(const nlohmann::json& json)
+Checked<View> view_from_json(const nlohmann::json& json, ViewOverflow* overflow)
 {
     if (!json.is_object())
         return Checked<View>::failure("a view is a JSON object, not " + std::string(json.type_name()));
     static const std::vector<std::string> known = [] {
         std::vector<std::string> k(std::begin(words_fields), std::end(words_fields));
         for (const char* name : {"map", "iterations", "width", "height", "param_end_test", "start_end_test",
-                                 "divergence_colour", "pixel_on_hit", "label", "reading"})
+                                 "divergence_colour", "pixel_on_hit", "label", "overflow", "reading"})
             k.emplace_back(name);
         return k;
     }();
@@ -222,6 +224,9 @@ Checked<View> view_from_json(const nlohmann::json& json)
     }
     r.boolean("pixel_on_hit", v.pixel_on_hit);
     r.boolean("label", view.label);
+    bool stops = true;
+    if (json.contains("overflow"))
+        r.text_choice("overflow", "stop", "mark", stops);
     // Checks of 16-bit pixel numbers and orbit indices, as the programs without the divergence test have them.
     v.arithmetic_checks = !v.divergence_test;
     if (const auto it = json.find("reading"); it != json.end() && !valid_reading(*it))
@@ -230,6 +235,8 @@ Checked<View> view_from_json(const nlohmann::json& json)
         return Checked<View>::failure(r.error());
     if (std::string error = validate_view(view); !error.empty())
         return Checked<View>::failure(error);
+    if (overflow != nullptr)
+        *overflow = stops ? ViewOverflow::stop : ViewOverflow::mark;
     return {view, {}};
 }
 
@@ -257,16 +264,16 @@ Checked<std::string> read_all(int fd, const std::string& name)
     }
 }
 
-Checked<View> view_from_read(const Checked<std::string>& text, const std::string& name)
+Checked<View> view_from_read(const Checked<std::string>& text, const std::string& name, ViewOverflow* overflow)
 {
     if (!text.ok())
         return Checked<View>::failure(text.error);
-    return view_from_text(*text.value, name);
+    return view_from_text(*text.value, name, overflow);
 }
 
 }  // namespace
 
-Checked<View> view_from_text(std::string_view text, std::string_view file_name)
+Checked<View> view_from_text(std::string_view text, std::string_view file_name, ViewOverflow* overflow)
 {
     const std::string name = printable_excerpt(file_name, path_excerpt);
     if (text.size() > max_view_file_bytes)
@@ -282,7 +289,7 @@ Checked<View> view_from_text(std::string_view text, std::string_view file_name)
     };
     try {
         const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), nesting);
-        auto view = view_from_json(json);
+        auto view = view_from_json(json, overflow);
         if (!view.ok())
             view.error = name + ": " + view.error;
         return view;
@@ -297,7 +304,7 @@ Checked<View> view_from_text(std::string_view text, std::string_view file_name)
     }
 }
 
-Checked<View> read_view_file(const std::filesystem::path& path)
+Checked<View> read_view_file(const std::filesystem::path& path, ViewOverflow* overflow)
 {
     const std::string name = printable_excerpt(path.string(), path_excerpt);
     // Nothing but a regular file is opened: a FIFO or a device could keep a
@@ -320,21 +327,22 @@ Checked<View> read_view_file(const std::filesystem::path& path)
     else
         text = read_all(fd, name);
     ::close(fd);
-    return view_from_read(text, path.string());
+    return view_from_read(text, path.string(), overflow);
 }
 
-Checked<View> read_view_input(int fd, std::string_view name)
+Checked<View> read_view_input(int fd, std::string_view name, ViewOverflow* overflow)
 {
-    return view_from_read(read_all(fd, printable_excerpt(name, path_excerpt)), std::string(name));
+    return view_from_read(read_all(fd, printable_excerpt(name, path_excerpt)), std::string(name), overflow);
 }
 
-std::string write_view_file(const std::filesystem::path& path, const View& view, const ViewReading& reading)
+std::string write_view_file(const std::filesystem::path& path, const View& view, const ViewReading& reading,
+                            std::optional<ViewOverflow> overflow)
 {
     const std::string name = printable_excerpt(path.string(), path_excerpt);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return name + ": cannot create the view file";
-    out << view_to_json(view, reading).dump(2) << '\n';
+    out << view_to_json(view, reading, overflow).dump(2) << '\n';
     out.close();
     if (!out)
         return name + ": cannot write the view file";

@@ -466,13 +466,14 @@ TEST(Explorer, ABadCommandLineIsOneLineAndExitCodeTwo)
     };
     const Case cases[] = {
         {{"logwider"},
-         "logwider is neither a preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16) nor a view file"},
+         "logwider: no such file, and no preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16); did you "
+         "mean logwide?"},
         {{"--size", "0x480"}, "--size wants WxH with each side 1..16384, not '0x480'"},
         {{"--size", "640"}, "--size wants WxH with each side 1..16384, not '640'"},
         {{"--save-dir", (dir / "plain").string()},
          "--save-dir: cannot write into " + (dir / "plain").string() + ": it is not a directory"},
-        {{"--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
-        {{"logwide", "logzoom"}, "The following argument was not expected: logzoom"},
+        {{"--threads", "0"}, "--threads '0': expected a whole number from 1 to 1024"},
+        {{"logwide", "logzoom"}, "unexpected argument logzoom (see --help)"},
         {{"--threds", "4"}, "unknown option --threds; did you mean --threads? (see --help)"},
         {{"--save", "d"}, "unknown option --save; did you mean --save-dir? (see --help)"},
     };

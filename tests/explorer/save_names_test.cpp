@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "explorer/files.h"
 #include "explorer/save_names.h"
+#include "views/view_file.h"
 
 namespace pd::explorer {
 namespace {
@@ -90,6 +92,33 @@ TEST(SaveNames, AFolderThatCannotTakeThemIsOneLine)
     std::string problem;
     EXPECT_FALSE(claim_save_names(missing, &problem));
     EXPECT_EQ(problem, "cannot save into " + missing.string() + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace pd::explorer
+
+namespace pd::explorer {
+namespace {
+
+// The explorer draws every orbit that leaves Real48's range as a marked pixel;
+// the view files it writes say so, so that sweep-render draws the same picture
+// from them (not stopping at the first such orbit, as a file without the field).
+TEST(SavedViews, SayThatOverflowedOrbitsAreMarked)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+                                         / ("bookmark-overflow-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Region region = presets()[0].region;
+    region.divergence_colour = std::nullopt;  // i: the divergence test off, where orbits can overflow
+    const std::string notice = bookmarker_into(folder)(region, Size {64, 48});
+    ASSERT_EQ(notice, "bookmarked period-explorer-0001.json");
+    ViewOverflow overflow = ViewOverflow::stop;
+    const Checked<View> view = read_view_file(folder / "period-explorer-0001.json", &overflow);
+    ASSERT_TRUE(view.ok()) << view.error;
+    EXPECT_EQ(overflow, ViewOverflow::mark);
+    EXPECT_FALSE(view.value->variant.divergence_test);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

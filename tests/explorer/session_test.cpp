@@ -417,6 +417,28 @@ TEST(Session, TheTimeNamesWhatTheRenderRanOn)
     }
 }
 
+// The count from one overflowed orbit on, in the singular for one.
+TEST(Session, EveryCountOfOverflowedOrbitsIsShown)
+{
+    const struct {
+        std::uint64_t count;
+        const char* says;
+    } cases[] = {
+        {0, "rendered in 3 ms on 2 threads"},
+        {1, "rendered in 3 ms on 2 threads, 1 orbit overflowed (marked)"},
+        {2, "rendered in 3 ms on 2 threads, 2 orbits overflowed (marked)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Fixture f;
+        draw_all(f.main(), stripes);
+        f.main().finish({}, std::chrono::microseconds(2600), 2, c.count);
+        f.session->update();
+        EXPECT_EQ(f.line(where_line), std::string("logwide  4x3  depth 0  zoom x1.00E+00  ") + c.says);
+        EXPECT_EQ(f.session->overflowed_orbits(), c.count);
+    }
+}
+
 TEST(Session, OverflowedOrbitsAreCountedAndAFailedRenderKeepsTheLastPicture)
 {
     Fixture f;

@@ -309,7 +309,7 @@ std::vector<Case> all_cases()
 
     cases.push_back({"start_mebibyte", Tool::explorer, {long_argument}, nullptr, 2, "aaaaaaaa...", nullptr});
     cases.push_back({"start_with_escapes", Tool::explorer, {"x" + escape_sequence}, nullptr, 2,
-                     "x\\x1B[2J\\x1B]0;owned\\x07 is neither a preset", nullptr});
+                     "x\\x1B[2J\\x1B]0;owned\\x07: no such file, and no preset", nullptr});
     cases.push_back({"size_with_escapes", Tool::explorer, {"--size", "8x8" + escape_sequence}, nullptr, 2,
                      "--size wants WxH with each side 1..16384, not '8x8\\x1B[2J", nullptr});
     // A missing folder is made; one that cannot be made is refused.

@@ -6,9 +6,11 @@
 #                              desktop entry and icon, the installed sweep-render
 #   install_test.sh consumer   a project of its own built against the installed
 #                              CMake package draws one view
-#   install_test.sh package    cpack -G DEB: its name, Depends, contents and
-#                              lintian; unpacked into a scratch root it draws
-#                              the build's picture
+#   install_test.sh package    cpack -G DEB: the tools' package and the -dev
+#                              package of the libraries, their names, Depends,
+#                              contents and lintian; the tools' unpacked into a
+#                              scratch root draws the build's picture, and the
+#                              consumer builds against the -dev one unpacked alone
 #
 # CTest sets PD_BUILD_DIR, PD_VERSION, PD_EXECUTABLES, PD_SWEEP_RENDER,
 # PD_SAME_PICTURE, PD_CONSUMER_SOURCE, PD_GENERATOR, PD_CXX_COMPILER,
@@ -58,8 +60,21 @@ check_tree() {
     *" period-explorer "*) files+=(share/applications/period-explorer.desktop
                                    share/icons/hicolor/256x256/apps/period-explorer.png) ;;
   esac
+  for name in sweep-render real48-calc period-explorer; do
+    case " $PD_EXECUTABLES " in *" $name "*) files+=(share/bash-completion/completions/$name) ;; esac
+  done
   local file
   for file in "${files[@]}"; do
+    [ -s "$root/$file" ] || fail "$file is not installed"
+  done
+}
+
+# The libraries, their headers and their CMake package under ROOT.
+check_development_files() {
+  local root=$1 file
+  for file in include/period-diagrams/real48/real48.h include/period-diagrams/views/view_renderer.h \
+              lib/libpd_real48.a lib/libpd_view_renderer.a lib/cmake/PeriodDiagrams/PeriodDiagramsConfig.cmake \
+              lib/cmake/PeriodDiagrams/PeriodDiagramsConfigVersion.cmake; do
     [ -s "$root/$file" ] || fail "$file is not installed"
   done
 }
@@ -119,14 +134,23 @@ run_tree() {
 run_consumer() {
   local root=$work/root
   install_into "$root"
+  check_development_files "$root"
+  build_consumer "$root"
+  finish
+}
+
+# The consumer project configured against the CMake package under ROOT,
+# built, and its view compared with sweep-render's.
+build_consumer() {
+  local root=$1
   local flags=()
   [ -z "$PD_CXX_FLAGS" ] || flags=("-DCMAKE_CXX_FLAGS=$PD_CXX_FLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$PD_CXX_FLAGS")
   if ! cmake -S "$PD_CONSUMER_SOURCE" -B "$work/consumer" -G "$PD_GENERATOR" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_COMPILER="$PD_CXX_COMPILER" -DCMAKE_PREFIX_PATH="$root" "${flags[@]}" >"$work/consumer.log" 2>&1 \
      || ! cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1; then
     cat "$work/consumer.log" >&2
-    fail "the consumer project does not build against the installed package"
-    finish
+    fail "the consumer project does not build against the package in $root"
+    return
   fi
   # The consumer finds the installed headers, not the source tree's.
   grep -q "$root/include/period-diagrams" "$work/consumer.log" "$work/consumer/CMakeCache.txt" \
@@ -138,7 +162,6 @@ run_consumer() {
     --size "${region[4]}" --iterations "${region[5]}" -o "$work/sweep-render.png"
   "$PD_SAME_PICTURE" "$work/consumer.pgm" "$work/sweep-render.png" \
     || fail "the consumer's view differs from sweep-render's"
-  finish
 }
 
 run_package() {
@@ -147,7 +170,9 @@ run_package() {
   (cd "$work" && cpack --config "$PD_BUILD_DIR/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) \
     || { cat "$work/cpack.log" >&2; fail "cpack -G DEB fails"; finish; }
   local deb=$work/package/period-diagrams_${PD_VERSION}_amd64.deb
+  local dev=$work/package/period-diagrams-dev_${PD_VERSION}_amd64.deb
   [ -f "$deb" ] || { fail "no $(basename "$deb") (made: $(ls "$work/package"))"; finish; }
+  [ -f "$dev" ] || { fail "no $(basename "$dev") (made: $(ls "$work/package"))"; finish; }
 
   # Depends holds the package of every library the binaries link, and of
   # SDL, which the programs open when their window opens.
@@ -173,8 +198,26 @@ run_package() {
   done
 
   check_tree "$root/usr"
-  lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >"$work/lintian.log" 2>&1 \
-    || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+  [ ! -e "$root/usr/include" ] && [ -z "$(find "$root/usr" -name '*.a' -o -name '*.cmake')" ] \
+    || fail "the tools' package holds development files: $(find "$root/usr/include" "$root/usr/lib" 2>/dev/null | head -3)"
+  local package
+  for package in "$deb" "$dev"; do
+    lintian --fail-on error --suppress-tags-from-file /dev/null "$package" >"$work/lintian.log" 2>&1 \
+      || { cat "$work/lintian.log" >&2; fail "lintian reports errors in $(basename "$package")"; }
+  done
+
+  # The -dev package alone: the libraries, headers and CMake package, and
+  # the development packages of what that package looks for.
+  local dev_root=$work/dev-root dev_depends
+  dpkg-deb -x "$dev" "$dev_root"
+  check_development_files "$dev_root/usr"
+  [ -z "$(find "$dev_root/usr" -path '*/bin/*')" ] || fail "the -dev package holds executables"
+  [ -s "$dev_root/usr/share/doc/period-diagrams-dev/copyright" ] || fail "the -dev package has no copyright file"
+  dev_depends=$(dpkg-deb -f "$dev" Depends)
+  for package in libtbb-dev nlohmann-json3-dev; do
+    grep -qw -- "$package" <<<"$dev_depends" || fail "the -dev package's Depends lacks $package: $dev_depends"
+  done
+  build_consumer "$dev_root/usr"
   "$root/usr/bin/sweep-render" logwide -o "$work/unpacked.png" || fail "the unpacked sweep-render fails"
   cmp -s "$work/unpacked.png" "$(reference_png)" || fail "the unpacked sweep-render draws logwide otherwise"
   finish

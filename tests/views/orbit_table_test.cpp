@@ -28,6 +28,10 @@ const Case cases[] = {
     {"logistic_without_divergence", {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {64, 48}},
     {"quadratic_twenty_iterations", {MapKind::quadratic, "-2", "0.25", "-2", "2", 20, 14}, {40, 30}},
     {"quadratic_without_divergence", {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {32, 24}},
+    // Starts above 0: the bottom row's point before (the last row of the
+    // column before) lies far from its own start.
+    {"logistic_starts_above_zero", {MapKind::logistic, "2.8", "4", "0.2", "0.9", 8, 14}, {48, 36}},
+    {"quadratic_starts_above_zero", {MapKind::quadratic, "-2", "0.25", "0.5", "1.5", 8, 14}, {40, 30}},
 };
 
 View view_of(const Case& c)

@@ -313,7 +313,7 @@ const BadView bad_views[] = {
     {"unknown_kernel", region("logistic", "2:3", "0:1", "8x8", {"--kernel", "sse"}),
      "--kernel=sse: no such kernel (one of avx512, avx2, scalar)"},
     {"unknown_overflow_handling", region("logistic", "2:3", "0:1", "8x8", {"--overflow", "skip"}),
-     "--overflow: skip not in {stop,mark}"},
+     "--overflow skip: expected stop or mark"},
     {"missing_view_file", {"--view", "/nonexistent/view.json"}, "/nonexistent/view.json: cannot open the view file"},
 };
 

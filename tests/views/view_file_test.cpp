@@ -62,6 +62,7 @@ void PrintTo(const BadField& b, std::ostream* os) { *os << b.name; }
 
 const BadField bad_fields[] = {
     {"unknown_field", "colour", "1", "unknown field 'colour'"},
+    {"overflow_handling", "overflow", "\"skip\"", "field 'overflow': expected \"stop\" or \"mark\", not \"skip\""},
     {"missing_field", "param_step", nullptr, "missing field 'param_step'"},
     {"short_words", "param_step", "\"717B 0A3D\"",
      "field 'param_step': \"717B 0A3D\" is not three hex words, low word first (like \"0083 0000 A000\")"},
@@ -115,6 +116,24 @@ TEST_P(ViewFileField, IsRefusedWithItsLine)
 
 INSTANTIATE_TEST_SUITE_P(Fields, ViewFileField, ::testing::ValuesIn(bad_fields),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The overflow handling travels with the view; a file without it stops.
+TEST(ViewFile, KeepsItsOverflowHandling)
+{
+    const View view = preset_view(variants::logfine8);
+    for (const ViewOverflow handling : {ViewOverflow::stop, ViewOverflow::mark}) {
+        const auto j = view_to_json(view, reading_of(view), handling);
+        EXPECT_EQ(j["overflow"], handling == ViewOverflow::mark ? "mark" : "stop");
+        ViewOverflow read = handling == ViewOverflow::mark ? ViewOverflow::stop : ViewOverflow::mark;
+        ASSERT_TRUE(view_from_text(j.dump(), "v.json", &read).ok());
+        EXPECT_EQ(read, handling);
+    }
+    const auto without = view_to_json(view);
+    EXPECT_FALSE(without.contains("overflow"));
+    ViewOverflow read = ViewOverflow::mark;
+    ASSERT_TRUE(view_from_text(without.dump(), "v.json", &read).ok());
+    EXPECT_EQ(read, ViewOverflow::stop);
+}
 
 TEST(ViewFile, RefusesWhatIsNotAnObject)
 {

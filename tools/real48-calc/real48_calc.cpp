@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr const char* description = R"(Evaluates one Real48 operation exactly as the programs do.
 
-  real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
-  real48-calc --batch < lines
+Usage: real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
+  or:  real48-calc --batch < FILE
 
 OP is add, sub, mul, div, cmp (two operands) or round (one operand). An
 operand is written as its three 16-bit words in hexadecimal, low word first,
@@ -73,14 +74,20 @@ bool input_waiting()
     return ::poll(&input, 1, 0) > 0;
 }
 
+// The tool's one way to say what went wrong: "real48-calc: LINE" on standard
+// error (escaped and cut); returns the exit status 1.
+int fail(std::string_view line)
+{
+    std::string text = "real48-calc: ";
+    append_printable(text, line, 300);
+    text += '\n';
+    (void) write_all(STDERR_FILENO, text);
+    return 1;
+}
+
 void report(std::string_view what, int error)
 {
-    std::string line = "real48-calc: ";
-    line += what;
-    line += ": ";
-    line += std::strerror(error);
-    line += '\n';
-    (void) write_all(STDERR_FILENO, line);
+    (void) fail(std::string(what) + ": " + std::strerror(error));
 }
 
 int run_batch()
@@ -169,9 +176,7 @@ int run_single(const std::vector<std::string>& arguments)
         }
         return *code;
     }
-    why = "real48-calc: " + why + '\n';
-    (void) write_all(STDERR_FILENO, why);
-    return 1;
+    return fail(why);
 }
 
 }  // namespace
@@ -184,36 +189,39 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments;
     app.add_flag("--batch", batch, pd::batch_help);
     app.add_option("request", arguments, "OP X0 X1 X2 [Y0 Y1 Y2]");
-    app.set_version_flag("--version", "real48-calc " PD_VERSION);
-    app.footer("Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
-               "or when the answers cannot be written; in single mode a run-time error of the\n"
-               "operation is the exit status itself.");
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_version_flag("--version", "real48-calc " PD_VERSION, "print the version and exit");
+    constexpr const char* footer =
+        "Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
+        "or when the answers cannot be written; in single mode a run-time error of the\n"
+        "operation is the exit status itself.\n";
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const auto known = pd::options::option_names(app);
-    if (const auto unknown = pd::options::first_unknown_option(args, known)) {
-        std::string line = "real48-calc: ";
-        line.append(pd::options::unknown_option_line(*unknown, known)).append(1, '\n');
-        (void) pd::write_all(STDERR_FILENO, line);
-        return 1;
+    if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
+        const std::string help = std::string(pd::description) + "\n"
+                                 + pd::options::options_help("Options", pd::options::named_options(app)) + "\n"
+                                 + footer;
+        if (const int error = pd::write_all(STDOUT_FILENO, help)) {
+            pd::report("cannot write standard output", error);
+            return 1;
+        }
+        return 0;
     }
+    const auto known = pd::options::option_names(app);
+    if (const auto unknown = pd::options::first_unknown_option(args, known))
+        return pd::fail(pd::options::unknown_option_line(*unknown, known));
+    if (const auto misused = pd::options::misused_option_line(args, app))
+        return pd::fail(*misused);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::Success& e) {  // --help, --version
+    } catch (const CLI::Success& e) {  // --version
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::string line = "real48-calc: ";
-        pd::append_printable(line, e.what(), 200);
-        line += " (see --help)\n";
-        (void) pd::write_all(STDERR_FILENO, line);
-        return 1;
+        return pd::fail(pd::options::parse_error_line(e));
     }
     const pd::calc::SurvivingRunTimeErrors survive_errors;
     if (batch) {
-        if (!arguments.empty()) {
-            (void) pd::write_all(STDERR_FILENO,
-                                 "real48-calc: --batch reads its requests from standard input, not the command line\n");
-            return 1;
-        }
+        if (!arguments.empty())
+            return pd::fail("--batch reads its requests from standard input, not the command line");
         return pd::run_batch();
     }
     return pd::run_single(arguments);

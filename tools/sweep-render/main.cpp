@@ -10,11 +10,14 @@
 #include "text/printable.h"
 #include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
+#include "tools/sweep-render/outputs.h"
 #include "tools/sweep-render/view_command.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,14 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int usage_error = 2;  // also a file that cannot be written
-constexpr std::string_view standard_output_name = "-";
-
-[[noreturn]] void fail(const std::string& message)
-{
-    std::cerr << pd::message_line("sweep-render", message);
-    std::exit(usage_error);
-}
+using pd::sweep_render::fail;
+using pd::sweep_render::standard_output_name;
 
 const pd::SweepVariant* find_variant(const std::string& name)
 {
@@ -83,7 +80,7 @@ constexpr const char* usage = R"(Draws the programs' pictures and views of eithe
 Usage: sweep-render PROGRAM [-o FILE] [--key-at-poll N] [--stats] [--kernel NAME]
   or:  sweep-render --all DIR [--stats] [--kernel NAME]
   or:  sweep-render --preset PROGRAM [VIEW OPTIONS]
-  or:  sweep-render --region logistic|quadratic --param A:B --start C:D [VIEW OPTIONS]
+  or:  sweep-render --region logistic|quadratic --param A:B --start C:D --size WxH [VIEW OPTIONS]
   or:  sweep-render --view FILE [VIEW OPTIONS]
   or:  sweep-render --preset|--region|--view ... --orbit --at PARAM:START [--json]
 
@@ -98,7 +95,9 @@ A region of either map at any size:
 A view file drawn again:
   sweep-render --view logfine16.json --threads 4 --stats -o again.png
 One grid point's orbit in Real48 beside double:
-  sweep-render --region logistic --param 3.4:4 --start 0:1 --orbit --at 3.7:0.5
+  sweep-render --region logistic --param 3.4:4 --start 0:1 --size 640x480 --orbit --at 3.7:0.5
+A preset drawn at another size and with more iterations:
+  sweep-render --preset logwide --size 1280x960 --iterations 16 -o logwide-16.png
 
 PROGRAM is one of )";
 
@@ -139,16 +138,15 @@ struct ProgramCommand {
                                        "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
                                        "$PD_KERNEL, else the fastest this CPU has)")
                             ->type_name("NAME");
-        app.set_version_flag("--version", "sweep-render " PD_VERSION);
+        app.set_help_flag("-h,--help", "show this help and exit");
+        app.set_version_flag("--version", "sweep-render " PD_VERSION, "print the version and exit");
     }
 
     // Every mode with an example, and every option.
     std::string help() const
     {
-        CLI::Formatter formatter;
-        return std::string(usage) + program_names() + ".\n"
-               + formatter.make_group("Options of a program's picture", false,
-                                      pd::options::named_options(app))
+        return std::string(usage) + program_names() + ".\n\n"
+               + pd::options::options_help("Options of a program's picture", pd::options::named_options(app)) + "\n"
                + pd::view_command_options().help;
     }
 
@@ -177,12 +175,16 @@ Request ProgramCommand::parse(int argc, char** argv)
         all.insert(all.end(), view_names.begin(), view_names.end());
         fail(pd::options::unknown_option_line(*unknown, all));
     }
+    if (const auto misused = pd::options::misused_option_line(args, app))
+        fail(*misused);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {  // --version
         std::exit(app.exit(e));
+    } catch (const CLI::ExtrasError&) {
+        fail("give one PROGRAM (" + program_names() + "), or --all DIR (see --help)");
     } catch (const CLI::ParseError& e) {
-        fail(e.what());
+        fail(pd::options::parse_error_line(e));
     }
 
     if (output_option->count() > 0)
@@ -211,8 +213,11 @@ Request ProgramCommand::parse(int argc, char** argv)
         fail("unknown program '" + pd::printable_excerpt(request.program, pd::argument_excerpt) + "' (one of " + program_names() + ")");
     if (request.output && request.output->empty())
         fail("-o needs a file name (or - for standard output)");
-    if (request.output == standard_output_name && request.stats)
-        fail("-o - and --stats would both write to standard output; give -o FILE with --stats");
+    const pd::sweep_render::NamedOutput outputs[] = {
+        {"-o", request.output},
+        {"--stats", request.stats ? std::optional(std::string(standard_output_name)) : std::nullopt}};
+    if (const auto clash = pd::sweep_render::clashing_outputs(outputs))
+        fail(*clash);
     return request;
 }
 
@@ -221,17 +226,15 @@ void check_png_file(const fs::path& path)
     try {
         pd::check_output_file(path);
     } catch (const pd::OutputFileError& error) {
-        fail("cannot write PNG file " + pd::printable_excerpt(path.string(), pd::path_excerpt) + ": " + error.what());
+        throw pd::sweep_render::OutputFailure("cannot write PNG file "
+                                              + pd::printable_excerpt(path.string(), pd::path_excerpt) + ": "
+                                              + error.what());
     }
 }
 
 void write_to_standard_output(std::string_view what, std::string_view text)
 {
-    try {
-        pd::write_all(STDOUT_FILENO, text);
-    } catch (const pd::OutputFileError& error) {
-        fail("cannot write " + std::string(what) + " to standard output: " + error.what());
-    }
+    pd::sweep_render::write_output(std::string(standard_output_name), text, what);
 }
 
 // Renders one program and writes its picture; returns the exit code of its
@@ -246,17 +249,10 @@ int render_one(const std::string& name, const std::string& output, const pd::Hea
         std::cerr << result->platform.console_line();
         return code;
     }
-    try {
-        if (output == standard_output_name) {
-            const auto encoded = pd::encode_png(result->platform.framebuffer());
-            write_to_standard_output("the PNG picture",
-                                     std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
-        } else {
-            pd::write_png(output, result->platform.framebuffer());
-        }
-    } catch (const pd::PngError& error) {
-        fail(error.what());
-    }
+    if (output == standard_output_name)
+        pd::sweep_render::write_output(output, pd::encode_png(result->platform.framebuffer()), "the PNG picture");
+    else
+        pd::write_png(output, result->platform.framebuffer());  // throws PngError
     if (stats != nullptr)
         *stats = pd::stats_json(name, variant, *result);
     return 0;
@@ -296,18 +292,35 @@ int render_program(const Request& request, const pd::HeadlessOptions& options)
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Whether the line is a view's: it names one (--view, --region, --preset), or
+// it names no program and gives an option that only views take
+// (--param 3.4:4 ... with --region forgotten), which the views then explain.
+bool is_view_line(int argc, char** argv, std::span<const pd::options::OptionName> program_options)
 {
-    pd::occupy_standard_descriptors();
+    if (pd::is_view_command(argc, argv))
+        return true;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& arg : args)
+        if (find_variant(arg) != nullptr)
+            return false;
+    const auto unknown = pd::options::first_unknown_option(args, program_options);
+    if (!unknown)
+        return false;
+    const auto view_names = pd::view_command_options().names;
+    return std::any_of(view_names.begin(), view_names.end(),
+                       [&](const pd::options::OptionName& o) { return o.name == *unknown; });
+}
+
+int run(int argc, char** argv)
+{
     ProgramCommand command;
     if (asks_for_help(argc, argv)) {
         write_to_standard_output("the help", command.help());
         return 0;
     }
-    if (pd::is_view_command(argc, argv))
-        return pd::run_view_command(argc, argv, pd::options::option_names(command.app));
+    const auto program_options = pd::options::option_names(command.app);
+    if (is_view_line(argc, argv, program_options))
+        return pd::run_view_command(argc, argv, program_options);
     const Request request = command.parse(argc, argv);
     std::string refused;
     const pd::lanes::Kernel* kernel = pd::kernel_choice::chosen_kernel(request.kernel, refused);
@@ -315,4 +328,20 @@ int main(int argc, char** argv)
         fail(refused);
     const pd::HeadlessOptions options {request.key_at_poll, kernel};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    pd::occupy_standard_descriptors();
+    // Every bad request has ended the run already; what is left to fail is
+    // writing the outputs.
+    try {
+        return run(argc, argv);
+    } catch (const pd::sweep_render::OutputFailure& e) {
+        fail(e.what());
+    } catch (const pd::PngError& e) {
+        fail(e.what());
+    }
 }

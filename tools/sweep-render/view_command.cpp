@@ -5,6 +5,7 @@
 #include "text/printable.h"
 #include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
+#include "tools/sweep-render/outputs.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
@@ -36,16 +37,13 @@ namespace pd {
 
 namespace {
 
-constexpr int failure_code = 2;
-
-struct Failure {
-    std::string line;
-};
-
-[[noreturn]] void fail(std::string line) { throw Failure {std::move(line)}; }
+using sweep_render::fail;
 
 // A command-line value as a message quotes it.
-std::string shown(const std::string& value) { return printable_excerpt(value, argument_excerpt); }
+std::string shown(const std::string& value)
+{
+    return value.empty() ? "''" : printable_excerpt(value, argument_excerpt);
+}
 
 // "A:B" into its two texts; either may start with a minus sign.
 std::pair<std::string, std::string> split_range(const std::string& option, const std::string& text)
@@ -68,27 +66,37 @@ std::optional<std::uint8_t> parse_divergence(const std::string& text)
 {
     if (text == "off")
         return std::nullopt;
-    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos || std::stoi(text) > 15)
+    const auto colour = options::read_whole_number(text, 0, 15);
+    if (!colour)
         fail("--divergence " + shown(text) + ": expected a colour 0..15 or off");
-    return static_cast<std::uint8_t>(std::stoi(text));
+    return static_cast<std::uint8_t>(*colour);
 }
 
-void write_file(const std::string& path, std::span<const std::uint8_t> bytes)
+// --iterations in decimal digits; a number outside 2..20 is the view's to
+// refuse, in its words.
+int parse_iterations(const std::string& text)
 {
-    try {
-        write_output_file(path, bytes);
-    } catch (const OutputFileError& e) {
-        fail("cannot write " + printable_excerpt(path, path_excerpt) + ": " + e.what());
-    }
+    const auto n = options::read_whole_number(text, 0, 1'000'000);
+    if (!n)
+        fail("--iterations " + shown(text) + ": expected a whole number from " + std::to_string(min_iterations) + " to "
+             + std::to_string(max_iterations));
+    return static_cast<int>(*n);
 }
 
-void check_file(const std::string& path)
+// --threads in decimal digits, 1..1024; more than this process may run at
+// once are cut to that many, with a note, so that the figures say what ran.
+int parse_threads(const std::string& text)
 {
-    try {
-        check_output_file(path);
-    } catch (const OutputFileError& e) {
-        fail("cannot write " + printable_excerpt(path, path_excerpt) + ": " + e.what());
+    const auto n = options::read_whole_number(text, 1, 1024);
+    if (!n)
+        fail("--threads " + shown(text) + ": expected a whole number from 1 to 1024");
+    const int available = tbb::info::default_concurrency();
+    if (*n > available) {
+        sweep_render::note("--threads " + text + ": this process can run " + std::to_string(available)
+                           + " at once, so it renders on " + std::to_string(available));
+        return available;
     }
+    return static_cast<int>(*n);
 }
 
 // A bar on standard error while a render takes longer than half a second,
@@ -189,73 +197,129 @@ int print_orbit(const View& view, const std::string& at, bool json)
         for (const TextLine& line : pixel_explanation_lines(*explanation))
             text += line.text + "\n";
     }
-    try {
-        write_all(STDOUT_FILENO, text);
-    } catch (const OutputFileError& e) {
-        fail(std::string("cannot write the orbit to standard output: ") + e.what());
-    }
+    sweep_render::write_output(std::string(sweep_render::standard_output_name), text, "the orbit");
     return 0;
+}
+
+// Runs the view command, or with `shape` only describes its options there.
+
+// The options of views, in the order --help lists them. The texts they take
+// are read and checked by run() itself, in the tool's own words.
+struct ViewOptions {
+    CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
+    std::string view_file, region_map, preset, param, start, size, iterations, divergence, save_view, output, threads,
+        at, overflow, kernel;
+    bool stats = false, orbit = false, json = false;
+    CLI::Option *view_option, *region_option, *preset_option, *param_option, *start_option, *size_option,
+        *iterations_option, *divergence_option, *save_view_option, *output_option, *threads_option, *orbit_option,
+        *at_option, *json_option, *overflow_option, *kernel_option;
+
+    ViewOptions()
+    {
+        view_option = app.add_option("--view", view_file, "a view file (JSON) to draw, - for standard input")
+                          ->type_name("FILE");
+        region_option = app.add_option("--region", region_map, "logistic or quadratic: draw a region of that map")
+                            ->type_name("MAP");
+        preset_option = app.add_option("--preset", preset, "a program's picture as a view (at another --size: "
+                                                           "the program's region at that size)")
+                            ->type_name("PROGRAM");
+        param_option = app.add_option("--param", param, "the region's param range A:B")->type_name("A:B");
+        start_option = app.add_option("--start", start, "the region's start range C:D")->type_name("C:D");
+        size_option = app.add_option("--size", size, "the picture's WIDTHxHEIGHT, each 1..16384 (a region's and "
+                                                     "a region view's)")
+                          ->type_name("WxH");
+        iterations_option = app.add_option("--iterations", iterations, "map steps per orbit, 2..20 (default 8, or "
+                                                                       "the view's)")
+                                ->type_name("N");
+        divergence_option = app.add_option("--divergence", divergence, "colour of the divergence marks 0..15, or off "
+                                                                       "(default 14, or the view's)")
+                                ->type_name("COLOUR");
+        save_view_option = app.add_option("--save-view", save_view, "write the view as a view file, - for standard "
+                                                                    "output")
+                               ->type_name("FILE");
+        output_option = app.add_option("-o,--output", output, "the PNG file to write, - for standard output")
+                            ->type_name("FILE");
+        threads_option = app.add_option("--threads", threads, "worker threads, 1..1024 (default: every core; at "
+                                                              "most as many as can run at once)")
+                             ->type_name("N");
+        app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
+        orbit_option = app.add_flag("--orbit", orbit,
+                                    "print the orbit of one grid point in Real48 beside double, instead of a picture");
+        at_option = app.add_option("--at", at, "with --orbit: the place PARAM:START whose pixel's grid point it is")
+                        ->type_name("PARAM:START");
+        json_option = app.add_flag("--json", json, "with --orbit: the table as one JSON object");
+        overflow_option = app.add_option("--overflow", overflow,
+                                         "an orbit that leaves the range of Real48: stop there (the default, as the "
+                                         "programs do, unless the view file says mark) or mark its pixel in colour "
+                                         "16 and go on")
+                              ->type_name("stop|mark");
+        kernel_option = app.add_option("--kernel", kernel,
+                                       "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                       "$PD_KERNEL, else the fastest this CPU has)")
+                            ->type_name("NAME");
+    }
+
+    bool given(const CLI::Option* option) const { return option->count() > 0; }
+};
+
+// Which options go together, checked after parsing.
+void check_combinations(const ViewOptions& o)
+{
+    const int kinds = int {o.given(o.view_option)} + int {o.given(o.region_option)} + int {o.given(o.preset_option)};
+    if (kinds > 1)
+        fail("give one of --view FILE, --region MAP and --preset PROGRAM");
+    for (const auto* option : {o.param_option, o.start_option})
+        if (o.given(option) && !o.given(o.region_option))
+            fail(option->get_name() + " is a region's: give it with --region logistic or --region quadratic "
+                 "(see --help)");
+    if (kinds == 0)
+        fail("name the view to draw: --region MAP --param A:B --start C:D --size WxH, --preset PROGRAM or "
+             "--view FILE (see --help)");
+    if (o.given(o.region_option) && o.region_map != "logistic" && o.region_map != "quadratic")
+        fail("--region " + shown(o.region_map) + ": expected logistic or quadratic");
+    if (o.orbit && !o.given(o.at_option))
+        fail("--orbit needs --at PARAM:START, the place whose grid point it prints");
+    if (!o.orbit && o.given(o.at_option))
+        fail("--at goes with --orbit (--orbit --at PARAM:START)");
+    if (!o.orbit && o.json)
+        fail("--json goes with --orbit; a picture's figures are --stats");
+    if (o.given(o.overflow_option) && o.overflow != "stop" && o.overflow != "mark")
+        fail("--overflow " + shown(o.overflow) + ": expected stop or mark");
+}
+
+// The view's iterations and divergence test as the command line sets them.
+View with_orbit_options(View view, const ViewOptions& o)
+{
+    SweepVariant& v = view.variant;
+    if (o.given(o.iterations_option))
+        v.iterations = static_cast<std::int16_t>(parse_iterations(o.iterations));
+    if (o.given(o.divergence_option)) {
+        const auto colour = parse_divergence(o.divergence);
+        v.divergence_test = colour.has_value();
+        v.divergence_colour = colour.value_or(0);
+        // Checks of 16-bit pixel numbers and orbit indices, as the programs without the divergence test have them.
+        v.arithmetic_checks = !v.divergence_test;
+    }
+    if (const std::string error = validate_view(view); !error.empty())
+        fail(error);
+    return view;
 }
 
 // Runs the view command, or with `shape` only describes its options there.
 int run(int argc, char** argv, std::span<const options::OptionName> program_options,
         ViewCommandOptions* shape = nullptr)
 {
-    CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
-    std::string view_file, region_map, preset, param, start, size, divergence = "14", save_view, output;
-    int iterations = 8;
-    int threads = 0;
-    bool stats = false;
-    auto* view_option = app.add_option("--view", view_file, "a view file (JSON) to draw, - for standard input");
-    auto* region_option = app.add_option("--region", region_map, "logistic or quadratic: draw a region of that map")
-                              ->check(CLI::IsMember({"logistic", "quadratic"}));
-    auto* preset_option = app.add_option("--preset", preset, "a program's picture as a view");
-    auto* param_option = app.add_option("--param", param, "the region's param range A:B");
-    auto* start_option = app.add_option("--start", start, "the region's start range C:D");
-    auto* size_option = app.add_option("--size", size, "the picture's WIDTHxHEIGHT, each 1..16384");
-    auto* iterations_option = app.add_option("--iterations", iterations, "map steps per orbit, 2..20 (default 8)");
-    auto* divergence_option =
-        app.add_option("--divergence", divergence, "colour of the divergence marks 0..15, or off (default 14)");
-    app.add_option("--save-view", save_view, "write the view as a view file");
-    app.add_option("-o,--output", output, "the PNG file to write");
-    app.add_option("--threads", threads, "worker threads (default: every core)")->check(CLI::Range(1, 1024));
-    app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
-    bool orbit = false;
-    bool json = false;
-    std::string at;
-    auto* orbit_option = app.add_flag("--orbit", orbit,
-                                      "print the orbit of one grid point in Real48 beside double, instead of a picture");
-    auto* at_option = app.add_option("--at", at, "with --orbit: the place PARAM:START whose pixel's grid point it is");
-    auto* json_option = app.add_flag("--json", json, "with --orbit: the table as one JSON object");
-    orbit_option->needs(at_option);
-    at_option->needs(orbit_option);
-    json_option->needs(orbit_option);
-    std::string overflow = "stop";
-    app.add_option("--overflow", overflow,
-                   "an orbit that leaves the range of Real48: stop there (the default, as the programs do) or mark "
-                   "its pixel in colour 16 and go on")
-        ->check(CLI::IsMember({"stop", "mark"}));
-    std::string kernel;
-    auto* kernel_option = app.add_option("--kernel", kernel,
-                                         "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
-                                         "$PD_KERNEL, else the fastest this CPU has)");
-    view_option->excludes(region_option, preset_option);
-    region_option->excludes(preset_option);
-    for (auto* o : {param_option, start_option, iterations_option, divergence_option})
-        o->needs(region_option);
-    size_option->excludes(preset_option);
-
+    ViewOptions o;
     if (shape != nullptr) {
-        CLI::Formatter formatter;
-        auto listed = options::named_options(app);  // --help is listed once, with the programs' options
-        std::erase_if(listed, [](const CLI::Option* o) { return o->check_lname("help"); });
-        shape->help = formatter.make_group("Options of views", false, listed);
-        shape->names = options::option_names(app);
+        auto listed = options::named_options(o.app);  // --help is listed once, with the programs' options
+        std::erase_if(listed, [](const CLI::Option* option) { return option->check_lname("help"); });
+        shape->help = options::options_help("Options of views", listed);
+        shape->names = options::option_names(o.app);
         return 0;
     }
 
     std::vector<std::string> args = glue_negative_values(argc, argv, {"--param", "--start", "--at"});
-    const auto names = options::option_names(app);
+    const auto names = options::option_names(o.app);
     if (const auto unknown = options::first_unknown_option(args, names)) {
         for (const auto& program_option : program_options)
             if (program_option.name == *unknown)
@@ -265,14 +329,15 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         all.insert(all.end(), program_options.begin(), program_options.end());
         fail(options::unknown_option_line(*unknown, all));
     }
+    if (const auto misused = options::misused_option_line(args, o.app))
+        fail(*misused);
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        o.app.parse(args);
     } catch (const CLI::ParseError& e) {
-        fail(e.what());
+        fail(options::parse_error_line(e));
     }
+    check_combinations(o);
 
     /*------------------------------------------------------------------------
     | The view.
@@ -280,54 +345,85 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     View view;
     std::optional<ViewReading> reading;
     std::string name;
-    if (!view_file.empty()) {
-        auto v = view_file == "-" ? read_view_input(STDIN_FILENO, "standard input") : read_view_file(view_file);
+    ViewOverflow overflow = ViewOverflow::stop;
+    if (!o.view_file.empty() || o.given(o.view_option)) {
+        auto v = o.view_file == "-" ? read_view_input(STDIN_FILENO, "standard input", &overflow)
+                                    : read_view_file(o.view_file, &overflow);
         if (!v.ok())
             fail(v.error);
         view = *v.value;
-        name = view_file;
-        if (!size.empty()) {
-            const auto [w, h] = parse_size(size);
+        name = o.view_file;
+        if (o.given(o.size_option)) {
+            const auto [w, h] = parse_size(o.size);
             auto resized = resized_view(view, w, h);
             if (!resized.ok())
-                fail("--size " + shown(size) + ": " + resized.error);
+                fail("--size " + shown(o.size) + ": " + resized.error);
             view = *resized.value;
         }
-    } else if (!preset.empty()) {
-        const auto v = find_preset(preset);
+        view = with_orbit_options(view, o);
+    } else if (o.given(o.preset_option)) {
+        const auto v = find_preset(o.preset);
         if (!v)
-            fail("unknown preset '" + shown(preset) + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
+            fail("unknown preset '" + shown(o.preset)
+                 + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
         view = *v;
-        name = preset;
+        name = o.preset;
+        if (o.given(o.size_option)) {
+            // The program's region at another size (its own constants hold only at 640 x 480).
+            const auto [w, h] = parse_size(o.size);
+            auto region = region_view(variant_region(view.variant), {w, h});
+            if (!region.ok())
+                fail("--size " + shown(o.size) + ": " + region.error);
+            view = *region.value;
+        }
+        view = with_orbit_options(view, o);
     } else {
-        if (param.empty() || start.empty() || size.empty())
+        if (o.param.empty() || o.start.empty() || o.size.empty())
             fail("--region needs --param A:B, --start C:D and --size WxH");
-        const auto [a, b] = split_range("param", param);
-        const auto [c, d] = split_range("start", start);
-        const auto [w, h] = parse_size(size);
-        RegionText r {region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d, iterations,
-                      parse_divergence(divergence)};
+        const auto [a, b] = split_range("param", o.param);
+        const auto [c, d] = split_range("start", o.start);
+        const auto [w, h] = parse_size(o.size);
+        RegionText r {o.region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d,
+                      o.given(o.iterations_option) ? parse_iterations(o.iterations) : 8,
+                      parse_divergence(o.given(o.divergence_option) ? o.divergence : "14")};
         auto v = region_view(r, {w, h});
         if (!v.ok())
             fail(v.error);
         view = *v.value;
         reading = ViewReading {{a, b}, {c, d}};
-        name = region_map;
+        name = o.region_map;
     }
-    if (orbit)
-        return print_orbit(view, at, json);
-    if (!output.empty())
-        check_file(output);
-    if (!save_view.empty()) {
-        check_file(save_view);
-        const std::string text = view_to_json(view, reading.value_or(reading_of(view))).dump(2) + "\n";
-        write_file(save_view, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (o.given(o.overflow_option))
+        overflow = o.overflow == "mark" ? ViewOverflow::mark : ViewOverflow::stop;
+    const int threads = o.given(o.threads_option) ? parse_threads(o.threads) : 0;
+    if (o.orbit)
+        return print_orbit(view, o.at, o.json);
+
+    const sweep_render::NamedOutput outputs[] = {
+        {"--view", o.view_file.empty() || o.view_file == "-" ? std::nullopt : std::optional(o.view_file)},
+        {"-o", o.output.empty() ? std::nullopt : std::optional(o.output)},
+        {"--save-view", o.save_view.empty() ? std::nullopt : std::optional(o.save_view)},
+        {"--stats", o.stats ? std::optional(std::string(sweep_render::standard_output_name)) : std::nullopt},
+    };
+    if (const auto clash = sweep_render::clashing_outputs(outputs))
+        fail(*clash);
+    if (o.given(o.output_option) && o.output.empty())
+        fail("-o needs a file name (or - for standard output)");
+    if (o.given(o.save_view_option) && o.save_view.empty())
+        fail("--save-view needs a file name (or - for standard output)");
+    if (o.output.empty() && o.save_view.empty())
+        fail("give -o FILE.png to draw the view" + std::string(o.view_file.empty() ? " or --save-view FILE.json" : ""));
+    if (!o.output.empty())
+        sweep_render::check_output(o.output);
+    if (!o.save_view.empty()) {
+        sweep_render::check_output(o.save_view);
+        // Stopping is what a file without the field means; marking is written.
+        const auto recorded = overflow == ViewOverflow::mark ? std::optional(overflow) : std::nullopt;
+        const std::string text = view_to_json(view, reading.value_or(reading_of(view)), recorded).dump(2) + "\n";
+        sweep_render::write_output(o.save_view, text, "the view file");
     }
-    if (output.empty()) {
-        if (save_view.empty())
-            fail("give -o FILE.png to draw the view" + std::string(view_file.empty() ? " or --save-view FILE.json" : ""));
+    if (o.output.empty())
         return 0;
-    }
 
     /*------------------------------------------------------------------------
     | The render and the picture.
@@ -343,10 +439,10 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     control.columns_done = &done;
     std::string refused;
     control.kernel = kernel_choice::chosen_kernel(
-        kernel_option->count() > 0 ? std::optional<std::string>(kernel) : std::nullopt, refused);
+        o.given(o.kernel_option) ? std::optional<std::string>(o.kernel) : std::nullopt, refused);
     if (control.kernel == nullptr)
         fail(refused);
-    control.overflow = overflow == "mark" ? OverflowHandling::mark : OverflowHandling::stop;
+    control.overflow = overflow == ViewOverflow::mark ? OverflowHandling::mark : OverflowHandling::stop;
     RenderOutcome outcome;
     {
         ProgressBar bar(done, grid.value->params.size());
@@ -360,10 +456,10 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     PngEncoding encoding;
     encoding.threads = threads;
     const std::vector<std::uint8_t> png = encode_png(canvas, encoding);
-    write_file(output, png);
+    sweep_render::write_output(o.output, png, "the PNG picture");
     const double png_ms = milliseconds_since(encoding_began);
 
-    if (stats) {
+    if (o.stats) {
         std::array<std::uint64_t, overflow_colour + 1> by_colour {};
         for (const std::uint8_t p : canvas.pixels())
             ++by_colour[p];
@@ -385,12 +481,8 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         j["render_ms"] = render_ms;
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
-        try {
-            // A file name need not be UTF-8; JSON must be (json_text replaces such bytes).
-            write_all(STDOUT_FILENO, json_text(j) + '\n');
-        } catch (const OutputFileError& e) {
-            fail(std::string("cannot write the figures to standard output: ") + e.what());
-        }
+        // A file name need not be UTF-8; JSON must be (json_text replaces such bytes).
+        sweep_render::write_output(std::string(sweep_render::standard_output_name), json_text(j) + '\n', "the figures");
     }
     return 0;
 }
@@ -417,15 +509,7 @@ ViewCommandOptions view_command_options()
 
 int run_view_command(int argc, char** argv, std::span<const options::OptionName> program_options)
 {
-    try {
-        return run(argc, argv, program_options);
-    } catch (const Failure& f) {
-        std::cerr << message_line("sweep-render", f.line);
-        return failure_code;
-    } catch (const std::exception& e) {
-        std::cerr << message_line("sweep-render", e.what());
-        return failure_code;
-    }
+    return run(argc, argv, program_options);
 }
 
 }  // namespace pd

@@ -12,15 +12,15 @@ namespace pd {
 bool is_view_command(int argc, char** argv);
 
 // sweep-render's view commands:
-//   --view FILE.json [--size WxH] -o FILE.png [--threads N] [--stats]
+//   --view FILE.json [--size WxH]
 //   --region logistic|quadratic --param A:B --start C:D --size WxH
-//            [--iterations N] [--divergence COLOUR|off] [--save-view FILE.json]
-//            [-o FILE.png] [--threads N] [--stats]
-//   --preset NAME [--save-view FILE.json] [-o FILE.png] [--threads N] [--stats]
-// Each takes --overflow stop|mark and --kernel NAME too, and with
-// --orbit --at PARAM:START [--json] prints one grid point's orbit instead.
-// Returns the exit code: 0, or 2 after one line on standard error for a bad
-// command line, a bad view, an orbit that overflows or a file not written.
+//   --preset NAME [--size WxH]
+// each with [--iterations N] [--divergence COLOUR|off] [--overflow stop|mark]
+// [--save-view FILE.json] [-o FILE.png] [--threads N] [--stats] [--kernel NAME],
+// or with --orbit --at PARAM:START [--json] printing one grid point's orbit
+// instead. Returns 0; a bad command line, a bad view or an orbit that
+// overflows ends the process through sweep_render::fail, and a file not
+// written throws sweep_render::OutputFailure.
 // An option of a program's picture (program_options) given to a view is
 // told apart from one that is unknown.
 int run_view_command(int argc, char** argv, std::span<const options::OptionName> program_options);
