@@ -7,6 +7,7 @@
 #include "tools/sweep-render/json_text.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
+#include "views/orbit_output.h"
 #include "views/orbit_table.h"
 #include "views/region_text.h"
 #include "views/view_renderer.h"
@@ -171,36 +172,15 @@ int print_orbit(const View& view, const std::string& at, bool json)
     const ParsedReal48 start = parse_real48(start_text);
     if (!start.ok())
         fail("--at " + printable_excerpt(at, argument_excerpt) + ": start: " + start.error);
-    const auto grid = plan_view(view);
-    if (!grid.ok())
-        fail(grid.error);
-    const auto place = pixel_of_place(view, param.value, start.value);
-    const auto point = place ? grid_point_at_pixel(view, *grid.value, place->x, place->y) : std::nullopt;
-    if (!point)
-        fail("--at " + printable_excerpt(at, argument_excerpt) + ": no grid point of the view is drawn there");
-    const OrbitTable table = orbit_table(view, *grid.value, *point);
+    if (const std::string problem = validate_view(view); !problem.empty())
+        fail(problem);
+    const Checked<OrbitTable> found = orbit_table_at(view, param.value, start.value);
+    if (!found.ok())
+        fail("--at " + printable_excerpt(at, argument_excerpt) + ": " + found.error);
+    const OrbitTable& table = *found.value;
     std::string text;
     if (json) {
-        nlohmann::ordered_json j;
-        j["param"] = to_words_string(table.param);
-        j["start"] = to_words_string(table.start);
-        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-        for (const OrbitEntry& e : table.orbit) {
-            nlohmann::ordered_json entry;
-            entry["k"] = e.k;
-            if (e.real48) {
-                entry["real48"] = to_words_string(*e.real48);
-                entry["real48_text"] = std::string(format_real48(*e.real48, 17).view());
-            } else {
-                entry["real48"] = nullptr;
-                entry["real48_text"] = "overflowed";
-            }
-            entry["double"] = double_text(e.binary64);
-            entries.push_back(entry);
-        }
-        j["orbit"] = entries;
-        j["first_disagreement"] = table.first_disagreement ? nlohmann::ordered_json(*table.first_disagreement) : nullptr;
-        text = json_text(j) + "\n";
+        text = json_text(orbit_json(table)) + "\n";
     } else {
         text = orbit_table_text(table);
     }
