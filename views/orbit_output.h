@@ -18,4 +18,11 @@ Checked<OrbitTable> orbit_table_at(const View& view, Real48 param, Real48 start)
 // overflowed has "real48": null and "real48_text": "overflowed".
 nlohmann::ordered_json orbit_json(const OrbitTable& table);
 
+// The same table as CSV: a header line, then one line per k with the
+// Real48 element's words and decimal text, double's element, and the side
+// of x_0 each lies on (-1, 0 or 1); an overflowed element has no words and
+// no side, and "overflowed" as its text.
+//   k,real48,real48_text,double,real48_side,double_side
+std::string orbit_csv(const OrbitTable& table);
+
 }  // namespace pd

@@ -5,6 +5,8 @@
 #include "text/printable.h"
 #include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
+#include "tools/sweep-render/view_outputs.h"
+#include "figures/figure.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_output.h"
@@ -163,7 +165,7 @@ double milliseconds_since(std::chrono::steady_clock::time_point began)
 }
 
 // The orbit table of the grid point whose pixel holds the place PARAM:START.
-int print_orbit(const View& view, const std::string& at, bool json)
+int print_orbit(const View& view, const std::string& at, bool json, bool csv)
 {
     const auto [param_text, start_text] = split_range("at", at);
     const ParsedReal48 param = parse_real48(param_text);
@@ -181,6 +183,8 @@ int print_orbit(const View& view, const std::string& at, bool json)
     std::string text;
     if (json) {
         text = json_text(orbit_json(table)) + "\n";
+    } else if (csv) {
+        text = orbit_csv(table);
     } else {
         text = orbit_table_text(table);
     }
@@ -225,6 +229,23 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     orbit_option->needs(at_option);
     at_option->needs(orbit_option);
     json_option->needs(orbit_option);
+    // Figures and data (view_outputs.h).
+    bool csv = false;
+    auto* csv_option = app.add_flag("--csv", csv, "with --orbit: the table as CSV, one line per k");
+    csv_option->needs(orbit_option);
+    csv_option->excludes(json_option);
+    ViewOutputs extras;
+    std::string title, compare;
+    app.add_option("--figure", extras.figure,
+                   "also write the figure: the diagram with axes, title and legend, as FILE.svg or FILE.png");
+    auto* title_option = app.add_option("--title", title, "the figure's title (default: the map, region and iterations)");
+    auto* scale_option = app.add_option("--scale", extras.scale, "a PNG figure's scale, 1..8 (default 1)")
+                             ->check(CLI::Range(1, max_figure_scale));
+    app.add_option("--data", extras.data,
+                   "also write each pixel's k as a NumPy array FILE.npy (uint8, 0 no crossing, 254 diverged, 255 "
+                   "overflowed)");
+    app.add_option("--compare", compare, "double: render as a program in double would too, and mark where it differs")
+        ->check(CLI::IsMember({"double"}));
     std::string overflow = "stop";
     app.add_option("--overflow", overflow,
                    "an orbit that leaves the range of Real48: stop there (the default, as the programs do) or mark "
@@ -310,15 +331,27 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         name = region_map;
     }
     if (orbit)
-        return print_orbit(view, at, json);
+        return print_orbit(view, at, json, csv);
+    if ((title_option->count() > 0 || scale_option->count() > 0) && extras.figure.empty())
+        fail("--title and --scale belong to --figure FILE");
+    if (title_option->count() > 0)
+        extras.title = title;
+    extras.compare_double = compare == "double";
+    extras.preset = preset;
+    extras.reading = reading.value_or(reading_of(view));
     if (!output.empty())
         check_file(output);
+    try {
+        check_view_outputs(extras);
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
+    }
     if (!save_view.empty()) {
         check_file(save_view);
         const std::string text = view_to_json(view, reading.value_or(reading_of(view))).dump(2) + "\n";
         write_file(save_view, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
-    if (output.empty()) {
+    if (output.empty() && !extras.wanted()) {
         if (save_view.empty())
             fail("give -o FILE.png to draw the view" + std::string(view_file.empty() ? " or --save-view FILE.json" : ""));
         return 0;
@@ -343,19 +376,39 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         fail(refused);
     control.overflow = overflow == "mark" ? OverflowHandling::mark : OverflowHandling::stop;
     RenderOutcome outcome;
+    // With figures or data, the k behind each pixel first, and the picture from it.
+    std::optional<Canvas> k_values;
+    if (extras.wanted()) {
+        k_values.emplace(view.width, view.height);
+        control.values = PixelValues::k;
+    }
     {
         ProgressBar bar(done, grid.value->params.size());
-        outcome = render_view(view, *grid.value, canvas, control);
+        outcome = render_view(view, *grid.value, k_values ? *k_values : canvas, control);
+    }
+    if (k_values && outcome.ok()) {
+        colours_of_k(view, *k_values, canvas);
+        if (view.label)
+            draw_label(view, grid.value->params.back(), canvas);
     }
     const double render_ms = milliseconds_since(began);
     if (!outcome.ok())
         fail(outcome.error);
+    ViewOutputsDone extras_done;
+    if (k_values) {
+        try {
+            extras_done = write_view_outputs(extras, view, *k_values, canvas, control);
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
+    }
 
     const auto encoding_began = std::chrono::steady_clock::now();
     PngEncoding encoding;
     encoding.threads = threads;
-    const std::vector<std::uint8_t> png = encode_png(canvas, encoding);
-    write_file(output, png);
+    const std::vector<std::uint8_t> png = output.empty() ? std::vector<std::uint8_t> {} : encode_png(canvas, encoding);
+    if (!output.empty())
+        write_file(output, png);
     const double png_ms = milliseconds_since(encoding_began);
 
     if (stats) {
@@ -377,6 +430,8 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         j["pixels_by_colour"] = colours;
         if (control.overflow == OverflowHandling::mark)
             j["overflowed_orbits"] = outcome.overflowed_orbits;
+        if (extras_done.differing)
+            j["double_differs"] = *extras_done.differing;
         j["render_ms"] = render_ms;
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
