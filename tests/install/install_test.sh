@@ -138,6 +138,18 @@ run_consumer() {
     --size "${region[4]}" --iterations "${region[5]}" -o "$work/sweep-render.png"
   "$PD_SAME_PICTURE" "$work/consumer.pgm" "$work/sweep-render.png" \
     || fail "the consumer's view differs from sweep-render's"
+  # The shortest consumer writes sweep-render's PNG of its region.
+  "$work/consumer/render-png" "$work/render-png.png" || fail "render-png ends with $?"
+  "$PD_SWEEP_RENDER" --region logistic --param 3.4:4 --start 0:1 --size 640x480 -o "$work/region.png"
+  cmp -s "$work/render-png.png" "$work/region.png" || fail "render-png's picture differs from sweep-render's"
+  # The installed Python module, by Debian's Python, renders the same region.
+  local python_dir=$root/lib/python3/dist-packages
+  if [ -d "$python_dir/period_diagrams" ]; then
+    PYTHONPATH=$python_dir /usr/bin/python3 -c '
+import sys, period_diagrams as pd
+k = pd.render(pd.View(map="logistic", param=("3.4", "4"), start=("0", "1"), size=(640, 480)))
+sys.exit(0 if k.shape == (480, 640) and k.max() == 7 else 1)' || fail "the installed Python module does not render"
+  fi
   finish
 }
 
@@ -177,6 +189,10 @@ run_package() {
     || { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
   "$root/usr/bin/sweep-render" logwide -o "$work/unpacked.png" || fail "the unpacked sweep-render fails"
   cmp -s "$work/unpacked.png" "$(reference_png)" || fail "the unpacked sweep-render draws logwide otherwise"
+  if [ -d "$PD_BUILD_DIR/python/package" ]; then
+    PYTHONPATH=$root/usr/lib/python3/dist-packages /usr/bin/python3 -c 'import period_diagrams as pd; pd.View(preset="logwide")' \
+      || fail "the packaged Python module does not import"
+  fi
   finish
 }
 
