@@ -1,5 +1,6 @@
 #include "explorer/files.h"
 
+#include "figures/figure.h"
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
 #include "text/printable.h"
@@ -23,7 +24,27 @@ std::optional<std::string> save_picture_and_view(const Picture& picture, const S
     if (std::string error = write_view_file(names.json, *view.value, reading_of(*view.value), ViewOverflow::mark);
         !error.empty())
         return error;
+    // The figure beside them, as sweep-render --figure FILE.svg draws it.
+    const ViewReading r = reading_of(*view.value);
+    const Figure figure {&*view.value, &picture.canvas(),
+                         default_title(*view.value, r.param[0], r.param[1], r.start[0], r.start[1]), std::nullopt};
+    const std::filesystem::path svg = figure_name(names);
+    std::error_code ignored;
+    if (std::filesystem::exists(svg, ignored))
+        return std::nullopt;  // an earlier file of that name is kept
+    try {
+        const std::string text = figure_svg(figure);
+        write_output_file(svg, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    } catch (const std::exception& e) {
+        return "cannot write " + printable_excerpt(svg.string(), path_excerpt) + ": " + e.what();
+    }
     return std::nullopt;
+}
+
+std::filesystem::path figure_name(const SaveNames& names)
+{
+    std::filesystem::path svg = names.png;
+    return svg.replace_extension(".svg");
 }
 
 std::function<std::string(const Picture&)> saver_into(std::filesystem::path folder)

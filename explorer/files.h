@@ -12,8 +12,11 @@
 namespace pd::explorer {
 
 // Writes a finished Real48 picture as a PNG file and its view as a view
-// file into the claimed names; a failure line, or nothing.
+// file into the claimed names, and its annotated figure as an SVG file
+// beside them (figure_name); a failure line, or nothing.
 std::optional<std::string> save_picture_and_view(const Picture& picture, const SaveNames& names);
+// The figure's file: the PNG's name ending in .svg.
+std::filesystem::path figure_name(const SaveNames& names);
 
 // The session's save into a folder: claims the next pair of names, writes
 // both files (removing them again on a failure), prints their paths on

@@ -32,6 +32,28 @@ std::string orbit_overflow_line(const OrbitFailure& failure)
            " of the sweep)";
 }
 
+std::uint8_t colour_of_k(const View& view, std::uint8_t value)
+{
+    switch (value) {
+    case 0:
+        return 0;
+    case k_diverged:
+        return static_cast<std::uint8_t>(view.variant.divergence_colour & 0x0F);
+    case k_overflowed:
+        return overflow_colour;
+    default:
+        return static_cast<std::uint8_t>((value - 1) % 15 + 1);
+    }
+}
+
+void colours_of_k(const View& view, const Canvas& k, Canvas& colours)
+{
+    const auto from = k.pixels();
+    std::uint8_t* const to = colours.pixel_row(0);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        to[i] = colour_of_k(view, from[i]);
+}
+
 void draw_label(const View& view, Real48 last_param, Canvas& canvas)
 {
     draw_label(view, format_real48(last_param, label_width), canvas);

@@ -27,6 +27,14 @@ namespace pd {
 
 enum class OverflowHandling : std::uint8_t { stop, mark };
 
+// What a sweep writes into a pixel: the picture's colour, or the data
+// behind it, the first crossing index k itself (1 .. iterations - 1, not
+// folded into the fifteen colours), k_diverged for a divergence mark and
+// k_overflowed for an orbit that left the range of Real48; 0 stays 0.
+enum class PixelValues : std::uint8_t { colours, k };
+inline constexpr std::uint8_t k_diverged = 254;
+inline constexpr std::uint8_t k_overflowed = 255;
+
 // Where an orbit left the range of Real48.
 struct OrbitFailure {
     std::size_t column_index;  // into the grid's params
@@ -83,9 +91,11 @@ public:
     static constexpr bool has_lanes = std::is_same_v<A, CheckedReal48Arithmetic>;
 
     ColumnSweeper(const View& view, const ViewGrid& grid, const std::vector<N>& starts, Canvas& canvas,
-                  const lanes::Kernel* kernel = nullptr, OverflowHandling overflow = OverflowHandling::stop)
+                  const lanes::Kernel* kernel = nullptr, OverflowHandling overflow = OverflowHandling::stop,
+                  PixelValues values = PixelValues::colours)
         : m_variant(view.variant),
           m_mark_overflow(overflow == OverflowHandling::mark),
+          m_k_values(values == PixelValues::k),
           m_kernel(has_lanes ? kernel : nullptr),
           m_starts48(grid.starts),
           m_iterations(view.variant.iterations),
@@ -130,12 +140,22 @@ public:
     }
 
 private:
+    std::uint8_t divergence_mark() const
+    {
+        return m_k_values ? k_diverged : static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+    }
+    // The pixel of a first crossing at k (1 .. 19).
+    std::uint8_t value_of(int k) const
+    {
+        return static_cast<std::uint8_t>(m_k_values ? k : (k - 1) % 15 + 1);
+    }
+
     void sweep_row_by_row(N param, int pixel_column)
     {
         const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
         std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
         const auto stride = static_cast<std::size_t>(m_width);
-        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        const std::uint8_t mark = divergence_mark();
         m_map.continuation(param, m_continuation);
         (void)overflowed<A>();  // no flag of earlier work counts
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
@@ -156,11 +176,11 @@ private:
             if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
                 detail::raise_orbit_overflow();
             if (k != 0 && visible)
-                *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+                *pixel = value_of(k);
             if (orbit_overflowed) [[unlikely]] {
                 ++m_overflowed_orbits;
                 if (visible)
-                    *pixel = overflow_colour;
+                    *pixel = m_k_values ? k_overflowed : overflow_colour;
             }
             m_orbits.advance();  // the orbit just computed becomes the previous one
         }
@@ -188,7 +208,7 @@ private:
         const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
         std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
         const auto stride = static_cast<std::size_t>(m_width);
-        const auto mark = static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
+        const std::uint8_t mark = divergence_mark();
         for (std::size_t r = 0; r < m_starts.size(); ++r) {
             const int y = m_rows[r];
             if (!visible_column || y < 0 || y >= m_height)
@@ -199,7 +219,7 @@ private:
             if (A::is_positive(m_starts[r])) {
                 const int k = r == 0 ? m_column_orbits.crossing_against(previous, 0) : m_column_orbits.crossing(r);
                 if (k != 0)
-                    *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+                    *pixel = value_of(k);
             }
         }
 
@@ -216,6 +236,7 @@ private:
 
     const SweepVariant& m_variant;
     const bool m_mark_overflow;
+    const bool m_k_values;
     std::uint64_t m_overflowed_orbits = 0;
     const lanes::Kernel* const m_kernel;
     const std::vector<Real48>& m_starts48;
@@ -270,6 +291,13 @@ std::optional<std::size_t> sweep_groups(ColumnSweeper<A>& sweeper, const std::ve
 
 // The one line for an orbit overflow: "orbit overflows Real48 at param ..., start ...".
 std::string orbit_overflow_line(const OrbitFailure& failure);
+
+// The picture of a render's k values (PixelValues::k) into colours, pixel
+// by pixel as the sweep would have drawn it: k folded into the fifteen
+// colours, the divergence marks in the view's colour, overflowed orbits in
+// overflow_colour. Both canvases are the view's size; no label is drawn.
+std::uint8_t colour_of_k(const View& view, std::uint8_t value);
+void colours_of_k(const View& view, const Canvas& k, Canvas& colours);
 
 // The label of a complete render of a view with one: the last param's
 // label at the bottom left, over a cleared strip.

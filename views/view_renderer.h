@@ -40,6 +40,9 @@ struct RenderControl {
     // at the first such orbit in sweep order, as the programs stop, or mark
     // its pixel in overflow_colour and go on (only Real48 can overflow).
     OverflowHandling overflow = OverflowHandling::stop;
+    // The picture's colours, or the k behind each pixel (PixelValues::k:
+    // no colour folding, no label; colours_of_k makes the picture of it).
+    PixelValues values = PixelValues::colours;
     // Called on a worker thread once the pixel column's pixels are all
     // written (columns outside the picture are not reported). Calls come
     // from several threads at once and in no particular order.

@@ -69,7 +69,7 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
 {
     RenderJob job(view, columns, canvas, control, ColumnSweeper<A>::has_lanes && with_lanes);
     const auto range = [&](std::size_t first_group, std::size_t end_group) {
-        ColumnSweeper<A> sweeper(view, rows_and_starts, starts, canvas, job.kernel, control.overflow);
+        ColumnSweeper<A> sweeper(view, rows_and_starts, starts, canvas, job.kernel, control.overflow, control.values);
         struct CountOnExit {
             const ColumnSweeper<A>& sweeper;
             std::atomic<std::uint64_t>& total;
@@ -104,7 +104,7 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
         outcome.error = orbit_overflow_line(*outcome.overflow);
         return outcome;
     }
-    if (view.label) {
+    if (view.label && control.values == PixelValues::colours) {
         if (const std::optional<LabelText> text = label())
             draw_label(view, *text, canvas);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,11 @@ TEST(Explorer, ADraggedRectangleIsRenderedAndSavedAsSweepRenderReproducesIt)
     const std::filesystem::path json = lines[1];
     EXPECT_EQ(png, dir / "period-explorer-0001.png");
     EXPECT_EQ(json, dir / "period-explorer-0001.json");
+    // The annotated figure beside them, its texts as text.
+    std::ifstream figure(dir / "period-explorer-0001.svg");
+    const std::string svg((std::istreambuf_iterator<char>(figure)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find(">logistic map, param "), std::string::npos);
+    EXPECT_NE(svg.find(">param</text>"), std::string::npos);
 
     const Picture saved = read_picture(png);
     EXPECT_EQ(saved.width, diagram.width);

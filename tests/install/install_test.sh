@@ -162,6 +162,18 @@ build_consumer() {
     --size "${region[4]}" --iterations "${region[5]}" -o "$work/sweep-render.png"
   "$PD_SAME_PICTURE" "$work/consumer.pgm" "$work/sweep-render.png" \
     || fail "the consumer's view differs from sweep-render's"
+  # The shortest consumer writes sweep-render's PNG of its region.
+  "$work/consumer/render-png" "$work/render-png.png" || fail "render-png ends with $?"
+  "$PD_SWEEP_RENDER" --region logistic --param 3.4:4 --start 0:1 --size 640x480 -o "$work/region.png"
+  cmp -s "$work/render-png.png" "$work/region.png" || fail "render-png's picture differs from sweep-render's"
+  # The installed Python module, by Debian's Python, renders the same region.
+  local python_dir=$root/lib/python3/dist-packages
+  if [ -d "$python_dir/period_diagrams" ]; then
+    PYTHONPATH=$python_dir /usr/bin/python3 -c '
+import sys, period_diagrams as pd
+k = pd.render(pd.View(map="logistic", param=("3.4", "4"), start=("0", "1"), size=(640, 480)))
+sys.exit(0 if k.shape == (480, 640) and k.max() == 7 else 1)' || fail "the installed Python module does not render"
+  fi
 }
 
 run_package() {
@@ -220,6 +232,18 @@ run_package() {
   build_consumer "$dev_root/usr"
   "$root/usr/bin/sweep-render" logwide -o "$work/unpacked.png" || fail "the unpacked sweep-render fails"
   cmp -s "$work/unpacked.png" "$(reference_png)" || fail "the unpacked sweep-render draws logwide otherwise"
+  # The Python module, in a package of its own beside the tools.
+  if [ -d "$PD_BUILD_DIR/python/package" ]; then
+    local python=$work/package/python3-period-diagrams_${PD_VERSION}_amd64.deb python_root=$work/python-root
+    [ -f "$python" ] || { fail "no $(basename "$python") (made: $(ls "$work/package"))"; finish; }
+    lintian --fail-on error --suppress-tags-from-file /dev/null "$python" >"$work/lintian.log" 2>&1 \
+      || { cat "$work/lintian.log" >&2; fail "lintian reports errors in $(basename "$python")"; }
+    grep -qw python3-numpy <<<"$(dpkg-deb -f "$python" Depends)" || fail "python3-period-diagrams does not depend on NumPy"
+    [ -z "$(find "$root/usr" -name '*.py')" ] || fail "the tools' package holds the Python module"
+    dpkg-deb -x "$python" "$python_root"
+    PYTHONPATH=$python_root/usr/lib/python3/dist-packages /usr/bin/python3 -c 'import period_diagrams as pd; pd.View(preset="logwide")' \
+      || fail "the packaged Python module does not import"
+  fi
   finish
 }
 

@@ -70,6 +70,25 @@ TEST(Real48Calc, BatchAnswersEveryOperationLineByLine)
     EXPECT_EQ(run.status, 0);
 }
 
+TEST(Real48Calc, BatchTakesDecimalsAndAnswersFromAndTo)
+{
+    const ChildOutcome run = run_calc({"--batch"}, "mul 1.5 2\n"
+                                                   "add 0.1 0.2\n"
+                                                   "from 2.5\n"
+                                                   "to 0082 0000 2000\n"
+                                                   "to 1.5e-11\n"
+                                                   "cmp 1e-39 0\n"
+                                                   "mul 1.5 x\n");
+    EXPECT_EQ(run.out, "0082 0000 4000\n"
+                       "9A7F 9999 1999\n"
+                       "0082 0000 2000 2.5000000000E+00\n"
+                       "exact 2.5 shortest 2.5\n"
+                       "exact 0.000000000014999999999990539021992030921381910957279615104198455810546875 shortest 1.5e-11\n"
+                       "equal\n"
+                       "bad input: decimal 'x': 'x' is not a decimal number\n");
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST(Real48Calc, MalformedLinesAreReportedInPlaceAndTheRunGoesOn)
 {
     const std::string input =
@@ -86,7 +105,7 @@ TEST(Real48Calc, MalformedLinesAreReportedInPlaceAndTheRunGoesOn)
         "add 0081 0000 0000 0081 0000 0000\n";
     const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
-              "bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)\n"
+              "bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)\n"
               "bad input: add takes 6 words, got 3\n"
               "bad input: round takes 3 words, got 6\n"
               "bad input: word '00000' is not 1 to 4 hexadecimal digits\n"
@@ -94,7 +113,7 @@ TEST(Real48Calc, MalformedLinesAreReportedInPlaceAndTheRunGoesOn)
               "bad input: add takes 6 words, got 9\n"
               "bad input: add takes 6 words, got 7\n"
               "bad input: round takes 3 words, got 4\n"
-              "bad input: unknown operation 'ADD' (add, sub, mul, div, cmp, round)\n"
+              "bad input: unknown operation 'ADD' (add, sub, mul, div, cmp, round, from, to)\n"
               "bad input: round takes 3 words, got 0\n"
               "0082 0000 0000\n");
     EXPECT_EQ(run.status, 1);
@@ -117,7 +136,7 @@ TEST(Real48Calc, BinaryJunkIsQuotedAsPlainTextAndDoesNotStopTheRun)
               "bad input: word '\\xC3\\xA9t\\xC3\\xA9' is not 1 to 4 hexadecimal digits\n"
               "bad input: word '0081\\x0D0000' is not 1 to 4 hexadecimal digits\n"
               "bad input: word '0\\x00' is not 1 to 4 hexadecimal digits\n"
-              "bad input: unknown operation 'xxxxxxxxxxxxxxxxxxxxxxxx...' (add, sub, mul, div, cmp, round)\n"
+              "bad input: unknown operation 'xxxxxxxxxxxxxxxxxxxxxxxx...' (add, sub, mul, div, cmp, round, from, to)\n"
               "bad input: line longer than 4096 bytes\n"
               "1\n");
     EXPECT_EQ(run.status, 1);
@@ -171,7 +190,7 @@ struct SingleCase {
 
 void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string ops = " (add, sub, mul, div, cmp, round)";
+const std::string ops = " (add, sub, mul, div, cmp, round, from, to)";
 
 const SingleCase single_cases[] = {
     {"multiply", {"mul", "0083", "0000", "A000", "717B", "0A3D", "23D7"}, "CD7D CCCC CCCC (-0.10000000000002274)\n", "", 0},
@@ -183,8 +202,25 @@ const SingleCase single_cases[] = {
     {"overflow", {"mul", "00C1", "0000", "0000", "00C0", "0000", "0000"}, "error 205\n", "", 205},
     {"division_by_zero", {"div", "0081", "0000", "0000", "0000", "0000", "0000"}, "error 200\n", "", 200},
     {"round_out_of_range", {"round", "00A1", "0000", "0000"}, "error 207\n", "", 207},
+    // Decimals wherever words go, each read into the nearest Real48; of four
+    // fields the first three are words when they can be.
+    {"decimals", {"mul", "1.5", "2"}, "0082 0000 4000 (3)\n", "", 0},
+    {"words_then_decimal", {"add", "0081", "0000", "0000", "-0.5"}, "0080 0000 0000 (0.5)\n", "", 0},
+    {"decimal_then_words", {"sub", "7.8", "0083", "0000", "A000"}, "CD84 CCCC 4CCC (12.80000000000291)\n", "", 0},
+    {"decimal_cmp", {"cmp", "0.1", "CD7D", "CCCC", "4CCC"}, "equal\n", "", 0},
+    {"decimal_round", {"round", "-2.5"}, "-3\n", "", 0},
+    {"decimal_division_by_zero", {"div", "1", "0"}, "error 200\n", "", 200},
+    {"from", {"from", "7.8"}, "9A83 9999 7999 7.8000000000E+00\n", "", 0},
+    {"from_negative_tiny", {"from", "-1e-30"}, "5E1D 5FF7 A242 -1.0000000000E-30\n", "", 0},
+    {"to", {"to", "CD7D", "CCCC", "4CCC"}, "exact 0.1000000000000227373675443232059478759765625 shortest 0.1\n", "", 0},
+    {"to_integer", {"to", "0083", "0000", "A000"}, "exact -5 shortest -5\n", "", 0},
+    {"to_zero", {"to", "0000", "1234", "8000"}, "exact 0 shortest 0\n", "", 0},
+    {"from_beyond_the_range", {"from", "1e40"}, "",
+     "real48-calc: bad input: decimal '1e40': '1e40' is beyond the largest Real48 (about 1.7E+38)\n", 1},
+    {"from_words", {"from", "0081", "0000", "0000"}, "", "real48-calc: bad input: from takes one decimal, got 3 fields\n", 1},
+    {"bad_decimal", {"mul", "1.5", "2x"}, "", "real48-calc: bad input: decimal '2x': '2x' is not a decimal number\n", 1},
     {"unknown_operation", {"pow", "0081", "0000", "0000"}, "",
-     "real48-calc: bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)\n", 1},
+     "real48-calc: bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)\n", 1},
     {"missing_words", {"add", "0081", "0000", "0000"}, "", "real48-calc: bad input: add takes 6 words, got 3\n", 1},
     {"one_word_too_many", {"add", "0081", "0000", "0000", "0081", "0000", "0000", "0"}, "",
      "real48-calc: bad input: add takes 6 words, got 7\n", 1},
@@ -359,7 +395,7 @@ TEST(Real48Calc, BatchAnswersEachLineBeforeTheNextIsSent)
         {"mul 0083 0000 A000 717B 0A3D 23D7\ncmp 0081 0000 0000 0082 0000 0000\n", {"CD7D CCCC CCCC", "less"}},
         {"round 0082 00", {}},  // half a line: no answer yet
         {"00 A000\n", {"-3"}},
-        {"pow 1 2 3\n", {"bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round)"}},
+        {"pow 1 2 3\n", {"bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)"}},
     };
     Coprocess calc;
     for (const auto& exchange : exchanges) {

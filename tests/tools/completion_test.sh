@@ -37,7 +37,7 @@ expect() {
 }
 
 expect "--region" sweep-render --reg
-expect "--save-view --size --start --stats" sweep-render --s
+expect "--save-view --scale --size --start --stats" sweep-render --s
 expect "logistic quadratic" sweep-render --region ""
 expect "logfine16 logfine8" sweep-render --preset logf
 expect "mark stop" sweep-render --region logistic --overflow ""

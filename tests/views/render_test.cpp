@@ -341,6 +341,62 @@ TEST(RenderView, MarksEveryOverflowedOrbitAndKeepsSweeping)
     }
 }
 
+// The k behind each pixel: folded and labelled it is the picture, for the
+// presets (with their labels and divergence marks), a region with k beyond
+// 15, and one with overflowed orbits marked, row by row and in lanes.
+TEST(RenderView, KValuesFoldIntoThePictureAndKeepKBeyondFifteen)
+{
+    struct Case {
+        std::string name;
+        View view;
+        OverflowHandling overflow = OverflowHandling::stop;
+    };
+    std::vector<Case> cases;
+    for (const std::string_view preset : {"logwide", "quadzoom", "logfine16"})
+        cases.push_back({std::string(preset), *find_preset(preset)});
+    const auto deep = region_view(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {320, 240});
+    ASSERT_TRUE(deep.ok()) << deep.error;
+    cases.push_back({"20 iterations", *deep.value});
+    const auto wild = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
+    ASSERT_TRUE(wild.ok()) << wild.error;
+    cases.push_back({"overflowing", *wild.value, OverflowHandling::mark});
+    for (const Case& c : cases) {
+        for (const bool in_lanes : {true, false}) {
+            SCOPED_TRACE(c.name + (in_lanes ? " in lanes" : " row by row"));
+            const View& view = c.view;
+            RenderControl control;
+            control.lanes = in_lanes;
+            control.overflow = c.overflow;
+            Canvas picture(view.width, view.height);
+            ASSERT_TRUE(render_view(view, picture, control).ok());
+            control.values = PixelValues::k;
+            Canvas k(view.width, view.height);
+            const RenderOutcome outcome = render_view(view, k, control);
+            ASSERT_TRUE(outcome.ok()) << outcome.error;
+            std::array<std::uint64_t, 256> by_value {};
+            for (const std::uint8_t v : k.pixels())
+                ++by_value[v];
+            for (int v = view.variant.iterations; v < k_diverged; ++v)
+                EXPECT_EQ(by_value[static_cast<std::size_t>(v)], 0u) << "k = " << v;
+            if (c.name == "20 iterations") {  // k = 16 .. 19 appear
+                EXPECT_GT(by_value[16] + by_value[17] + by_value[18] + by_value[19], 0u);
+            }
+            if (c.name == "logwide") {
+                EXPECT_GT(by_value[k_diverged], 0u);
+            }
+            if (c.overflow == OverflowHandling::mark) {
+                EXPECT_GT(by_value[k_overflowed], 0u);
+            }
+            Canvas folded(view.width, view.height);
+            colours_of_k(view, k, folded);
+            const auto last_param = plan_view(view).value->params.back();
+            if (view.label)
+                draw_label(view, last_param, folded);
+            EXPECT_EQ(first_difference(picture, folded), std::nullopt);
+        }
+    }
+}
+
 // Where no orbit overflows, marking changes nothing.
 TEST(RenderView, MarkingWithoutAnOverflowDrawsThePlainPicture)
 {

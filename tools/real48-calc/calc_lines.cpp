@@ -1,7 +1,11 @@
 #include "tools/real48-calc/calc_lines.h"
 
+#include "real48/decimal_text.h"
 #include "real48/hex_word.h"
+#include "real48/parse.h"
 #include "real48/real48.h"
+#include "sweep/constants.h"
+#include "sweep/format.h"
 #include "text/printable.h"
 
 #include <array>
@@ -14,7 +18,7 @@ namespace pd::calc {
 
 namespace {
 
-enum class Op { add, subtract, multiply, divide, compare, round };
+enum class Op { add, subtract, multiply, divide, compare, round, from, to };
 
 struct OpName {
     std::string_view name;
@@ -25,6 +29,7 @@ struct OpName {
 constexpr OpName op_names[] = {
     {"add", Op::add, 6},     {"sub", Op::subtract, 6}, {"mul", Op::multiply, 6},
     {"div", Op::divide, 6},  {"cmp", Op::compare, 6},  {"round", Op::round, 3},
+    {"from", Op::from, 3},   {"to", Op::to, 3},
 };
 
 // A parsed request, or what is wrong with it.
@@ -60,29 +65,61 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
     if (request.op == nullptr) {
         why += "unknown operation ";
         append_quoted(why, fields[0]);
-        why += " (add, sub, mul, div, cmp, round)";
+        why += " (add, sub, mul, div, cmp, round, from, to)";
         return false;
     }
+    // Each operand is three words or one decimal: the number of fields
+    // says which, and of four fields the first three are words when they
+    // can be.
     const std::size_t given = count - 1;
-    if (given != static_cast<std::size_t>(request.op->words)) {
+    const std::size_t operands = static_cast<std::size_t>(request.op->words) / 3;
+    std::array<std::size_t, 2> widths {};
+    if (operands == 1 && (given == 3 || given == 1)) {
+        widths = {given, 0};
+    } else if (operands == 2 && (given == 6 || given == 2)) {
+        widths = {given / 2, given / 2};
+    } else if (operands == 2 && given == 4) {
+        const bool words_first = read_hex_word(fields[1]) && read_hex_word(fields[2]) && read_hex_word(fields[3]);
+        widths = words_first ? std::array<std::size_t, 2> {3, 1} : std::array<std::size_t, 2> {1, 3};
+    } else {
         why += request.op->name;
         why += " takes " + std::to_string(request.op->words) + " words, got ";
         why += std::to_string(given);
         return false;
     }
-    std::array<std::uint16_t, 6> words {};
-    for (std::size_t i = 0; i < given; ++i) {
-        const auto word = read_hex_word(fields[i + 1]);
-        if (!word) {
-            why += "word ";
-            append_quoted(why, fields[i + 1]);
-            why += " is not 1 to 4 hexadecimal digits";
-            return false;
-        }
-        words[i] = *word;
+    if (request.op->op == Op::from && widths[0] != 1) {
+        why += "from takes one decimal, got ";
+        why += std::to_string(given) + " fields";
+        return false;
     }
-    request.x = Real48::from_words(words[0], words[1], words[2]);
-    request.y = Real48::from_words(words[3], words[4], words[5]);
+    std::size_t next = 1;
+    for (std::size_t o = 0; o < operands; ++o) {
+        Real48& operand = o == 0 ? request.x : request.y;
+        if (widths[o] == 1) {
+            const ParsedReal48 value = parse_real48(fields[next]);
+            if (!value.ok()) {
+                why += "decimal ";
+                append_quoted(why, fields[next]);
+                why += ": " + value.error;
+                return false;
+            }
+            operand = value.value;
+        } else {
+            std::array<std::uint16_t, 3> words {};
+            for (std::size_t i = 0; i < 3; ++i) {
+                const auto word = read_hex_word(fields[next + i]);
+                if (!word) {
+                    why += "word ";
+                    append_quoted(why, fields[next + i]);
+                    why += " is not 1 to 4 hexadecimal digits";
+                    return false;
+                }
+                words[i] = *word;
+            }
+            operand = Real48::from_words(words[0], words[1], words[2]);
+        }
+        next += widths[o];
+    }
     return true;
 }
 
@@ -112,6 +149,13 @@ std::optional<int> evaluate(const Request& request, bool with_decimal, std::stri
             out += order < 0 ? "less" : order > 0 ? "greater" : "equal";
             return std::nullopt;
         }
+        case Op::from:
+            append_words(out, request.x);
+            out += " " + format_real48_trimmed(request.x, label_width);
+            return std::nullopt;
+        case Op::to:
+            out += "exact " + exact_decimal(request.x) + " shortest " + shortest_decimal(request.x);
+            return std::nullopt;
         case Op::round: {
             char text[16];
             const auto end = std::to_chars(text, text + sizeof text, round_to_int32(request.x)).ptr;

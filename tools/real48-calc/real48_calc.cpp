@@ -24,6 +24,8 @@ namespace {
 constexpr const char* description = R"(Evaluates one Real48 operation exactly as the programs do.
 
 Usage: real48-calc OP X0 X1 X2 [Y0 Y1 Y2]
+  or:  real48-calc from DECIMAL
+  or:  real48-calc to X0 X1 X2
   or:  real48-calc --batch < FILE
 
 OP is add, sub, mul, div, cmp (two operands) or round (one operand). An
@@ -32,6 +34,19 @@ one to four digits each: 1.0 is 0081 0000 0000, -5.0 is 0083 0000 A000.
 
   real48-calc mul 0083 0000 A000 717B 0A3D 23D7
   CD7D CCCC CCCC (-0.10000000000002274)
+
+An operand may be a decimal instead, read into the nearest Real48 (of four
+fields, the first three are words when they can be):
+
+  real48-calc mul 1.5 2
+  0082 0000 4000 (3)
+
+from gives a decimal's nearest value as words and as the programs label it;
+to gives a value's exact decimal and the shortest decimal that reads back
+to it:
+
+  real48-calc to CD7D CCCC 4CCC
+  exact 0.1000000000000227373675443232059478759765625 shortest 0.1
 
 A result is printed as its words and its approximate decimal reading; cmp
 prints less, equal or greater, and round the integer. A run-time error of the

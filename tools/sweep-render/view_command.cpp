@@ -6,8 +6,11 @@
 #include "command_line/kernel_choice.h"
 #include "tools/sweep-render/json_text.h"
 #include "tools/sweep-render/outputs.h"
+#include "tools/sweep-render/view_outputs.h"
+#include "figures/figure.h"
 #include "real48/parse.h"
 #include "sweep/format.h"
+#include "views/orbit_output.h"
 #include "views/orbit_table.h"
 #include "views/pixel_explanation.h"
 #include "views/region_text.h"
@@ -171,7 +174,7 @@ double milliseconds_since(std::chrono::steady_clock::time_point began)
 }
 
 // The orbit table of the grid point whose pixel holds the place PARAM:START.
-int print_orbit(const View& view, const std::string& at, bool json)
+int print_orbit(const View& view, const std::string& at, bool json, bool csv)
 {
     const auto [param_text, start_text] = split_range("at", at);
     const ParsedReal48 param = parse_real48(param_text);
@@ -180,21 +183,21 @@ int print_orbit(const View& view, const std::string& at, bool json)
     const ParsedReal48 start = parse_real48(start_text);
     if (!start.ok())
         fail("--at " + printable_excerpt(at, argument_excerpt) + ": start: " + start.error);
-    const auto grid = plan_view(view);
-    if (!grid.ok())
-        fail(grid.error);
-    const auto place = pixel_of_place(view, param.value, start.value);
-    const PixelExplainer explainer(view, *grid.value);
-    const auto explanation = place ? explainer.explain(place->x, place->y) : std::nullopt;
-    if (!explanation || !explanation->real48)
-        fail("--at " + printable_excerpt(at, argument_excerpt) + ": no grid point of the view is drawn there");
+    if (const auto planned = plan_view(view); !planned.ok())
+        fail(planned.error);
+    const Checked<PixelExplanation> found = explain_place(view, param.value, start.value);
+    if (!found.ok())
+        fail("--at " + printable_excerpt(at, argument_excerpt) + ": " + found.error);
+    const PixelExplanation& explanation = *found.value;
     std::string text;
     if (json) {
-        text = json_text(pixel_explanation_json(*explanation)) + "\n";
+        text = json_text(pixel_explanation_json(explanation)) + "\n";
+    } else if (csv) {
+        text = orbit_csv(*explanation.real48);
     } else {
         // The orbit table, then why double's own picture has its colour there.
-        text = orbit_table_text(*explanation->real48) + "\n";
-        for (const TextLine& line : pixel_explanation_lines(*explanation))
+        text = orbit_table_text(*explanation.real48) + "\n";
+        for (const TextLine& line : pixel_explanation_lines(explanation))
             text += line.text + "\n";
     }
     sweep_render::write_output(std::string(sweep_render::standard_output_name), text, "the orbit");
@@ -208,11 +211,12 @@ int print_orbit(const View& view, const std::string& at, bool json)
 struct ViewOptions {
     CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
     std::string view_file, region_map, preset, param, start, size, iterations, divergence, save_view, output, threads,
-        at, overflow, kernel;
-    bool stats = false, orbit = false, json = false;
+        at, overflow, kernel, figure, title, scale, data, compare;
+    bool stats = false, orbit = false, json = false, csv = false;
     CLI::Option *view_option, *region_option, *preset_option, *param_option, *start_option, *size_option,
         *iterations_option, *divergence_option, *save_view_option, *output_option, *threads_option, *orbit_option,
-        *at_option, *json_option, *overflow_option, *kernel_option;
+        *at_option, *json_option, *overflow_option, *kernel_option, *figure_option, *title_option, *scale_option,
+        *data_option, *compare_option, *csv_option;
 
     ViewOptions()
     {
@@ -248,6 +252,21 @@ struct ViewOptions {
         at_option = app.add_option("--at", at, "with --orbit: the place PARAM:START whose pixel's grid point it is")
                         ->type_name("PARAM:START");
         json_option = app.add_flag("--json", json, "with --orbit: the table as one JSON object");
+        csv_option = app.add_flag("--csv", csv, "with --orbit: the table as CSV, one line per k");
+        // Figures and data (view_outputs.h).
+        figure_option = app.add_option("--figure", figure, "also write the figure: the diagram with axes, title and "
+                                                           "legend, as FILE.svg or FILE.png")
+                            ->type_name("FILE");
+        title_option = app.add_option("--title", title, "the figure's title (default: the map, region and "
+                                                        "iterations)")
+                           ->type_name("TEXT");
+        scale_option = app.add_option("--scale", scale, "a PNG figure's scale, 1..8 (default 1)")->type_name("N");
+        data_option = app.add_option("--data", data, "also write each pixel's k as a NumPy array FILE.npy (uint8, 0 "
+                                                     "no crossing, 254 diverged, 255 overflowed)")
+                          ->type_name("FILE");
+        compare_option = app.add_option("--compare", compare, "double: render as a program in double would too, and "
+                                                              "mark where it differs")
+                             ->type_name("double");
         overflow_option = app.add_option("--overflow", overflow,
                                          "an orbit that leaves the range of Real48: stop there (the default, as the "
                                          "programs do, unless the view file says mark) or mark its pixel in colour "
@@ -283,6 +302,14 @@ void check_combinations(const ViewOptions& o)
         fail("--at goes with --orbit (--orbit --at PARAM:START)");
     if (!o.orbit && o.json)
         fail("--json goes with --orbit; a picture's figures are --stats");
+    if (!o.orbit && o.csv)
+        fail("--csv goes with --orbit (--orbit --at PARAM:START --csv)");
+    if (o.json && o.csv)
+        fail("give one of --json and --csv");
+    if ((o.given(o.title_option) || o.given(o.scale_option)) && o.figure.empty())
+        fail("--title and --scale belong to --figure FILE");
+    if (o.given(o.compare_option) && o.compare != "double")
+        fail("--compare " + shown(o.compare) + ": expected double");
     if (o.given(o.overflow_option) && o.overflow != "stop" && o.overflow != "mark")
         fail("--overflow " + shown(o.overflow) + ": expected stop or mark");
 }
@@ -397,13 +424,32 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         overflow = o.overflow == "mark" ? ViewOverflow::mark : ViewOverflow::stop;
     const int threads = o.given(o.threads_option) ? parse_threads(o.threads) : 0;
     if (o.orbit)
-        return print_orbit(view, o.at, o.json);
+        return print_orbit(view, o.at, o.json, o.csv);
+
+    ViewOutputs extras;
+    extras.figure = o.figure;
+    extras.data = o.data;
+    if (o.given(o.title_option))
+        extras.title = o.title;
+    if (o.given(o.scale_option)) {
+        const auto n = options::read_whole_number(o.scale, 1, max_figure_scale);
+        if (!n)
+            fail("--scale " + shown(o.scale) + ": expected a whole number from 1 to " + std::to_string(max_figure_scale));
+        extras.scale = static_cast<int>(*n);
+    }
+    extras.compare_double = o.compare == "double";
+    extras.preset = o.preset;
+    extras.reading = reading.value_or(reading_of(view));
 
     const sweep_render::NamedOutput outputs[] = {
         {"--view", o.view_file.empty() || o.view_file == "-" ? std::nullopt : std::optional(o.view_file)},
         {"-o", o.output.empty() ? std::nullopt : std::optional(o.output)},
         {"--save-view", o.save_view.empty() ? std::nullopt : std::optional(o.save_view)},
         {"--stats", o.stats ? std::optional(std::string(sweep_render::standard_output_name)) : std::nullopt},
+        {"--figure", o.figure.empty() ? std::nullopt : std::optional(o.figure)},
+        {"--data", o.data.empty() ? std::nullopt : std::optional(o.data)},
+        {"--data's double picture",
+         o.data.empty() || !extras.compare_double ? std::nullopt : std::optional(double_data_name(o.data))},
     };
     if (const auto clash = sweep_render::clashing_outputs(outputs))
         fail(*clash);
@@ -411,10 +457,15 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         fail("-o needs a file name (or - for standard output)");
     if (o.given(o.save_view_option) && o.save_view.empty())
         fail("--save-view needs a file name (or - for standard output)");
-    if (o.output.empty() && o.save_view.empty())
+    if (o.output.empty() && o.save_view.empty() && !extras.wanted())
         fail("give -o FILE.png to draw the view" + std::string(o.view_file.empty() ? " or --save-view FILE.json" : ""));
     if (!o.output.empty())
         sweep_render::check_output(o.output);
+    try {
+        check_view_outputs(extras);
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
+    }
     if (!o.save_view.empty()) {
         sweep_render::check_output(o.save_view);
         // Stopping is what a file without the field means; marking is written.
@@ -422,7 +473,7 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         const std::string text = view_to_json(view, reading.value_or(reading_of(view)), recorded).dump(2) + "\n";
         sweep_render::write_output(o.save_view, text, "the view file");
     }
-    if (o.output.empty())
+    if (o.output.empty() && !extras.wanted())
         return 0;
 
     /*------------------------------------------------------------------------
@@ -443,20 +494,38 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     if (control.kernel == nullptr)
         fail(refused);
     control.overflow = overflow == ViewOverflow::mark ? OverflowHandling::mark : OverflowHandling::stop;
+    // With figures or data, the k behind each pixel first, and the picture from it.
+    std::optional<Canvas> k_values;
+    if (extras.wanted()) {
+        k_values.emplace(view.width, view.height);
+        control.values = PixelValues::k;
+    }
     RenderOutcome outcome;
     {
         ProgressBar bar(done, grid.value->params.size());
-        outcome = render_view(view, *grid.value, canvas, control);
+        outcome = render_view(view, *grid.value, k_values ? *k_values : canvas, control);
     }
     const double render_ms = milliseconds_since(began);
     if (!outcome.ok())
         fail(outcome.error);
+    ViewOutputsDone extras_done;
+    if (k_values) {
+        colours_of_k(view, *k_values, canvas);
+        if (view.label)
+            draw_label(view, grid.value->params.back(), canvas);
+        try {
+            extras_done = write_view_outputs(extras, view, *k_values, canvas, control);
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
+    }
 
     const auto encoding_began = std::chrono::steady_clock::now();
     PngEncoding encoding;
     encoding.threads = threads;
-    const std::vector<std::uint8_t> png = encode_png(canvas, encoding);
-    sweep_render::write_output(o.output, png, "the PNG picture");
+    const std::vector<std::uint8_t> png = o.output.empty() ? std::vector<std::uint8_t> {} : encode_png(canvas, encoding);
+    if (!o.output.empty())
+        sweep_render::write_output(o.output, png, "the PNG picture");
     const double png_ms = milliseconds_since(encoding_began);
 
     if (o.stats) {
@@ -481,6 +550,8 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         j["render_ms"] = render_ms;
         j["png_ms"] = png_ms;
         j["png_bytes"] = png.size();
+        if (extras_done.differing)
+            j["double_differs"] = *extras_done.differing;
         // A file name need not be UTF-8; JSON must be (json_text replaces such bytes).
         sweep_render::write_output(std::string(sweep_render::standard_output_name), json_text(j) + '\n', "the figures");
     }

@@ -1,4 +1,4 @@
-#include "explorer/axes.h"
+#include "views/axes.h"
 
 #include "real48/parse.h"
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace pd::explorer {
+namespace pd {
 namespace {
 
 // The exact decimal text of n * 10^e, without trailing zeros after a point
@@ -103,4 +103,4 @@ std::vector<Tick> start_ticks(const View& view, int spacing)
     });
 }
 
-}  // namespace pd::explorer
+}  // namespace pd
