@@ -4,66 +4,8 @@
 #include "sweep/real48_arithmetic.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace pd {
-
-// Real48 operations that report a failure instead of ending the program: the
-// result, or nothing where the operation would raise a run-time error
-// (overflow, division by zero, an integer out of range). Each is the
-// operation's own computation with the flag of its outcome read.
-namespace checked {
-
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> value_of(Real48Outcome r)
-{
-    if (r.overflow)
-        return std::nullopt;
-    return r.value;
-}
-
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> add(Real48Bits x, Real48Bits y)
-{
-    return value_of(add_outcome(x, y));
-}
-
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> subtract(Real48Bits x, Real48Bits y)
-{
-    return value_of(subtract_outcome(x, y));
-}
-
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> multiply(Real48Bits x, Real48Bits y)
-{
-    return value_of(multiply_outcome(x, y));
-}
-
-PD_ALWAYS_INLINE constexpr std::optional<Real48Bits> divide(Real48Bits x, Real48Bits y)
-{
-    if (y.is_zero())
-        return std::nullopt;
-    return value_of(divide_outcome(x, y));
-}
-
-PD_ALWAYS_INLINE constexpr std::optional<std::int32_t> round_to_int32(Real48Bits x)
-{
-    const Int32Outcome r = round_to_int32_outcome(x);
-    if (r.invalid)
-        return std::nullopt;
-    return r.value;
-}
-
-// The sign of a - b as Real48Arithmetic::sign_of_difference gives it, or
-// nothing where the subtraction it needs overflows.
-PD_ALWAYS_INLINE constexpr std::optional<int> sign_of_difference(Real48Bits a, Real48Bits b)
-{
-    return Real48Arithmetic::sign_of_difference_or(a, b, [](Real48Bits x, Real48Bits y) -> std::optional<int> {
-        const Real48Outcome d = subtract_outcome(x, y);
-        if (d.overflow)
-            return std::nullopt;
-        return Real48Arithmetic::order_sign(compare(d.value, Real48Bits {}));
-    });
-}
-
-}  // namespace checked
 
 // An orbit left the range of Real48 during a view's render.
 struct OrbitOverflow { };

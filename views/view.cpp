@@ -66,8 +66,10 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
             const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
             line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
                     "; steps below about " + format_real48_trimmed(half_unit, 11) + " leave it unchanged";
-            if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
-                line += ", " + format_real48_trimmed(ratio->to_real48(), 11) + " times this step";
+            // The step is not zero here, as divide_outcome needs.
+            if (const Real48Outcome ratio = divide_outcome(Real48Bits(half_unit), Real48Bits(loop.step.magnitude()));
+                !ratio.overflow)
+                line += ", " + format_real48_trimmed(ratio.value.to_real48(), 11) + " times this step";
         }
         return Failure::failure(line);
     }
@@ -87,24 +89,25 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
 }  // namespace
 
 // round((value - origin) * scale), or round(base - (value - origin) * scale)
-// with a base, each step one checked operation.
+// with a base, each step one operation whose outcome is looked at.
 std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base)
 {
-    const auto t = checked::subtract(Real48Bits(value), Real48Bits(origin));
-    if (!t)
+    const Real48Outcome t = subtract_outcome(Real48Bits(value), Real48Bits(origin));
+    if (t.overflow)
         return std::nullopt;
-    auto u = checked::multiply(*t, Real48Bits(scale));
-    if (!u)
+    Real48Outcome u = multiply_outcome(t.value, Real48Bits(scale));
+    if (u.overflow)
         return std::nullopt;
     if (base != nullptr) {
-        u = checked::subtract(Real48Bits(*base), *u);
-        if (!u)
+        u = subtract_outcome(Real48Bits(*base), u.value);
+        if (u.overflow)
             return std::nullopt;
     }
-    const auto n = checked::round_to_int32(*u);
-    if (!n || *n < std::numeric_limits<std::int16_t>::min() || *n > std::numeric_limits<std::int16_t>::max())
+    const Int32Outcome n = round_to_int32_outcome(u.value);
+    if (n.invalid || n.value < std::numeric_limits<std::int16_t>::min() ||
+        n.value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
-    return static_cast<std::int16_t>(*n);
+    return static_cast<std::int16_t>(n.value);
 }
 
 std::string describe(Real48 x) { return to_decimal_string(x) + " (" + to_words_string(x) + ")"; }
@@ -185,16 +188,18 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
         const std::string range = std::string(name) + " range " + describe(low) + " .. " + describe(high);
         if (compare(high, low) <= 0)
             return Checked<Axis>::failure(range + " is empty: its end must lie above its start");
-        const auto width = checked::subtract(Real48Bits(high), Real48Bits(low));
-        if (!width)
+        const Real48Outcome width = subtract_outcome(Real48Bits(high), Real48Bits(low));
+        if (width.overflow)
             return Checked<Axis>::failure(range + ": its width overflows Real48");
+        // n is at least 1 (check_shape); a width that underflows to zero
+        // has no scale, as one that overflows.
         const Real48Bits count(real48_from_int(n));
-        const auto step = checked::divide(*width, count);
-        const auto scale = checked::divide(count, *width);
-        if (!step || !scale)
+        const Real48Outcome step = divide_outcome(width.value, count);
+        const Real48Outcome scale = width.value.is_zero() ? Real48Outcome {{}, true} : divide_outcome(count, width.value);
+        if (step.overflow || scale.overflow)
             return Checked<Axis>::failure(range + ": " + name + " scale " + std::to_string(n) + " / " +
-                                          describe(width->to_real48()) + " overflows Real48");
-        return {Axis {step->to_real48(), scale->to_real48()}, {}};
+                                          describe(width.value.to_real48()) + " overflows Real48");
+        return {Axis {step.value.to_real48(), scale.value.to_real48()}, {}};
     };
     const auto param = axis("param", r.param_low, r.param_high, size.width);
     if (!param.ok())
