@@ -10,6 +10,7 @@
 #include "real48/lanes.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
+#include "sweep/constants.h"
 #include "sweep/orbit_map.h"
 #include "sweep/label_text.h"
 #include "views/loop_walk.h"
@@ -156,7 +157,7 @@ private:
             if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
                 detail::raise_orbit_overflow();
             if (k != 0 && visible)
-                *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+                *pixel = period_colour(k);
             if (orbit_overflowed) [[unlikely]] {
                 ++m_overflowed_orbits;
                 if (visible)
@@ -199,7 +200,7 @@ private:
             if (A::is_positive(m_starts[r])) {
                 const int k = r == 0 ? m_column_orbits.crossing_against(previous, 0) : m_column_orbits.crossing(r);
                 if (k != 0)
-                    *pixel = static_cast<std::uint8_t>((k - 1) % 15 + 1);
+                    *pixel = period_colour(k);
             }
         }
 

@@ -4,6 +4,7 @@
 #include "platform/palette.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
+#include "sweep/constants.h"
 #include "sweep/format.h"
 #include "sweep/orbit_map.h"
 
@@ -56,7 +57,7 @@ PixelMeaning meaning_of(const View& view, const ViewGrid& grid, GridPoint p)
     if (overflowed)
         m = {PixelMeaning::Kind::overflowed, 0, overflow_colour};
     else if (k != 0)
-        m = {PixelMeaning::Kind::sign_change, k, (k - 1) % 15 + 1};
+        m = {PixelMeaning::Kind::sign_change, k, period_colour(k)};
     else if (v.divergence_test && diverged)
         m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
     return m;
