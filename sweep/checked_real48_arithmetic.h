@@ -7,46 +7,46 @@
 
 namespace pd {
 
-// An orbit left the range of Real48 during a view's render.
-struct OrbitOverflow { };
-
 // The sweep's operations on Real48, as Real48Arithmetic has them, except that
 // an overflow does not end the program: the operation gives zero, as its
-// outcome has it, and raises a flag of the calling thread, which
-// take_overflow() reads and clears. The renderer looks at it after each
-// row's orbit and search, so a view whose orbits run away without the
-// divergence test stops cleanly and says where, or marks the pixel.
+// outcome has it, and raises the flag of this object, which take_overflow()
+// reads and clears. The operations are members, so the flag is the state of
+// whoever computes (an orbit map, a crossing search, a loop's walk) and goes
+// with it; the renderer looks at it after each row's orbit and search, so a
+// view whose orbits run away without the divergence test stops cleanly and
+// says where, or marks the pixel.
 struct CheckedReal48Arithmetic : Real48Arithmetic {
-    PD_ALWAYS_INLINE static Number add(Number a, Number b) { return flagged(add_outcome(a, b)); }
-    PD_ALWAYS_INLINE static Number subtract(Number a, Number b) { return flagged(subtract_outcome(a, b)); }
-    PD_ALWAYS_INLINE static Number multiply(Number a, Number b) { return flagged(multiply_outcome(a, b)); }
+    PD_ALWAYS_INLINE Number add(Number a, Number b) { return flagged(add_outcome(a, b)); }
+    PD_ALWAYS_INLINE Number subtract(Number a, Number b) { return flagged(subtract_outcome(a, b)); }
+    PD_ALWAYS_INLINE Number multiply(Number a, Number b) { return flagged(multiply_outcome(a, b)); }
 
     // As Real48Arithmetic's; where the subtraction it needs overflows, 0
     // with the flag raised.
-    PD_ALWAYS_INLINE static int sign_of_difference(Number a, Number b)
+    PD_ALWAYS_INLINE int sign_of_difference(Number a, Number b)
     {
-        return sign_of_difference_or(a, b, [](Number x, Number y) {
-            return order_sign(compare(flagged(subtract_outcome(x, y)), Real48Bits {}));
-        });
+        const SignOutcome s = sign_of_difference_outcome(a, b);
+        if (s.overflow) [[unlikely]]
+            m_overflowed = true;
+        return s.sign;
     }
 
-    // Whether an operation of this thread overflowed since the last call.
-    static bool take_overflow()
+    // Whether an operation overflowed since the last call.
+    bool take_overflow()
     {
-        const bool o = overflowed;
-        overflowed = false;
+        const bool o = m_overflowed;
+        m_overflowed = false;
         return o;
     }
 
 private:
-    PD_ALWAYS_INLINE static Number flagged(Real48Outcome r)
+    PD_ALWAYS_INLINE Number flagged(Real48Outcome r)
     {
         if (r.overflow) [[unlikely]]
-            overflowed = true;
+            m_overflowed = true;
         return r.value;
     }
 
-    static inline thread_local bool overflowed = false;
+    bool m_overflowed = false;
 };
 
 }  // namespace pd

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace pd {
 
@@ -16,20 +17,23 @@ namespace {
 
 constexpr bool same_bits(Real48 a, Real48 b) { return a.words() == b.words(); }
 
-std::string check_shape(const View& view)
+Checked<void> check_shape(const View& view)
 {
+    using Failure = Checked<void>;
     const auto side = [](const char* name, int value) {
-        return std::string(name) + " " + std::to_string(value) + " is outside 1.." + std::to_string(max_view_side);
+        return Failure::failure(std::string(name) + " " + std::to_string(value) + " is outside 1.." +
+                                std::to_string(max_view_side));
     };
     if (view.width < 1 || view.width > max_view_side)
         return side("width", view.width);
     if (view.height < 1 || view.height > max_view_side)
         return side("height", view.height);
     if (!iterations_in_range(view.variant))
-        return "iterations " + std::to_string(view.variant.iterations) + " is outside " +
-               std::to_string(min_iterations) + ".." + std::to_string(max_iterations);
+        return Failure::failure("iterations " + std::to_string(view.variant.iterations) + " is outside " +
+                                std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
     if (view.variant.divergence_test && view.variant.divergence_colour > 15)
-        return "divergence colour " + std::to_string(view.variant.divergence_colour) + " is outside 0..15";
+        return Failure::failure("divergence colour " + std::to_string(view.variant.divergence_colour) +
+                                " is outside 0..15");
     return {};
 }
 
@@ -177,8 +181,8 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
     if (r.iterations < min_iterations || r.iterations > max_iterations)
         return Failure::failure("iterations " + std::to_string(r.iterations) + " is outside " +
                                 std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
-    if (std::string shape = check_shape(view); !shape.empty())
-        return Failure::failure(shape);
+    if (Checked<void> shape = check_shape(view); !shape.ok())
+        return Failure::failure(std::move(shape.error));
 
     // One axis: first = low, step = (high - low) / n, origin = low, scale = n / (high - low).
     struct Axis {
@@ -277,8 +281,8 @@ Checked<View> region_view(const RegionText& r, Size size)
 Checked<ViewGrid> plan_view(const View& view)
 {
     using Failure = Checked<ViewGrid>;
-    if (std::string shape = check_shape(view); !shape.empty())
-        return Failure::failure(shape);
+    if (Checked<void> shape = check_shape(view); !shape.ok())
+        return Failure::failure(std::move(shape.error));
     const SweepVariant& v = view.variant;
     auto params = walk({"param", "columns", "width", view.width, v.param_first, v.param_step, v.param_end, v.param_end_test});
     if (!params.ok())
@@ -310,10 +314,12 @@ Checked<ViewGrid> plan_view(const View& view)
     return {std::move(grid), {}};
 }
 
-std::string validate_view(const View& view)
+Checked<void> validate_view(const View& view)
 {
     auto grid = plan_view(view);
-    return grid.ok() ? std::string {} : grid.error;
+    if (!grid.ok())
+        return Checked<void>::failure(std::move(grid.error));
+    return {};
 }
 
 }  // namespace pd

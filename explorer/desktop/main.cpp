@@ -81,8 +81,8 @@ int main(int argc, char** argv)
             return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
                         pd::printable_excerpt(size_text, pd::argument_excerpt) + "'");
     }
-    if (const std::string problem = pd::prepare_output_folder(save_dir); !problem.empty())
-        return fail("--save-dir: " + problem);
+    if (const pd::Checked<void> folder = pd::prepare_output_folder(save_dir); !folder.ok())
+        return fail("--save-dir: " + folder.error);
     std::error_code error;  // a name the system refuses (too long, say) is no file
 
     Region region;

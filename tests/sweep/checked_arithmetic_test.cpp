@@ -95,12 +95,13 @@ TEST(Outcomes, OverflowExactlyWhereTheOperationsRaiseAnError)
 }
 
 // The renderer's policy: the operation's result where it has one, zero and
-// the thread's overflow flag where it has none.
-std::optional<Real48Bits> through_policy(Real48Bits (*op)(Real48Bits, Real48Bits), Real48Bits x, Real48Bits y)
+// the policy object's overflow flag where it has none.
+using PolicyOperation = Real48Bits (CheckedReal48Arithmetic::*)(Real48Bits, Real48Bits);
+std::optional<Real48Bits> through_policy(PolicyOperation op, Real48Bits x, Real48Bits y)
 {
-    (void)CheckedReal48Arithmetic::take_overflow();
-    const Real48Bits r = op(x, y);
-    if (CheckedReal48Arithmetic::take_overflow())
+    CheckedReal48Arithmetic policy;
+    const Real48Bits r = (policy.*op)(x, y);
+    if (policy.take_overflow())
         return r.is_zero() ? std::nullopt : std::optional<Real48Bits>(Real48Bits::from_image(0xBAD));
     return r;
 }
@@ -112,13 +113,13 @@ TEST(CheckedOperations, ThePolicyFlagsExactlyTheOverflows)
         const Real48Bits x = operand(random);
         const Real48Bits y = operand(random);
         SCOPED_TRACE(to_string(x.to_real48()) + " and " + to_string(y.to_real48()));
-        ASSERT_TRUE(agree(through_verb(pd::add, x, y), through_policy(CheckedReal48Arithmetic::add, x, y)));
-        ASSERT_TRUE(agree(through_verb(pd::subtract, x, y), through_policy(CheckedReal48Arithmetic::subtract, x, y)));
-        ASSERT_TRUE(agree(through_verb(pd::multiply, x, y), through_policy(CheckedReal48Arithmetic::multiply, x, y)));
-        (void)CheckedReal48Arithmetic::take_overflow();
-        const int sign = CheckedReal48Arithmetic::sign_of_difference(x, y);
+        ASSERT_TRUE(agree(through_verb(pd::add, x, y), through_policy(&CheckedReal48Arithmetic::add, x, y)));
+        ASSERT_TRUE(agree(through_verb(pd::subtract, x, y), through_policy(&CheckedReal48Arithmetic::subtract, x, y)));
+        ASSERT_TRUE(agree(through_verb(pd::multiply, x, y), through_policy(&CheckedReal48Arithmetic::multiply, x, y)));
+        CheckedReal48Arithmetic policy;
+        const int sign = policy.sign_of_difference(x, y);
         const auto difference = through_verb(pd::subtract, x, y);
-        ASSERT_EQ(CheckedReal48Arithmetic::take_overflow(), !difference.has_value());
+        ASSERT_EQ(policy.take_overflow(), !difference.has_value());
         if (difference) {
             ASSERT_EQ(sign, difference->is_zero() ? 0 : difference->is_negative() ? -1 : 1);
         }
@@ -158,6 +159,21 @@ TEST(Outcomes, DivisionByZeroIsTheVerbsRunTimeError200)
     } catch (const RaisedError& e) {
         EXPECT_EQ(e.code, error_number(RunTimeError::division_by_zero));
     }
+}
+
+// The flag is the state of one policy object: an overflow in one leaves
+// another's clear, it stays raised until read, and reading clears it.
+TEST(CheckedOperations, TheFlagBelongsToItsObject)
+{
+    const Real48Bits largest = Real48Bits::from_image(0x7FFFFFFFFFFF | 0xFF);
+    const Real48Bits two(real48_from_int(2));
+    CheckedReal48Arithmetic overflowing, other;
+    EXPECT_TRUE(overflowing.multiply(largest, two).is_zero());
+    EXPECT_EQ(other.multiply(two, two).image(), Real48Bits(real48_from_int(4)).image());
+    EXPECT_FALSE(other.take_overflow());
+    EXPECT_EQ(overflowing.add(two, two).image(), Real48Bits(real48_from_int(4)).image());  // no overflow of its own
+    EXPECT_TRUE(overflowing.take_overflow());
+    EXPECT_FALSE(overflowing.take_overflow());
 }
 
 }  // namespace
