@@ -2,17 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace pd::kernel_choice {
+
+namespace {
+
+const lanes::Kernel* kernel_or_error(Checked<const lanes::Kernel*> kernel, std::string& error)
+{
+    if (!kernel.ok()) {
+        error = std::move(kernel.error);
+        return nullptr;
+    }
+    return *kernel.value;
+}
+
+}  // namespace
 
 const lanes::Kernel* chosen_kernel(const std::optional<std::string>& option, std::string& error)
 {
     if (option)
-        return lanes::usable_kernel(*option, "--kernel", error);
+        return kernel_or_error(lanes::usable_kernel(*option, "--kernel"), error);
     const char* name = std::getenv("PD_KERNEL");
     if (name == nullptr || *name == '\0')
         return &lanes::best_kernel();
-    return lanes::usable_kernel(name, "PD_KERNEL", error);
+    return kernel_or_error(lanes::usable_kernel(name, "PD_KERNEL"), error);
 }
 
 const lanes::Kernel& kernel_from_environment()

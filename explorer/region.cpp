@@ -3,6 +3,7 @@
 #include "real48/real48_bits.h"
 #include "sweep/format.h"
 #include "sweep/checked_real48_arithmetic.h"
+#include "sweep/variants.h"
 #include "views/loop_walk.h"
 #include "views/view.h"
 
@@ -63,14 +64,13 @@ Region with_starts(Region region, Real48 low, Real48 high)
 
 const std::array<Preset, 6>& presets()
 {
-    static const std::array<Preset, 6> table {{
-        {"logwide", variant_region(variants::logwide)},
-        {"logzoom", variant_region(variants::logzoom)},
-        {"quadwide", variant_region(variants::quadwide)},
-        {"quadzoom", variant_region(variants::quadzoom)},
-        {"logfine8", variant_region(variants::logfine8)},
-        {"logfine16", variant_region(variants::logfine16)},
-    }};
+    static_assert(std::size(variants::all) == 6);
+    static const std::array<Preset, 6> table = [] {
+        std::array<Preset, 6> t;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = {variants::all[i].name, variant_region(*variants::all[i].variant)};
+        return t;
+    }();
     return table;
 }
 

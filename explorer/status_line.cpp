@@ -2,6 +2,7 @@
 
 #include "platform/drawing.h"
 #include "platform/font.h"
+#include "sweep/constants.h"
 #include "sweep/format.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ Legend legend(int iterations, std::optional<std::uint8_t> divergence_colour, boo
     Legend l;
     bool shared = false;
     for (int k = 1; k < iterations; ++k) {
-        const int colour = (k - 1) % 15 + 1;
+        const int colour = period_colour(k);
         l.entries.push_back({colour, std::to_string(k)});
         shared = shared || (divergence_colour && colour == *divergence_colour);
     }

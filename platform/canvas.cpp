@@ -27,15 +27,28 @@ Canvas::Canvas(int width, int height)
 {
 }
 
-void Canvas::clear(std::uint8_t colour) { std::fill(m_pixels.begin(), m_pixels.end(), static_cast<std::uint8_t>(colour & 0x0F)); }
+void Canvas::clear(std::uint8_t colour)
+{
+    std::fill(m_pixels.begin(), m_pixels.end(), static_cast<std::uint8_t>(colour & 0x0F));
+    ++m_generation;
+}
 
 void Canvas::fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour)
 {
     const auto bar = clip_bar(x1, y1, x2, y2, m_width, m_height);
     if (!bar)
         return;
-    for (int y = bar->top; y <= bar->bottom; ++y)
-        std::fill_n(pixel_row(y) + bar->left, bar->right - bar->left + 1, static_cast<std::uint8_t>(colour & 0x0F));
+    const auto value = static_cast<std::uint8_t>(colour & 0x0F);
+    bool changed = false;
+    for (int y = bar->top; y <= bar->bottom; ++y) {
+        std::uint8_t* const row = pixel_row(y) + bar->left;
+        std::uint8_t* const end = row + (bar->right - bar->left + 1);
+        if (!changed)
+            changed = std::any_of(row, end, [value](std::uint8_t p) { return p != value; });
+        std::fill(row, end, value);
+    }
+    if (changed)
+        ++m_generation;
 }
 
 void Canvas::draw_text(int x, int y, std::string_view text, std::uint16_t colour)

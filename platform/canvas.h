@@ -12,9 +12,11 @@ namespace pd {
 // (or overflow_colour, which only a view's renderer writes), row-major with
 // the top row first. Drawing clips quietly, as on the screen.
 //
-// Renderers that fill disjoint columns from several threads write through
-// pixel_row(), which hands out a row's bytes without any bookkeeping; two
-// threads never touch the same byte as long as their columns differ.
+// The drawing verbs count the changes they make (generation()), so that a
+// display knows when a redraw is due. Renderers that fill disjoint columns
+// from several threads write through pixel_row(), which hands out a row's
+// bytes without any bookkeeping; two threads never touch the same byte as
+// long as their columns differ.
 class Canvas {
 public:
     static constexpr int max_side = 16384;
@@ -29,8 +31,14 @@ public:
     // Only the low four bits of a colour are kept (16 colours).
     void put_pixel(int x, int y, std::uint16_t colour)
     {
-        if (x >= 0 && x < m_width && y >= 0 && y < m_height)
-            m_pixels[index(x, y)] = static_cast<std::uint8_t>(colour & 0x0F);
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+            return;
+        std::uint8_t& pixel = m_pixels[index(x, y)];
+        const auto value = static_cast<std::uint8_t>(colour & 0x0F);
+        if (pixel != value) {
+            pixel = value;
+            ++m_generation;
+        }
     }
     // Both corners included, clipped.
     void fill_bar(int x1, int y1, int x2, int y2, std::uint16_t colour);
@@ -40,7 +48,10 @@ public:
     std::uint8_t at(int x, int y) const { return m_pixels[index(x, y)]; }
     std::uint8_t* pixel_row(int y) { return m_pixels.data() + index(0, y); }
     const std::uint8_t* pixel_row(int y) const { return m_pixels.data() + index(0, y); }
-    std::span<const std::uint8_t> pixels() const { return m_pixels; }
+    std::span<const std::uint8_t> pixels() const { return m_pixels; }  // row-major, top row first
+
+    // Counts the changes the drawing verbs made (clear counts always).
+    std::uint64_t generation() const { return m_generation; }
 
 private:
     std::size_t index(int x, int y) const
@@ -51,6 +62,7 @@ private:
     int m_width;
     int m_height;
     std::vector<std::uint8_t> m_pixels;
+    std::uint64_t m_generation = 0;
 };
 
 }  // namespace pd

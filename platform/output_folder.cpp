@@ -9,7 +9,7 @@
 
 namespace pd {
 
-std::string prepare_output_folder(const std::filesystem::path& folder)
+Checked<void> prepare_output_folder(const std::filesystem::path& folder)
 {
     namespace fs = std::filesystem;
     const std::string shown = printable_excerpt(folder.string(), path_excerpt);
@@ -17,11 +17,12 @@ std::string prepare_output_folder(const std::filesystem::path& folder)
     if (!fs::exists(folder, error) && !error)
         fs::create_directories(folder, error);
     if (error)
-        return "cannot create directory " + shown + ": " + error.message();
+        return Checked<void>::failure("cannot create directory " + shown + ": " + error.message());
     if (!fs::is_directory(folder, error))
-        return "cannot write into " + shown + ": it is not a directory";
+        return Checked<void>::failure("cannot write into " + shown + ": it is not a directory");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "cannot write into directory " + shown + ": " + std::generic_category().message(errno);
+        return Checked<void>::failure("cannot write into directory " + shown + ": " +
+                                      std::generic_category().message(errno));
     return {};
 }
 

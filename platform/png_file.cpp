@@ -1,6 +1,7 @@
 #include "platform/png_file.h"
 
 #include "platform/output_file.h"
+#include "platform/png_encode.h"
 #include "text/printable.h"
 
 #include <png.h>
@@ -61,12 +62,6 @@ std::string system_error_text(int error)
     return std::strerror(error);
 }
 
-struct WriteStruct {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~WriteStruct() { png_destroy_write_struct(&png, &info); }
-};
-
 struct ReadStruct {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -77,73 +72,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// libpng's output function: the encoded bytes gather in a vector. No
-// exception may pass through libpng's C frames, so a failed allocation
-// becomes a libpng error.
-void append_to_vector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* encoded = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    try {
-        encoded->insert(encoded->end(), data, data + length);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
-}
-
-// Two pixels per byte, the left one in the high half.
-void pack_row(const Framebuffer& framebuffer, int y, std::vector<png_byte>& row)
-{
-    for (int x = 0; x < Framebuffer::width; x += 2) {
-        const auto left = framebuffer.at(x, y);
-        const auto right = framebuffer.at(x + 1, y);
-        row[static_cast<std::size_t>(x / 2)] = static_cast<png_byte>((left << 4) | right);
-    }
-}
-
 // Largest picture read_png accepts, in pixels; keeps a hostile header from
 // asking for gigabytes.
 constexpr std::uint64_t max_pixels = std::uint64_t {1} << 26;
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const Framebuffer& framebuffer)
+void write_png(const std::filesystem::path& path, const Canvas& canvas)
 {
-    static_assert(Framebuffer::width % 2 == 0, "rows are packed two pixels to a byte");
-
-    LibpngErrors errors;
-    WriteStruct write;
-    write.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, on_libpng_error, on_libpng_warning);
-    if (write.png != nullptr)
-        write.info = png_create_info_struct(write.png);
-    if (write.png == nullptr || write.info == nullptr)
-        throw PngError("cannot encode PNG picture: out of memory");
-
-    std::array<png_color, standard_palette.size()> palette {};
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        palette[i] = png_color {standard_palette[i].r, standard_palette[i].g, standard_palette[i].b};
-    std::vector<png_byte> row(Framebuffer::width / 2);
     std::vector<std::uint8_t> encoded;
-
-    const bool written = run_guarded(write.png, [&] {
-        png_set_write_fn(write.png, &encoded, append_to_vector, nullptr);
-        png_set_IHDR(write.png, write.info, Framebuffer::width, Framebuffer::height, 4, PNG_COLOR_TYPE_PALETTE,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(write.png, write.info, palette.data(), static_cast<int>(palette.size()));
-        png_write_info(write.png, write.info);
-        for (int y = 0; y < Framebuffer::height; ++y) {
-            pack_row(framebuffer, y, row);
-            png_write_row(write.png, row.data());
-        }
-        png_write_end(write.png, write.info);
-    });
-    if (!written)
-        throw PngError(std::string("cannot encode PNG picture: ") + errors.message);
-    return encoded;
-}
-
-void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer)
-{
-    const std::vector<std::uint8_t> encoded = encode_png(framebuffer);
+    try {
+        encoded = encode_png(canvas);
+    } catch (const std::exception& error) {
+        throw PngError(std::string("cannot encode PNG picture: ") + error.what());
+    }
     try {
         write_output_file(path, encoded);
     } catch (const OutputFileError& error) {
@@ -244,13 +186,13 @@ IndexedImage read_png(const std::filesystem::path& path)
     return image;
 }
 
-IndexedImage image_of(const Framebuffer& framebuffer)
+IndexedImage image_of(const Canvas& canvas)
 {
     IndexedImage image;
-    image.width = Framebuffer::width;
-    image.height = Framebuffer::height;
+    image.width = canvas.width();
+    image.height = canvas.height();
     image.palette.assign(standard_palette.begin(), standard_palette.end());
-    const auto pixels = framebuffer.pixels();
+    const auto pixels = canvas.pixels();
     image.indices.assign(pixels.begin(), pixels.end());
     image.rgb.reserve(pixels.size());
     for (const std::uint8_t index : pixels)

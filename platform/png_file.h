@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/framebuffer.h"
+#include "platform/canvas.h"
+#include "platform/png_encode.h"
 #include "platform/palette.h"
 
 namespace pd {
@@ -38,24 +39,20 @@ private:
     }
 };
 
-// The framebuffer as a 640 x 480 palette PNG (4 bits per pixel, the 16
-// colours of standard_palette), byte for byte as write_png writes it.
-// Throws PngError.
-std::vector<std::uint8_t> encode_png(const Framebuffer& framebuffer);
-
-// Writes the framebuffer as encode_png encodes it to what `path` names, the
-// way write_output_file does: a file appears complete or not at all, links
-// are followed, devices and FIFOs are written into and never replaced. Throws
-// PngError, whose message names the file.
-void write_png(const std::filesystem::path& path, const Framebuffer& framebuffer);
+// Writes the canvas (the screen, or a picture of any size) as encode_png
+// encodes it (png_encode.h, with its default encoding) to what `path` names,
+// the way write_output_file does: a file appears complete or not at all,
+// links are followed, devices and FIFOs are written into and never replaced.
+// Throws PngError, whose message names the file.
+void write_png(const std::filesystem::path& path, const Canvas& canvas);
 
 // Reads any PNG file libpng understands. Grey and RGB pictures are expanded
 // to 8-bit RGB; an alpha channel is dropped, not blended. Throws PngError.
 IndexedImage read_png(const std::filesystem::path& path);
 
-// The framebuffer as write_png and read_png would turn it into a picture,
-// with the standard palette; to compare a file with a framebuffer.
-IndexedImage image_of(const Framebuffer& framebuffer);
+// The canvas as write_png and read_png would turn it into a picture, with
+// the standard palette; to compare a file with a canvas.
+IndexedImage image_of(const Canvas& canvas);
 
 // The first pixel, in reading order, whose RGB colours differ, or nothing when
 // the pictures agree. Pictures of different sizes differ at (-1, -1).

@@ -169,8 +169,8 @@ py::object render(const View& view, std::optional<int> threads, std::optional<st
 
 py::object orbit(const View& view, const py::handle& param, const py::handle& start)
 {
-    if (const std::string problem = validate_view(view); !problem.empty())
-        throw py::value_error(problem);
+    if (const Checked<void> checked = validate_view(view); !checked.ok())
+        throw py::value_error(checked.error);
     const Checked<PixelExplanation> explanation = explain_place(view, place_value(param), place_value(start));
     if (!explanation.ok())
         throw py::value_error(explanation.error);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "real48/bits.h"
+#include "real48/real48_bits.h"
 #include "real48/working.h"
+
+#include <cstdint>
 
 namespace pd {
 
@@ -65,16 +69,6 @@ PD_ALWAYS_INLINE constexpr Real48Outcome add_outcome(Real48Bits x, Real48Bits y)
 PD_ALWAYS_INLINE constexpr Real48Outcome subtract_outcome(Real48Bits x, Real48Bits y)
 {
     return add_outcome(x, y.negated());
-}
-
-PD_ALWAYS_INLINE constexpr Real48Bits add(Real48Bits x, Real48Bits y, std::source_location where)
-{
-    return detail::value_or_error(add_outcome(x, y), where);
-}
-
-PD_ALWAYS_INLINE constexpr Real48Bits subtract(Real48Bits x, Real48Bits y, std::source_location where)
-{
-    return add(x, y.negated(), where);
 }
 
 }  // namespace pd

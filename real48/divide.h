@@ -1,6 +1,9 @@
 #pragma once
 
+#include "real48/real48_bits.h"
 #include "real48/working.h"
+
+#include <cstdint>
 
 namespace pd {
 
@@ -20,7 +23,7 @@ PD_ALWAYS_INLINE constexpr std::uint64_t quotient_42(std::uint64_t a, std::uint6
 
 // The exact quotient rounded to nearest, halves away from zero; a quotient
 // below 2^41 is doubled first so that its top bit is bit 41. Precondition:
-// y is not zero (divide raises run-time error 200 for it).
+// y is not zero (the verbs raise run-time error 200 for it).
 PD_ALWAYS_INLINE constexpr Real48Outcome divide_outcome(Real48Bits x, Real48Bits y)
 {
     if (x.is_zero())
@@ -34,13 +37,6 @@ PD_ALWAYS_INLINE constexpr Real48Outcome divide_outcome(Real48Bits x, Real48Bits
     // Bits 41..2 are the significand and bit 1 rounds: in the working form
     // those are bits 47..8 and bit 7.
     return detail::round_and_pack({(x.image() ^ y.image()) & detail::sign_bit, exponent, quotient << 6});
-}
-
-PD_ALWAYS_INLINE constexpr Real48Bits divide(Real48Bits x, Real48Bits y, std::source_location where)
-{
-    if (y.is_zero())
-        run_time_error(RunTimeError::division_by_zero, where);
-    return detail::value_or_error(divide_outcome(x, y), where);
 }
 
 }  // namespace pd

@@ -101,18 +101,14 @@ const Kernel* find_kernel(std::string_view name)
     return nullptr;
 }
 
-const Kernel* usable_kernel(std::string_view name, std::string_view origin, std::string& error)
+Checked<const Kernel*> usable_kernel(std::string_view name, std::string_view origin)
 {
     const Kernel* k = find_kernel(name);
-    if (k == nullptr) {
-        error = refusal(origin, name, "no such kernel (one of " + kernel_names() + ")");
-        return nullptr;
-    }
-    if (!k->supported()) {
-        error = refusal(origin, name, "this CPU lacks " + k->feature_names());
-        return nullptr;
-    }
-    return k;
+    if (k == nullptr)
+        return Checked<const Kernel*>::failure(refusal(origin, name, "no such kernel (one of " + kernel_names() + ")"));
+    if (!k->supported())
+        return Checked<const Kernel*>::failure(refusal(origin, name, "this CPU lacks " + k->feature_names()));
+    return {k, {}};
 }
 
 }  // namespace pd::lanes

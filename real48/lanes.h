@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checked/checked.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,11 +74,11 @@ std::string_view cpu_features();
 // The kernel of that name, or nullptr.
 const Kernel* find_kernel(std::string_view name);
 
-// The kernel called `name` when this CPU can run it. Otherwise nullptr,
-// and `error` holds one line that starts with origin=name (origin being
-// where the name came from: "PD_KERNEL", "--kernel") and says why: no such
-// kernel, or the features the CPU lacks. Unprintable bytes of the name are
-// shown as \xNN, and a long name is cut.
-const Kernel* usable_kernel(std::string_view name, std::string_view origin, std::string& error);
+// The kernel called `name` when this CPU can run it. Otherwise one line
+// that starts with origin=name (origin being where the name came from:
+// "PD_KERNEL", "--kernel") and says why: no such kernel, or the features the
+// CPU lacks. Unprintable bytes of the name are shown as \xNN, and a long
+// name is cut.
+Checked<const Kernel*> usable_kernel(std::string_view name, std::string_view origin);
 
 }  // namespace pd::lanes

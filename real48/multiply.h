@@ -1,6 +1,10 @@
 #pragma once
 
+#include "real48/bits.h"
+#include "real48/real48_bits.h"
 #include "real48/working.h"
+
+#include <cstdint>
 
 namespace pd {
 
@@ -19,11 +23,6 @@ PD_ALWAYS_INLINE constexpr Real48Outcome multiply_outcome(Real48Bits x, Real48Bi
                              x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
                              top_bit_set ? product >> 1 : product};
     return detail::round_and_pack(w);
-}
-
-PD_ALWAYS_INLINE constexpr Real48Bits multiply(Real48Bits x, Real48Bits y, std::source_location where)
-{
-    return detail::value_or_error(multiply_outcome(x, y), where);
 }
 
 }  // namespace pd

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "real48/working.h"
+#include "real48/bits.h"
+#include "real48/real48_bits.h"
 
 #include <bit>
 #include <cstdint>
@@ -47,15 +48,6 @@ PD_ALWAYS_INLINE constexpr Real48Bits from_int32(std::int32_t n)
     const std::uint64_t fraction = (magnitude << (40 - width)) & ((std::uint64_t {1} << 39) - 1);
     return Real48Bits::from_image(static_cast<std::uint64_t>(128 + width) | fraction << 8 |
                                   (negative ? std::uint64_t {1} << 47 : 0));
-}
-
-// The same, with run-time error 207 raised at `where` where it does not fit.
-PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48Bits x, std::source_location where)
-{
-    const Int32Outcome r = round_to_int32_outcome(x);
-    if (r.invalid) [[unlikely]]
-        run_time_error(RunTimeError::invalid_conversion, where);
-    return r.value;
 }
 
 }  // namespace pd

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "real48/bits.h"
+#include "real48/image.h"
 #include "real48/real48_bits.h"
-#include "real48/run_time_error.h"
 
 #include <cstdint>
-#include <source_location>
 
 namespace pd::detail {
 
@@ -56,15 +55,6 @@ PD_ALWAYS_INLINE constexpr Real48Outcome round_and_pack(Working w)
     if (exponent > max_exponent)
         return {Real48Bits {}, true};
     return {pack(w.sign, exponent, bits >> 8), false};
-}
-
-// The value of an operation's outcome; an overflow is run-time error 205,
-// raised at `where`.
-PD_ALWAYS_INLINE constexpr Real48Bits value_or_error(Real48Outcome r, std::source_location where)
-{
-    if (r.overflow) [[unlikely]]
-        run_time_error(RunTimeError::overflow, where);
-    return r.value;
 }
 
 }  // namespace pd::detail

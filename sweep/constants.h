@@ -31,4 +31,9 @@ inline constexpr int label_right = 200;
 inline constexpr int label_bottom = 479;
 inline constexpr int label_width = 17;
 
+// The colour of a pixel whose orbit first changes sign against its start at
+// step k (1 or more): the colours 1 to 15 in turn, colour 0 (the background)
+// never.
+constexpr std::uint8_t period_colour(int k) { return static_cast<std::uint8_t>((k - 1) % 15 + 1); }
+
 }  // namespace pd

@@ -14,41 +14,55 @@ namespace pd {
 namespace detail {
 
 // A's operation, reporting a run-time error at `where` where A reports them
-// (Real48Arithmetic does); other arithmetics take no location.
+// (Real48Arithmetic does); other arithmetics take no location. The
+// operations are called on an object of A: those of an arithmetic that
+// keeps state (CheckedReal48Arithmetic's overflow flag) are its members,
+// the others static.
 template <class A, class N>
-PD_ALWAYS_INLINE N add_at(const N& a, const N& b, const std::source_location& where)
+PD_ALWAYS_INLINE N add_at(A& arithmetic, const N& a, const N& b, const std::source_location& where)
 {
-    if constexpr (requires { A::add(a, b, where); })
-        return A::add(a, b, where);
+    if constexpr (requires { arithmetic.add(a, b, where); })
+        return arithmetic.add(a, b, where);
     else
-        return A::add(a, b);
+        return arithmetic.add(a, b);
 }
 template <class A, class N>
-PD_ALWAYS_INLINE N subtract_at(const N& a, const N& b, const std::source_location& where)
+PD_ALWAYS_INLINE N subtract_at(A& arithmetic, const N& a, const N& b, const std::source_location& where)
 {
-    if constexpr (requires { A::subtract(a, b, where); })
-        return A::subtract(a, b, where);
+    if constexpr (requires { arithmetic.subtract(a, b, where); })
+        return arithmetic.subtract(a, b, where);
     else
-        return A::subtract(a, b);
+        return arithmetic.subtract(a, b);
 }
 template <class A, class N>
-PD_ALWAYS_INLINE N multiply_at(const N& a, const N& b, const std::source_location& where)
+PD_ALWAYS_INLINE N multiply_at(A& arithmetic, const N& a, const N& b, const std::source_location& where)
 {
-    if constexpr (requires { A::multiply(a, b, where); })
-        return A::multiply(a, b, where);
+    if constexpr (requires { arithmetic.multiply(a, b, where); })
+        return arithmetic.multiply(a, b, where);
     else
-        return A::multiply(a, b);
+        return arithmetic.multiply(a, b);
 }
 template <class A, class N>
-PD_ALWAYS_INLINE int sign_of_difference_at(const N& a, const N& b, const std::source_location& where)
+PD_ALWAYS_INLINE int sign_of_difference_at(A& arithmetic, const N& a, const N& b, const std::source_location& where)
 {
-    if constexpr (requires { A::sign_of_difference(a, b, where); })
-        return A::sign_of_difference(a, b, where);
+    if constexpr (requires { arithmetic.sign_of_difference(a, b, where); })
+        return arithmetic.sign_of_difference(a, b, where);
     else
-        return A::sign_of_difference(a, b);
+        return arithmetic.sign_of_difference(a, b);
 }
 
 }  // namespace detail
+
+// Whether an operation of the arithmetic a overflowed since the last call,
+// clearing its flag; an arithmetic without the flag never overflows.
+template <class A>
+PD_ALWAYS_INLINE bool take_overflow(A& a)
+{
+    if constexpr (requires { a.take_overflow(); })
+        return a.take_overflow();
+    else
+        return false;
+}
 
 // A variant's map, one orbit at a time, in an arithmetic A: one step, the
 // orbit of a start value, and the orbit an orbit continues as once one of
@@ -58,6 +72,9 @@ PD_ALWAYS_INLINE int sign_of_difference_at(const N& a, const N& b, const std::so
 //
 // An operation that fails reports its run-time error at `where`, which is
 // by default the line that calls in: for the programs, a line of their loop.
+// With an arithmetic that goes on past an overflow instead, the map keeps
+// its flag: take_overflow() says whether an operation overflowed since the
+// last call.
 template <class A>
 class OrbitMap {
 public:
@@ -77,12 +94,12 @@ public:
     PD_ALWAYS_INLINE N step(N x, N param, const std::source_location& where = std::source_location::current()) const
     {
         if (m_variant.map_kind == MapKind::logistic) {
-            const N t = detail::subtract_at<A>(m_one, x, where);
-            const N u = detail::multiply_at<A>(x, param, where);
-            return detail::multiply_at<A>(u, t, where);
+            const N t = detail::subtract_at(m_arithmetic, m_one, x, where);
+            const N u = detail::multiply_at(m_arithmetic, x, param, where);
+            return detail::multiply_at(m_arithmetic, u, t, where);
         }
-        const N u = detail::multiply_at<A>(x, x, where);
-        return detail::add_at<A>(u, param, where);
+        const N u = detail::multiply_at(m_arithmetic, x, x, where);
+        return detail::add_at(m_arithmetic, u, param, where);
     }
 
     // The orbit that starts at 0.0, with its replacements: an orbit whose
@@ -123,10 +140,13 @@ public:
         return false;
     }
 
+    bool take_overflow() const { return pd::take_overflow(m_arithmetic); }
+
 private:
     const SweepVariant& m_variant;
     const int m_iterations;
     const N m_one, m_limit;
+    mutable A m_arithmetic;  // the flag its operations raise is the map's state, not its value
 };
 
 // The orbit of the row being computed and the previous row's, by turns, each
@@ -158,7 +178,8 @@ public:
     // orbit lies on another side of its x_0 than in the previous orbit, or 0
     // (always for a start that is not positive, which is not searched).
     // Signs are computed only as far as the search goes, as the programs
-    // compute them, and kept for the next row.
+    // compute them, and kept for the next row; take_overflow() says, as the
+    // map's, whether a subtraction they needed overflowed.
     PD_ALWAYS_INLINE int crossing(N start, const std::source_location& where = std::source_location::current())
     {
         const Orbit& orbit = m_orbits[m_current];
@@ -173,8 +194,8 @@ public:
                 const auto i = static_cast<std::size_t>(k);
                 const int s_prev = k <= previous_known
                                        ? previous_signs[i]
-                                       : detail::sign_of_difference_at<A>(previous[i], previous[0], where);
-                const int s_cur = detail::sign_of_difference_at<A>(orbit[i], orbit[0], where);
+                                       : detail::sign_of_difference_at(m_arithmetic, previous[i], previous[0], where);
+                const int s_cur = detail::sign_of_difference_at(m_arithmetic, orbit[i], orbit[0], where);
                 signs[i] = static_cast<std::int8_t>(s_cur);
                 known = k;
                 if (s_cur != s_prev) {
@@ -187,8 +208,11 @@ public:
         return found;
     }
 
+    bool take_overflow() { return pd::take_overflow(m_arithmetic); }
+
 private:
     const int m_iterations;
+    A m_arithmetic;
     std::array<Orbit, 2> m_orbits;
     std::array<std::array<std::int8_t, 21>, 2> m_signs {};
     std::array<int, 2> m_signs_known {};  // signs[1..known] were computed

@@ -12,13 +12,12 @@
 #include "real48/bits.h"
 #include "real48/compare.h"
 #include "real48/real48_bits.h"
-#include "sweep/checked_real48_arithmetic.h"
+#include "sweep/real48_arithmetic.h"
 #include "sweep/constants.h"
 #include "sweep/lane_orbits.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace pd::sweep_lanes {
 
@@ -61,10 +60,10 @@ bool compute_rows(const OrbitJob& job)
         job.diverged[r] = diverged ? 1 : 0;
         for (int k = 1; k < job.iterations; ++k) {
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
-            const std::optional<int> sign = checked::sign_of_difference(Real48Bits::from_image(job.elements[at]), x0);
-            if (!sign)
+            const R::SignOutcome sign = R::sign_of_difference_outcome(Real48Bits::from_image(job.elements[at]), x0);
+            if (sign.overflow)
                 return false;
-            job.signs[at] = static_cast<std::int8_t>(*sign);
+            job.signs[at] = static_cast<std::int8_t>(sign.sign);
         }
     }
     return true;

@@ -72,21 +72,21 @@ struct Real48Arithmetic {
 
     PD_ALWAYS_INLINE static Number add(Number a, Number b, std::source_location where = std::source_location::current())
     {
-        return pd::add(a, b, where);
+        return value_or_run_time_error(add_outcome(a, b), where);
     }
     PD_ALWAYS_INLINE static Number subtract(Number a, Number b,
                                             std::source_location where = std::source_location::current())
     {
-        return pd::subtract(a, b, where);
+        return value_or_run_time_error(subtract_outcome(a, b), where);
     }
     PD_ALWAYS_INLINE static Number multiply(Number a, Number b,
                                             std::source_location where = std::source_location::current())
     {
-        return pd::multiply(a, b, where);
+        return value_or_run_time_error(multiply_outcome(a, b), where);
     }
     PD_ALWAYS_INLINE static std::int32_t round(Number x, std::source_location where = std::source_location::current())
     {
-        return pd::round_to_int32(x, where);
+        return value_or_run_time_error(round_to_int32_outcome(x), where);
     }
 
     PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48Bits {}) > 0; }
@@ -116,7 +116,23 @@ struct Real48Arithmetic {
                                                    std::source_location where = std::source_location::current())
     {
         return sign_of_difference_or(a, b, [where](Number x, Number y) {
-            return order_sign(compare(pd::subtract(x, y, where), Real48Bits {}));
+            return order_sign(compare(value_or_run_time_error(subtract_outcome(x, y), where), Real48Bits {}));
+        });
+    }
+
+    // The same for code that must go on past an overflow: the sign, or the
+    // overflow flag set (and sign 0) where the subtraction it needs overflows.
+    struct SignOutcome {
+        int sign = 0;
+        bool overflow = false;
+    };
+    PD_ALWAYS_INLINE static constexpr SignOutcome sign_of_difference_outcome(Number a, Number b)
+    {
+        return sign_of_difference_or(a, b, [](Number x, Number y) -> SignOutcome {
+            const Real48Outcome d = subtract_outcome(x, y);
+            if (d.overflow)
+                return {0, true};
+            return {order_sign(compare(d.value, Real48Bits {})), false};
         });
     }
 
@@ -127,12 +143,12 @@ struct Real48Arithmetic {
         -> decltype(subtract(a, b))
     {
         if (b.is_zero())
-            return order_sign(compare(a, Real48Bits {}));  // a - 0 is a, all bytes unchanged
+            return {order_sign(compare(a, Real48Bits {}))};  // a - 0 is a, all bytes unchanged
         if (a.is_zero())
-            return order_sign(compare(b.negated(), Real48Bits {}));  // 0 - b is b with its sign inverted
+            return {order_sign(compare(b.negated(), Real48Bits {}))};  // 0 - b is b with its sign inverted
         const int larger = a.exponent() > b.exponent() ? a.exponent() : b.exponent();
         if (larger >= 49 && larger <= 253) [[likely]]
-            return order_sign(compare(a, b));
+            return {order_sign(compare(a, b))};
         return subtract(a, b);
     }
 

@@ -289,7 +289,7 @@ private:
             m_column_now = column(param);
             m_row_now = row(row_index, start);
         }
-        m_platform.put_pixel(m_column_now, m_row_now, static_cast<std::uint16_t>((k - 1) % 15 + 1));
+        m_platform.put_pixel(m_column_now, m_row_now, period_colour(k));
     }
 
     std::int16_t column(N param)

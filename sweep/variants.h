@@ -2,8 +2,11 @@
 
 #include "real48/real48.h"
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace pd {
 
@@ -207,11 +210,45 @@ struct NamedVariant {
     const SweepVariant* variant;
 };
 
-// The six programs, in a fixed order.
+// The six programs, in a fixed order: the one table of their names, which
+// every list of them (help texts, messages, the explorer's presets, the
+// page) is made from.
 inline constexpr NamedVariant all[] = {
     {"logwide", &logwide},   {"logzoom", &logzoom},   {"quadwide", &quadwide},
     {"quadzoom", &quadzoom}, {"logfine8", &logfine8}, {"logfine16", &logfine16},
 };
+
+namespace detail {
+
+inline constexpr std::string_view name_separator = ", ";
+
+constexpr std::size_t name_list_length()
+{
+    std::size_t n = 0;
+    for (const NamedVariant& v : all)
+        n += std::string_view(v.name).size() + name_separator.size();
+    return n - name_separator.size();
+}
+
+// The names joined, NUL-terminated, computed once at compile time.
+inline constexpr auto name_list = [] {
+    std::array<char, name_list_length() + 1> text {};
+    std::size_t at = 0;
+    for (const NamedVariant& v : all) {
+        if (at != 0)
+            for (const char c : name_separator)
+                text[at++] = c;
+        for (const char c : std::string_view(v.name))
+            text[at++] = c;
+    }
+    return text;
+}();
+
+}  // namespace detail
+
+// "logwide, logzoom, quadwide, quadzoom, logfine8, logfine16": the names in
+// table order (a NUL follows, for interfaces that take a C string).
+constexpr std::string_view names() { return {detail::name_list.data(), detail::name_list.size() - 1}; }
 
 // What the six programs share beyond a well-formed variant, checked where
 // they are defined: the unchecked builds test for divergence and map every

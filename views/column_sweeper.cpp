@@ -42,7 +42,7 @@ std::uint8_t colour_of_k(const View& view, std::uint8_t value)
     case k_overflowed:
         return overflow_colour;
     default:
-        return static_cast<std::uint8_t>((value - 1) % 15 + 1);
+        return period_colour(value);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "real48/lanes.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
+#include "sweep/constants.h"
 #include "sweep/orbit_map.h"
 #include "sweep/label_text.h"
 #include "views/loop_walk.h"
@@ -43,12 +44,6 @@ struct OrbitFailure {
     Real48 start;
 };
 
-namespace detail {
-
-[[noreturn, gnu::cold, gnu::noinline]] inline void raise_orbit_overflow() { throw OrbitOverflow {}; }
-
-}  // namespace detail
-
 // Splits the params into runs that fall into one pixel column, given each
 // param's column: the index of each run's first param, and columns.size()
 // last. The columns of consecutive params move one way only (the params grow
@@ -72,9 +67,10 @@ std::vector<typename A::Number> numbers_of(const std::vector<Real48>& values)
 // A driver gives each worker a range of groups and one sweeper for it: the
 // worker seeds the sweeper with the param before its first (unless that is
 // the very first), then sweeps every param of its groups in order; the
-// picture does not depend on how the groups are split. A sweep that
-// overflows (with OverflowHandling::stop) throws OrbitOverflow, and
-// row_index() says in which row.
+// picture does not depend on how the groups are split. With
+// OverflowHandling::stop, seed and sweep return false where an orbit
+// overflowed (the sweep of that column stops there), and row_index() says
+// in which row.
 
 // The rows of consecutive columns for one worker: the orbit, the divergence
 // mark and the crossing search of every row, in the order the sweep runs
@@ -116,27 +112,29 @@ public:
 
     // Makes the last row of param's column the previous orbit, as it is
     // when that column has just been swept.
-    void seed(N param)
+    [[nodiscard]] bool seed(N param)
     {
         m_map.continuation(param, m_continuation);
         m_row = m_starts.size() - 1;
-        (void)overflowed<A>();  // no flag of earlier work counts
+        (void)m_map.take_overflow();  // no flag of earlier work counts
         m_map.orbit(param, m_starts.back(), m_continuation, m_orbits.current());
-        if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
-            detail::raise_orbit_overflow();  // marked, the row counts in the column it belongs to
+        if (m_map.take_overflow() && !m_mark_overflow) [[unlikely]]
+            return false;  // marked, the row counts in the column it belongs to
         m_orbits.forget_current_signs();
         m_orbits.advance();
+        return true;
     }
 
-    // Every row of one column; pixel_column outside the picture draws nothing.
-    void sweep(N param, int pixel_column)
+    // Every row of one column; pixel_column outside the picture draws
+    // nothing. False where an orbit overflowed, as seed's.
+    [[nodiscard]] bool sweep(N param, int pixel_column)
     {
         if constexpr (has_lanes) {
             if (m_kernel != nullptr && sweep_in_lanes(param, pixel_column))
-                return;
+                return true;
         }
         m_previous_signs_known = false;
-        sweep_row_by_row(param, pixel_column);
+        return sweep_row_by_row(param, pixel_column);
     }
 
 private:
@@ -147,23 +145,24 @@ private:
     // The pixel of a first crossing at k (1 .. 19).
     std::uint8_t value_of(int k) const
     {
-        return static_cast<std::uint8_t>(m_k_values ? k : (k - 1) % 15 + 1);
+        return static_cast<std::uint8_t>(m_k_values ? k : period_colour(k));
     }
 
-    void sweep_row_by_row(N param, int pixel_column)
+    bool sweep_row_by_row(N param, int pixel_column)
     {
         const bool visible_column = pixel_column >= 0 && pixel_column < m_width;
         std::uint8_t* const column = m_pixels + (visible_column ? pixel_column : 0);
         const auto stride = static_cast<std::size_t>(m_width);
         const std::uint8_t mark = divergence_mark();
         m_map.continuation(param, m_continuation);
-        (void)overflowed<A>();  // no flag of earlier work counts
+        (void)m_map.take_overflow();  // no flag of earlier work counts
+        (void)m_orbits.take_overflow();
         for (m_row = 0; m_row < m_starts.size(); ++m_row) {
             const N start = m_starts[m_row];
             const bool diverged = m_map.orbit(param, start, m_continuation, m_orbits.current());
-            const bool orbit_overflowed = overflowed<A>();
+            const bool orbit_overflowed = m_map.take_overflow();
             if (orbit_overflowed && !m_mark_overflow) [[unlikely]]
-                detail::raise_orbit_overflow();
+                return false;
             const int y = m_rows[m_row];
             const bool visible = visible_column && y >= 0 && y < m_height;
             std::uint8_t* const pixel = column + static_cast<std::size_t>(visible ? y : 0) * stride;
@@ -173,8 +172,8 @@ private:
             // Marked, only the orbit's own steps count: a sign that
             // overflows is 0 and the search goes on, so that what a row
             // shows never depends on which worker computed the row before.
-            if (overflowed<A>() && !m_mark_overflow) [[unlikely]]
-                detail::raise_orbit_overflow();
+            if (m_orbits.take_overflow() && !m_mark_overflow) [[unlikely]]
+                return false;
             if (k != 0 && visible)
                 *pixel = value_of(k);
             if (orbit_overflowed) [[unlikely]] {
@@ -184,6 +183,7 @@ private:
             }
             m_orbits.advance();  // the orbit just computed becomes the previous one
         }
+        return true;
     }
 
     // The column in lanes; false (nothing drawn) where a lane overflowed or
@@ -197,11 +197,11 @@ private:
             previous = m_previous_signs;
         } else {
             const auto& orbit = m_orbits.previous();
-            (void)overflowed<A>();
+            A arithmetic;
             for (int k = 1; k < m_iterations; ++k)
                 previous[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(
-                    A::sign_of_difference(orbit[static_cast<std::size_t>(k)], orbit[0]));
-            if (overflowed<A>())
+                    arithmetic.sign_of_difference(orbit[static_cast<std::size_t>(k)], orbit[0]));
+            if (take_overflow(arithmetic))
                 return false;
         }
 
@@ -269,22 +269,16 @@ std::optional<std::size_t> sweep_groups(ColumnSweeper<A>& sweeper, const std::ve
                                         std::size_t end_group, int column_offset, const NextGroup& next_group,
                                         const GroupDone& group_done)
 {
-    std::size_t i = groups[first_group];
-    std::size_t failing = i - 1;  // the param whose column is being computed
-    try {
-        if (i > 0)
-            sweeper.seed(params[i - 1]);
-        for (std::size_t g = first_group; g < end_group; ++g) {
-            if (!next_group(g))
-                return std::nullopt;
-            for (i = groups[g]; i < groups[g + 1]; ++i) {
-                failing = i;
-                sweeper.sweep(params[i], columns[i] - column_offset);
-            }
-            group_done(g);
-        }
-    } catch (const OrbitOverflow&) {
-        return failing;
+    const std::size_t first = groups[first_group];
+    if (first > 0 && !sweeper.seed(params[first - 1]))
+        return first - 1;
+    for (std::size_t g = first_group; g < end_group; ++g) {
+        if (!next_group(g))
+            return std::nullopt;
+        for (std::size_t i = groups[g]; i < groups[g + 1]; ++i)
+            if (!sweeper.sweep(params[i], columns[i] - column_offset))
+                return i;
+        group_done(g);
     }
     return std::nullopt;
 }

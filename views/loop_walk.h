@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sweep/orbit_map.h"
 #include "sweep/variants.h"
 
 #include <cstddef>
@@ -16,17 +17,6 @@ enum class LoopEnd : std::uint8_t {
     endless,     // the loop would take more values than allowed
 };
 
-// Whether the policy's last operations on this thread overflowed (clearing
-// the flag); a policy without the flag never overflows.
-template <class A>
-PD_ALWAYS_INLINE bool overflowed()
-{
-    if constexpr (requires { A::take_overflow(); })
-        return A::take_overflow();
-    else
-        return false;
-}
-
 // The values a sweep loop takes in the arithmetic A, as the sweep steps it:
 // first, then each sum with step as long as it does not pass end under the
 // test, at most limit values in all (limit >= 1). values ends with every
@@ -37,10 +27,10 @@ LoopEnd walk_loop(const typename A::Number& first, const typename A::Number& ste
 {
     using N = typename A::Number;
     values.assign(1, first);
-    (void)overflowed<A>();  // no flag of earlier work counts
+    A arithmetic;
     for (;;) {
-        const N next = A::add(values.back(), step);
-        if (overflowed<A>())
+        const N next = arithmetic.add(values.back(), step);
+        if (take_overflow(arithmetic))
             return LoopEnd::overflowed;
         if (A::passes(next, end, test))
             return LoopEnd::ended;

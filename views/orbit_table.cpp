@@ -4,6 +4,7 @@
 #include "platform/palette.h"
 #include "sweep/checked_real48_arithmetic.h"
 #include "sweep/column_orbits.h"
+#include "sweep/constants.h"
 #include "sweep/format.h"
 #include "sweep/orbit_map.h"
 
@@ -46,17 +47,17 @@ PixelMeaning meaning_of(const View& view, const ViewGrid& grid, GridPoint p)
     const auto param = Exact::from_real48(grid.params[p.column_index]);
     const auto start = Exact::from_real48(grid.starts[p.row_index]);
     map.continuation(param, continuation);
-    (void)Exact::take_overflow();
+    (void)map.take_overflow();
     const bool diverged = map.orbit(param, start, continuation, pair.current());
-    const bool overflowed = Exact::take_overflow();
+    const bool overflowed = map.take_overflow();
     const int k = pair.crossing(start);
-    (void)Exact::take_overflow();
+    (void)pair.take_overflow();
 
     PixelMeaning m;
     if (overflowed)
         m = {PixelMeaning::Kind::overflowed, 0, overflow_colour};
     else if (k != 0)
-        m = {PixelMeaning::Kind::sign_change, k, (k - 1) % 15 + 1};
+        m = {PixelMeaning::Kind::sign_change, k, period_colour(k)};
     else if (v.divergence_test && diverged)
         m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
     return m;
@@ -152,9 +153,9 @@ OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point)
         OrbitEntry e;
         e.k = k;
         if (!overflowed) {
-            (void)Exact::take_overflow();
+            (void)exact_map.take_overflow();
             Real48Bits next = exact_map.step(x, exact_param);
-            overflowed = Exact::take_overflow();
+            overflowed = exact_map.take_overflow();
             if (!overflowed) {
                 if (v.divergence_test && Exact::beyond(next, exact_limit)) {
                     next = Exact::zero();
@@ -162,7 +163,7 @@ OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point)
                 }
                 x = next;
                 e.real48 = next.to_real48();
-                e.real48_side = Exact::sign_of_difference(next, x0);
+                e.real48_side = Exact::sign_of_difference_outcome(next, x0).sign;  // 0 where it overflows
             }
         }
         y = hardware_map.step(y, hardware_param);

@@ -5,6 +5,7 @@
 // explain pixels (orbit_table, pixel_explanation).
 
 #include "platform/palette.h"
+#include "sweep/constants.h"
 #include "sweep/orbit_map.h"
 #include "views/loop_walk.h"
 #include "views/orbit_table.h"
@@ -45,17 +46,18 @@ PixelMeaning meaning_in(const SweepVariant& v, const std::vector<typename A::Num
         pair.advance();
     }
     map.continuation(params[c], continuation);
-    (void)overflowed<A>();
+    (void)map.take_overflow();  // only this grid point's own steps count
+    (void)pair.take_overflow();
     const bool diverged = map.orbit(params[c], starts[r], continuation, pair.current());
-    const bool orbit_overflowed = overflowed<A>();
+    const bool orbit_overflowed = map.take_overflow();
     const int k = pair.crossing(starts[r]);
-    (void)overflowed<A>();
+    (void)pair.take_overflow();
 
     PixelMeaning m;
     if (orbit_overflowed)
         m = {PixelMeaning::Kind::overflowed, 0, overflow_colour};
     else if (k != 0)
-        m = {PixelMeaning::Kind::sign_change, k, (k - 1) % 15 + 1};
+        m = {PixelMeaning::Kind::sign_change, k, period_colour(k)};
     else if (v.divergence_test && diverged)
         m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
     return m;

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace pd {
 
@@ -16,20 +17,23 @@ namespace {
 
 constexpr bool same_bits(Real48 a, Real48 b) { return a.words() == b.words(); }
 
-std::string check_shape(const View& view)
+Checked<void> check_shape(const View& view)
 {
+    using Failure = Checked<void>;
     const auto side = [](const char* name, int value) {
-        return std::string(name) + " " + std::to_string(value) + " is outside 1.." + std::to_string(max_view_side);
+        return Failure::failure(std::string(name) + " " + std::to_string(value) + " is outside 1.." +
+                                std::to_string(max_view_side));
     };
     if (view.width < 1 || view.width > max_view_side)
         return side("width", view.width);
     if (view.height < 1 || view.height > max_view_side)
         return side("height", view.height);
     if (!iterations_in_range(view.variant))
-        return "iterations " + std::to_string(view.variant.iterations) + " is outside " +
-               std::to_string(min_iterations) + ".." + std::to_string(max_iterations);
+        return Failure::failure("iterations " + std::to_string(view.variant.iterations) + " is outside " +
+                                std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
     if (view.variant.divergence_test && view.variant.divergence_colour > 15)
-        return "divergence colour " + std::to_string(view.variant.divergence_colour) + " is outside 0..15";
+        return Failure::failure("divergence colour " + std::to_string(view.variant.divergence_colour) +
+                                " is outside 0..15");
     return {};
 }
 
@@ -66,8 +70,10 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
             const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
             line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
                     "; steps below about " + format_real48_trimmed(half_unit, 11) + " leave it unchanged";
-            if (const auto ratio = checked::divide(Real48Bits(half_unit), Real48Bits(loop.step.magnitude())))
-                line += ", " + format_real48_trimmed(ratio->to_real48(), 11) + " times this step";
+            // The step is not zero here, as divide_outcome needs.
+            if (const Real48Outcome ratio = divide_outcome(Real48Bits(half_unit), Real48Bits(loop.step.magnitude()));
+                !ratio.overflow)
+                line += ", " + format_real48_trimmed(ratio.value.to_real48(), 11) + " times this step";
         }
         return Failure::failure(line);
     }
@@ -87,24 +93,25 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
 }  // namespace
 
 // round((value - origin) * scale), or round(base - (value - origin) * scale)
-// with a base, each step one checked operation.
+// with a base, each step one operation whose outcome is looked at.
 std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base)
 {
-    const auto t = checked::subtract(Real48Bits(value), Real48Bits(origin));
-    if (!t)
+    const Real48Outcome t = subtract_outcome(Real48Bits(value), Real48Bits(origin));
+    if (t.overflow)
         return std::nullopt;
-    auto u = checked::multiply(*t, Real48Bits(scale));
-    if (!u)
+    Real48Outcome u = multiply_outcome(t.value, Real48Bits(scale));
+    if (u.overflow)
         return std::nullopt;
     if (base != nullptr) {
-        u = checked::subtract(Real48Bits(*base), *u);
-        if (!u)
+        u = subtract_outcome(Real48Bits(*base), u.value);
+        if (u.overflow)
             return std::nullopt;
     }
-    const auto n = checked::round_to_int32(*u);
-    if (!n || *n < std::numeric_limits<std::int16_t>::min() || *n > std::numeric_limits<std::int16_t>::max())
+    const Int32Outcome n = round_to_int32_outcome(u.value);
+    if (n.invalid || n.value < std::numeric_limits<std::int16_t>::min() ||
+        n.value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
-    return static_cast<std::int16_t>(*n);
+    return static_cast<std::int16_t>(n.value);
 }
 
 std::string describe(Real48 x) { return to_decimal_string(x) + " (" + to_words_string(x) + ")"; }
@@ -174,8 +181,8 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
     if (r.iterations < min_iterations || r.iterations > max_iterations)
         return Failure::failure("iterations " + std::to_string(r.iterations) + " is outside " +
                                 std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
-    if (std::string shape = check_shape(view); !shape.empty())
-        return Failure::failure(shape);
+    if (Checked<void> shape = check_shape(view); !shape.ok())
+        return Failure::failure(std::move(shape.error));
 
     // One axis: first = low, step = (high - low) / n, origin = low, scale = n / (high - low).
     struct Axis {
@@ -185,16 +192,18 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
         const std::string range = std::string(name) + " range " + describe(low) + " .. " + describe(high);
         if (compare(high, low) <= 0)
             return Checked<Axis>::failure(range + " is empty: its end must lie above its start");
-        const auto width = checked::subtract(Real48Bits(high), Real48Bits(low));
-        if (!width)
+        const Real48Outcome width = subtract_outcome(Real48Bits(high), Real48Bits(low));
+        if (width.overflow)
             return Checked<Axis>::failure(range + ": its width overflows Real48");
+        // n is at least 1 (check_shape); a width that underflows to zero
+        // has no scale, as one that overflows.
         const Real48Bits count(real48_from_int(n));
-        const auto step = checked::divide(*width, count);
-        const auto scale = checked::divide(count, *width);
-        if (!step || !scale)
+        const Real48Outcome step = divide_outcome(width.value, count);
+        const Real48Outcome scale = width.value.is_zero() ? Real48Outcome {{}, true} : divide_outcome(count, width.value);
+        if (step.overflow || scale.overflow)
             return Checked<Axis>::failure(range + ": " + name + " scale " + std::to_string(n) + " / " +
-                                          describe(width->to_real48()) + " overflows Real48");
-        return {Axis {step->to_real48(), scale->to_real48()}, {}};
+                                          describe(width.value.to_real48()) + " overflows Real48");
+        return {Axis {step.value.to_real48(), scale.value.to_real48()}, {}};
     };
     const auto param = axis("param", r.param_low, r.param_high, size.width);
     if (!param.ok())
@@ -272,8 +281,8 @@ Checked<View> region_view(const RegionText& r, Size size)
 Checked<ViewGrid> plan_view(const View& view)
 {
     using Failure = Checked<ViewGrid>;
-    if (std::string shape = check_shape(view); !shape.empty())
-        return Failure::failure(shape);
+    if (Checked<void> shape = check_shape(view); !shape.ok())
+        return Failure::failure(std::move(shape.error));
     const SweepVariant& v = view.variant;
     auto params = walk({"param", "columns", "width", view.width, v.param_first, v.param_step, v.param_end, v.param_end_test});
     if (!params.ok())
@@ -305,10 +314,12 @@ Checked<ViewGrid> plan_view(const View& view)
     return {std::move(grid), {}};
 }
 
-std::string validate_view(const View& view)
+Checked<void> validate_view(const View& view)
 {
     auto grid = plan_view(view);
-    return grid.ok() ? std::string {} : grid.error;
+    if (!grid.ok())
+        return Checked<void>::failure(std::move(grid.error));
+    return {};
 }
 
 }  // namespace pd

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checked/checked.h"
 #include "real48/real48.h"
 #include "sweep/variants.h"
 
@@ -30,16 +31,6 @@ bool same_view(const View& a, const View& b);
 // The six programs as views, by program name.
 View preset_view(const SweepVariant& variant);
 std::optional<View> find_preset(std::string_view name);
-
-// A value, or one line that says why there is none.
-template <class T>
-struct Checked {
-    std::optional<T> value;
-    std::string error;
-
-    bool ok() const { return value.has_value(); }
-    static Checked failure(std::string line) { return {std::nullopt, std::move(line)}; }
-};
 
 // A picture's size in pixels.
 struct Size {
@@ -119,8 +110,8 @@ Checked<ViewGrid> plan_view(const View& view);
 // leaves -32768..32767.
 std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 scale, const Real48* base);
 
-// plan_view's error line, or the empty text for a view that can be drawn.
-std::string validate_view(const View& view);
+// Whether plan_view can draw the view, or its error line.
+Checked<void> validate_view(const View& view);
 
 // A view with the grid its check made, so that it is planned once.
 struct PlannedView {

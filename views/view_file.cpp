@@ -233,8 +233,8 @@ Checked<View> view_from_json(const nlohmann::json& json, ViewOverflow* overflow)
         r.fail("field 'reading': expected {\"param\": [TEXT, TEXT], \"start\": [TEXT, TEXT]}");
     if (!r.error().empty())
         return Checked<View>::failure(r.error());
-    if (std::string error = validate_view(view); !error.empty())
-        return Checked<View>::failure(error);
+    if (Checked<void> checked = validate_view(view); !checked.ok())
+        return Checked<View>::failure(std::move(checked.error));
     if (overflow != nullptr)
         *overflow = stops ? ViewOverflow::stop : ViewOverflow::mark;
     return {view, {}};

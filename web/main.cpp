@@ -38,12 +38,11 @@ int main(int argc, char** argv)
     static pd::WebPlatform platform;
     static ColumnTurns turns(platform);
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
-    std::string error;
-    const pd::lanes::Kernel* kernel = pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel", error);
-    if (kernel == nullptr)
-        platform.exit_process(2, error + "\n");
+    const auto kernel = pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel");
+    if (!kernel.ok())
+        platform.exit_process(2, kernel.error + "\n");
     for (const auto& program : pd::web::programs())
         if (name == program.name)
-            pd::run_sweep(turns, *program.variant, *kernel);
+            pd::run_sweep(turns, *program.variant, **kernel.value);
     platform.exit_process(2, "unknown program '" + std::string(name) + "'\n");
 }

@@ -162,8 +162,8 @@ int main(int argc, char** argv)
             threads = available;
         }
     }
-    if (const std::string problem = pd::prepare_output_folder(save_dir); !problem.empty())
-        return fail("--save-dir: " + problem);
+    if (const pd::Checked<void> folder = pd::prepare_output_folder(save_dir); !folder.ok())
+        return fail("--save-dir: " + folder.error);
 
     Region region;
     std::optional<std::size_t> preset;

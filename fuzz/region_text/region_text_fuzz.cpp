@@ -19,7 +19,7 @@ void check(const pd::RegionText& region)
     const pd::Checked<pd::View> view = pd::region_view(region, {32, 24});
     if (!view.ok())
         pd::fuzz::require_one_plain_line("a region's refusal", view.error);
-    else if (!pd::validate_view(*view.value).empty())
+    else if (!pd::validate_view(*view.value).ok())
         pd::fuzz::finding("a region made into a view cannot be drawn");
 }
 

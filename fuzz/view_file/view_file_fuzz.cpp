@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pd::fuzz::require_one_plain_line("a view file's refusal", view.error);
         return 0;
     }
-    if (!pd::validate_view(*view.value).empty())
+    if (!pd::validate_view(*view.value).ok())
         pd::fuzz::finding("a view read from a file cannot be drawn");
     const std::string written = pd::view_to_json(*view.value).dump();
     const pd::Checked<pd::View> again = pd::view_from_text(written, "again.json");

@@ -313,5 +313,21 @@ TEST(Magnification, IsTheRatioOfTheParamRanges)
     EXPECT_FALSE(magnification(r, region_of(Real48 {}, Real48::from_words(0x0001, 0, 0), r.start_low, r.start_high)));
 }
 
+// The presets are the programs' table: the same names in the same order,
+// each with its own program's region, and the list every help text and
+// message shows is written from it.
+TEST(Presets, AreTheProgramsTableInItsOrder)
+{
+    ASSERT_EQ(presets().size(), std::size(variants::all));
+    for (std::size_t i = 0; i < presets().size(); ++i) {
+        SCOPED_TRACE(variants::all[i].name);
+        EXPECT_EQ(presets()[i].name, variants::all[i].name);
+        EXPECT_TRUE(same_region(presets()[i].region, variant_region(*variants::all[i].variant)));
+        EXPECT_EQ(preset_index(variants::all[i].name), i);
+    }
+    EXPECT_EQ(variants::names(), "logwide, logzoom, quadwide, quadzoom, logfine8, logfine16");
+    EXPECT_EQ(variants::names().data()[variants::names().size()], '\0');
+}
+
 }  // namespace
 }  // namespace pd::explorer

@@ -21,9 +21,9 @@ TEST_F(OutputFolder, MissingFoldersAreMadeWithTheirParents)
     for (const char* relative : {"shots", "a/b/c", "shots/"}) {
         SCOPED_TRACE(relative);
         const fs::path folder = this->folder() / relative;
-        EXPECT_EQ(prepare_output_folder(folder), "");
+        EXPECT_TRUE(prepare_output_folder(folder).ok());
         EXPECT_TRUE(fs::is_directory(folder));
-        EXPECT_EQ(prepare_output_folder(folder), "");  // once there, it is taken as it is
+        EXPECT_TRUE(prepare_output_folder(folder).ok());  // once there, it is taken as it is
     }
 }
 
@@ -31,9 +31,12 @@ TEST_F(OutputFolder, APathThatIsNoFolderIsRefused)
 {
     const fs::path file = folder() / "plain";
     std::ofstream(file) << "x";
-    EXPECT_EQ(prepare_output_folder(file), "cannot write into " + file.string() + ": it is not a directory");
-    EXPECT_EQ(prepare_output_folder(file / "below"),
-              "cannot create directory " + (file / "below").string() + ": Not a directory");
+    const Checked<void> not_a_folder = prepare_output_folder(file);
+    EXPECT_FALSE(not_a_folder.ok());
+    EXPECT_EQ(not_a_folder.error, "cannot write into " + file.string() + ": it is not a directory");
+    const Checked<void> below_a_file = prepare_output_folder(file / "below");
+    EXPECT_FALSE(below_a_file.ok());
+    EXPECT_EQ(below_a_file.error, "cannot create directory " + (file / "below").string() + ": Not a directory");
     EXPECT_TRUE(fs::is_regular_file(file));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/framebuffer.h"
 #include "platform/png_file.h"
 
 #include <gtest/gtest.h>

@@ -36,9 +36,9 @@ Expected scalar(Operation op, std::uint64_t x, std::uint64_t y)
     const Real48Bits b = Real48Bits::from_image(y);
     try {
         switch (op) {
-        case Operation::add: return {false, add(a, b).image()};
-        case Operation::subtract: return {false, subtract(a, b).image()};
-        case Operation::multiply: return {false, multiply(a, b).image()};
+        case Operation::add: return {false, Real48Bits(add(a.to_real48(), b.to_real48())).image()};
+        case Operation::subtract: return {false, Real48Bits(subtract(a.to_real48(), b.to_real48())).image()};
+        case Operation::multiply: return {false, Real48Bits(multiply(a.to_real48(), b.to_real48())).image()};
         default: break;
         }
     } catch (const differential::RunTimeErrorRaised& e) {

@@ -122,8 +122,8 @@ std::optional<int> checked_table(const View& view, const ViewGrid& grid, GridPoi
         EXPECT_EQ(e.double_side, sign(hardware[static_cast<std::size_t>(k)] - hardware[0]));
         std::optional<int> side;
         if (e.real48) {
-            const auto d = checked::subtract(Real48Bits(*e.real48), Real48Bits(start));
-            side = d->is_zero() ? 0 : d->is_negative() ? -1 : 1;
+            const Real48Bits d = subtract_outcome(Real48Bits(*e.real48), Real48Bits(start)).value;
+            side = d.is_zero() ? 0 : d.is_negative() ? -1 : 1;
         }
         EXPECT_EQ(e.real48_side, side);
         if (!first && k > 0 && side != e.double_side)

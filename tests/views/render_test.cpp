@@ -271,7 +271,7 @@ Orbit1 orbit_alone(const SweepVariant& v, Real48 param, Real48 start)
     return o;
 }
 
-int side(Real48Bits a, Real48Bits b) { return checked::sign_of_difference(a, b).value_or(0); }
+int side(Real48Bits a, Real48Bits b) { return Real48Arithmetic::sign_of_difference_outcome(a, b).sign; }
 
 struct MarkedReference {
     std::unique_ptr<Canvas> canvas;

@@ -260,8 +260,8 @@ int render_one(const std::string& name, const std::string& output, const pd::Hea
 
 int render_all(const fs::path& dir, const pd::HeadlessOptions& options, bool with_stats)
 {
-    if (const std::string problem = pd::prepare_output_folder(dir); !problem.empty())
-        fail(problem);
+    if (const pd::Checked<void> folder = pd::prepare_output_folder(dir); !folder.ok())
+        fail(folder.error);
     for (const auto& nv : pd::variants::all)
         check_png_file(dir / (std::string(nv.name) + ".png"));
 

@@ -327,8 +327,8 @@ View with_orbit_options(View view, const ViewOptions& o)
         // Checks of 16-bit pixel numbers and orbit indices, as the programs without the divergence test have them.
         v.arithmetic_checks = !v.divergence_test;
     }
-    if (const std::string error = validate_view(view); !error.empty())
-        fail(error);
+    if (const Checked<void> checked = validate_view(view); !checked.ok())
+        fail(checked.error);
     return view;
 }
 

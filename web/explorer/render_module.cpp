@@ -220,6 +220,17 @@ EMSCRIPTEN_KEEPALIVE int pd_load_view(std::size_t n)
     return make_current(*view.value, std::move(text));
 }
 
+// The number of presets, and the name of preset index (as
+// pd_load_preset_region takes it; "" outside 0..count - 1): the programs'
+// names in their table's order, for the page's list.
+EMSCRIPTEN_KEEPALIVE int pd_preset_count() { return static_cast<int>(explorer::presets().size()); }
+EMSCRIPTEN_KEEPALIVE const char* pd_preset_name(int index)
+{
+    if (index < 0 || index >= pd_preset_count())
+        return "";
+    return variants::all[static_cast<std::size_t>(index)].name;
+}
+
 // Makes the region of a preset (0..5: logwide, logzoom, quadwide, quadzoom,
 // logfine8, logfine16) at width x height the current view; 0 or 1 as
 // pd_load_view.
