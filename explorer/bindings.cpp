@@ -1,4 +1,5 @@
 #include "explorer/bindings.h"
+#include "sweep/variants.h"
 
 #include <array>
 
@@ -20,7 +21,7 @@ constexpr std::array table {
     Binding {named(Key::right_drag), Command::pan_by_drag, 0, "", ""},
     Binding {named(Key::backspace), Command::back, 0, "Backspace", "back to the view before"},
     Binding {named(Key::home), Command::home, 0, "Home", "back to the first view (the preset)"},
-    Binding {typed('1'), Command::preset, 0, "1 .. 6", "logwide, logzoom, quadwide, quadzoom, logfine8, logfine16"},
+    Binding {typed('1'), Command::preset, 0, "1 .. 6", variants::names()},
     Binding {typed('2'), Command::preset, 1, "", ""},
     Binding {typed('3'), Command::preset, 2, "", ""},
     Binding {typed('4'), Command::preset, 3, "", ""},

@@ -4,6 +4,7 @@
 // orbit table of a grid point as sweep-render --orbit --json gives it.
 
 #include "number_types/double_arithmetic.h"
+#include "sweep/variants.h"
 #include "real48/decimal_text.h"
 #include "real48/parse.h"
 #include "real48/real48.h"
@@ -93,7 +94,7 @@ View view_of(std::optional<std::string> map, std::optional<std::pair<py::object,
         const auto v = find_preset(*preset);
         if (!v)
             throw py::value_error("unknown preset '" + *preset
-                                  + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
+                                  + "' (one of " + std::string(variants::names()) + ")");
         return *v;
     }
     if (file) {

@@ -3,6 +3,7 @@
 // point would draw them otherwise.
 
 #include "explorer/bindings.h"
+#include "sweep/variants.h"
 #include "explorer/engine.h"
 #include "explorer/files.h"
 #include "explorer/region.h"
@@ -72,9 +73,9 @@ int main(int argc, char** argv)
     std::string start = "logwide";
     std::string size_text, threads_text, region_map, param, range_start, iterations_text, divergence_text;
     std::string save_dir = ".";
-    auto* start_option = app.add_option("start", start, "a preset (logwide, logzoom, quadwide, quadzoom, logfine8, "
-                                                        "logfine16), a view file (.json), or - for a view file on "
-                                                        "standard input (default: logwide)")
+    auto* start_option = app.add_option("start", start, "a preset (" + std::string(pd::variants::names())
+                                                            + "), a view file (.json), or - for a view file on "
+                                                              "standard input (default: logwide)")
                              ->type_name("START");
     app.add_option("--size", size_text, "the diagram's size in pixels (default: the largest that fits the desktop "
                                         "beside the axes and above the status area; for a view file of a preset's "
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
                            + "Usage: period-explorer [START] [--size WxH] [--save-dir DIR] [--threads N]\n"
                            + "  or:  period-explorer --region logistic|quadratic --param A:B --start C:D [--iterations N]\n"
                            + "                       [--divergence COLOUR|off] [--size WxH] [--save-dir DIR] [--threads N]\n\n"
-                           + "START is a preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16), a view\n"
+                           + "START is a preset (" + std::string(pd::variants::names()) + "), a view\n"
                            + "file (.json) or - for a view file on standard input; logwide when none is given.\n\n"
                            + "Examples:\n"
                            + "  period-explorer logfine16 --size 1920x1080\n"

@@ -1,4 +1,5 @@
 #include "tools/sweep-render/view_command.h"
+#include "sweep/variants.h"
 
 #include "platform/output_file.h"
 #include "platform/png_encode.h"
@@ -392,7 +393,7 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         const auto v = find_preset(o.preset);
         if (!v)
             fail("unknown preset '" + shown(o.preset)
-                 + "' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)");
+                 + "' (one of " + std::string(variants::names()) + ")");
         view = *v;
         name = o.preset;
         if (o.given(o.size_option)) {
