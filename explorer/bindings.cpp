@@ -1,5 +1,6 @@
 #include "explorer/bindings.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pd::explorer {
@@ -56,6 +57,28 @@ constexpr std::array table {
 };
 
 constexpr std::size_t key_column = 15;
+
+constexpr std::array<std::string_view, 11> picture_text {
+    "What the picture shows",
+    "Each column is a param, each row a start x_0 (the axes give their values). From every such grid point the map "
+    "is iterated: x_1, x_2, ... up to the iterations shown in the status.",
+    "A pixel's colour is k, the first index at which x_k lies on another side of x_0 than it does for the row below "
+    "(the grid point swept just before: the last row of the column before for the bottom row). Between the two "
+    "starts the orbit crosses itself after k steps, so the colours of k trace the points of period k. The legend "
+    "gives each k's colour; from k = 16 the colours repeat.",
+    "Black: no change (no k up to the iterations differs from the row below).",
+    "Diverged (with the divergence test on, i): the orbit went beyond 1000 and changed no side; drawn in the "
+    "divergence colour. Overflowed (with the test off): the orbit left the range of Real48, drawn in olive.",
+    "depth in the status is how many views Backspace goes back through; Home returns to the first.",
+    "",
+    "With d (double) or m (MPFR) the picture is dimmed and each pixel where the other number type draws another "
+    "colour is ringed in orange (a 3 x 3 mark); where the differences are few, orange strips along the bottom and "
+    "left edges show their columns and rows. n zooms to one, crosshairs it and opens its explanation (o): both "
+    "orbits side by side and the cause (grid: double's own grid point lies elsewhere; orbit: the same point, the "
+    "orbits part at k).",
+    "",
+    "Keys",
+};
 
 }  // namespace
 
@@ -115,6 +138,75 @@ std::vector<std::string> key_help_lines()
         line.append(key_column - b.keys.size(), ' ');
         line += b.help;
         lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::span<const std::string_view> picture_help()
+{
+    return picture_text;
+}
+
+namespace {
+
+// text wrapped at blanks into lines of at most `columns` characters, each
+// after `indent` (the first after `first`); a word longer than a line is cut.
+void wrap_into(std::vector<std::string>& lines, std::string_view first, std::size_t indent, std::string_view text,
+               std::size_t columns)
+{
+    std::string line(first);
+    bool has_word = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        if (at == text.size())
+            break;
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view word = text.substr(at, end - at);
+        at = end;
+        const std::size_t room = columns > indent ? columns - indent : 1;
+        if (has_word && line.size() + 1 + word.size() > columns) {
+            lines.push_back(std::move(line));
+            line.assign(indent, ' ');
+            has_word = false;
+        }
+        while (!has_word && word.size() > room) {
+            lines.push_back(line + std::string(word.substr(0, room)));
+            line.assign(indent, ' ');
+            word.remove_prefix(room);
+        }
+        if (has_word)
+            line += ' ';
+        line += word;
+        has_word = true;
+    }
+    lines.push_back(std::move(line));
+}
+
+}  // namespace
+
+std::vector<std::string> help_panel_lines(std::size_t columns)
+{
+    columns = std::max<std::size_t>(columns, 1);
+    std::vector<std::string> lines;
+    for (const std::string_view paragraph : picture_text)
+        wrap_into(lines, "", 0, paragraph, columns);
+    // Narrower than the key column and a word, the keys go on their own line.
+    const bool beside = columns >= key_column + 20;
+    for (const Binding& b : table) {
+        if (b.keys.empty())
+            continue;
+        if (beside) {
+            std::string first(b.keys);
+            first.append(key_column - b.keys.size(), ' ');
+            wrap_into(lines, first, key_column, b.help, columns);
+        } else {
+            wrap_into(lines, "", 0, b.keys, columns);
+            wrap_into(lines, "  ", 2, b.help, columns);
+        }
     }
     return lines;
 }

@@ -139,10 +139,11 @@ public:
     // width or height decides), so that the zoomed picture is not stretched.
     Pixel zoom_box_corner() const;
 
-    // The table of keys over the diagram, until the next key.
+    // The help over the diagram (what the picture means, then the keys),
+    // until the next key; its lines wrapped into `columns` characters.
     void show_help();
     bool help_shown() const { return m_help; }
-    std::vector<std::string> help_lines() const { return key_help_lines(); }
+    std::vector<std::string> help_lines(std::size_t columns) const { return help_panel_lines(columns); }
 
     // The explanation of the pixel under the pointer (or `at`): its grid
     // point and orbits in Real48 and in double's own loop, both colours and

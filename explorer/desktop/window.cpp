@@ -2,6 +2,7 @@
 
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"
+#include "platform/font.h"
 #include "platform/sdl/video_start.h"
 
 #include <SDL.h>
@@ -115,6 +116,7 @@ private:
     void draw_axes();
     SDL_Rect draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted,
                         std::optional<Pixel> avoid);
+    void draw_help();
     void present();
     std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
     Pixel clamped_pixel(int window_x, int window_y) const;
@@ -427,6 +429,20 @@ SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::
     return at;
 }
 
+// The help at the status area's scale, wrapped to the diagram's width;
+// smaller where its lines would not fit the diagram's height.
+void ExplorerWindow::draw_help()
+{
+    std::vector<std::string> lines;
+    for (int scale = m_status_scale; scale >= 1; --scale) {
+        const int columns = std::max(1, m_diagram.width / (glyph_width * scale) - 2);
+        lines = m_session->help_lines(static_cast<std::size_t>(columns));
+        if ((static_cast<int>(lines.size()) + 2) * status_line_pitch * scale <= m_diagram.height)
+            break;
+    }
+    draw_panel(lines, std::nullopt, std::nullopt);
+}
+
 void ExplorerWindow::present()
 {
     if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0)
@@ -470,7 +486,7 @@ void ExplorerWindow::present()
         m_panel = {0, 0, 0, 0};
     }
     if (m_session->help_shown())
-        draw_panel(m_session->help_lines(), std::nullopt, std::nullopt);
+        draw_help();
     const SDL_Rect status {0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);

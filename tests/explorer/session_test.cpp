@@ -367,7 +367,13 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
         EXPECT_FALSE(f.session->help_shown());
         EXPECT_EQ(f.session->key(opener), KeyOutcome::done);
         EXPECT_TRUE(f.session->help_shown());
-        EXPECT_EQ(f.session->help_lines(), key_help_lines());
+        // Wide enough for every paragraph, it is the picture's meaning
+        // and then the keys' lines as --help gives them.
+        const std::vector<std::string> lines = f.session->help_lines(10000);
+        ASSERT_EQ(lines.size(), picture_help().size() + key_help_lines().size());
+        EXPECT_TRUE(std::equal(picture_help().begin(), picture_help().end(), lines.begin()));
+        const std::vector<std::string> keys = key_help_lines();
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), lines.begin() + picture_help().size()));
         // The next key only closes it: '+' changes nothing, q quits nothing.
         EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::done);
         EXPECT_FALSE(f.session->help_shown());
@@ -384,6 +390,49 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
         lines += b.keys.empty() ? 0 : 1;
     EXPECT_EQ(key_help_lines().size(), lines);
     EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the rectangle (under 4 pixels either way it is a click)");
+}
+
+// The help says what the picture means, not only the keys.
+TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
+{
+    std::string text;
+    for (const std::string_view p : picture_help())
+        text += std::string(p) + "\n";
+    for (const std::string_view meaning :
+         {"first index", "row below", "no change", "Diverged", "Overflowed", "depth", "legend", "dimmed", "ringed",
+          "strips", "crosshair", "cause"})
+        EXPECT_NE(text.find(meaning), std::string::npos) << meaning;
+
+    const auto words = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            std::size_t at = 0;
+            while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                out.push_back(line.substr(at, end - at));
+                at = end;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> wide = help_panel_lines(10000);
+    for (const std::size_t columns : {std::size_t {80}, std::size_t {40}, std::size_t {12}}) {
+        SCOPED_TRACE(columns);
+        const std::vector<std::string> lines = help_panel_lines(columns);
+        EXPECT_GT(lines.size(), wide.size());
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), columns) << line;
+        // Nothing lost or reordered: the same words, only broken into lines.
+        EXPECT_EQ(words(lines), words(wide));
+    }
+    // Beside its keys, a binding's text goes on under its own column.
+    const std::vector<std::string> lines = help_panel_lines(40);
+    const auto drag = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("left drag      zoom"); });
+    ASSERT_NE(drag, lines.end());
+    ASSERT_NE(drag + 1, lines.end());
+    EXPECT_TRUE((drag + 1)->starts_with(std::string(15, ' '))) << *(drag + 1);
+    EXPECT_NE((drag + 1)->at(15), ' ');
 }
 
 // The finished render's line names what it ran on as the screen calls it,

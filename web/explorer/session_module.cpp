@@ -219,11 +219,12 @@ EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->o
 EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
 
-// The help's lines while it is shown, the orbit panel's while it is open;
+// The help's lines while it is shown (wrapped into 80 columns, as the
+// page's panel shows them unwrapped), the orbit panel's while it is open;
 // "" otherwise.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
 {
-    return session->help_shown() ? joined(session->help_lines()) : out({});
+    return session->help_shown() ? joined(session->help_lines(80)) : out({});
 }
 EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
 {
