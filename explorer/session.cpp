@@ -1,5 +1,6 @@
 #include "explorer/session.h"
 
+#include "number_types/double_arithmetic.h"
 #include "platform/font.h"
 
 #include <algorithm>
@@ -627,6 +628,10 @@ void Session::land_on_difference()
                        ", cause " + cause_name(m_orbit->cause);
     if (m_orbit->cause_k)
         line += " at k = " + std::to_string(*m_orbit->cause_k);
+    // Its grid point as sweep-render --orbit --at takes it.
+    if (m_orbit->real48)
+        line += " (--at " + double_text(DoubleArithmetic::from_real48(m_orbit->real48->param)) + ":" +
+                double_text(DoubleArithmetic::from_real48(m_orbit->real48->start)) + ")";
     m_notice = line;
     if (m_services.log)
         m_services.log(line);
