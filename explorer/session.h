@@ -105,6 +105,7 @@ public:
     void pan(Direction direction);
     void pan_by(int dx, int dy);
     void back();
+    void forward();  // to the view back() left, while no move was made since
     void home();
     void preset(std::size_t index);
     void iterations(int delta);

@@ -435,6 +435,61 @@ TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
     EXPECT_NE((drag + 1)->at(15), ' ');
 }
 
+// Back and Forward over several steps, through a preset: each view is
+// drawn again with its depth and its home's name, and Home goes to the
+// view's own home.
+TEST(Session, BackAndForwardShowEachViewWithItsDepthAndName)
+{
+    Fixture f("logwide", {64, 48});
+    struct Seen {
+        Region region;
+        std::string where;  // the where line's name and depth
+    };
+    std::vector<Seen> seen;
+    const auto where = [&] {
+        const std::string line = f.line(where_line);
+        return line.substr(0, line.find("  zoom"));
+    };
+    const auto record = [&] { seen.push_back({f.session->navigator().region(), where()}); };
+    record();
+    f.session->wheel({20, 20}, 1);
+    record();
+    f.session->pan(Direction::up);
+    record();
+    f.session->preset(*preset_index("quadzoom"));
+    record();
+    f.session->wheel({10, 30}, 1);
+    record();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[2].where, "logwide  64x48  depth 2");
+    EXPECT_EQ(seen[3].where, "quadzoom  64x48  depth 3");
+    EXPECT_EQ(seen[4].where, "quadzoom  64x48  depth 4");
+
+    const auto expect_at = [&](std::size_t i) {
+        SCOPED_TRACE(testing::Message() << "view " << i);
+        EXPECT_EQ(where(), seen[i].where);
+        EXPECT_TRUE(same_region(f.main().region(), seen[i].region)) << "the picture drawn is the view's";
+    };
+    for (const auto& [forward, then] : std::vector<std::pair<bool, std::size_t>> {
+             {false, 3}, {true, 4}, {false, 3}, {false, 2}, {false, 1}, {true, 2}, {true, 3}, {false, 2}}) {
+        if (forward)
+            f.session->forward();
+        else
+            f.session->back();
+        expect_at(then);
+    }
+    // Home from logwide's panned view: logwide's region, one move deeper.
+    f.session->home();
+    EXPECT_EQ(where(), "logwide  64x48  depth 3");
+    EXPECT_TRUE(same_region(f.main().region(), seen[0].region));
+    f.session->forward();
+    EXPECT_EQ(f.line(message_line), "forward: this is the last view");
+    f.session->back();
+    f.session->back();
+    f.session->back();
+    expect_at(0);
+}
+
 // The finished render's line names what it ran on as the screen calls it,
 // one or more of them; natively, threads.
 TEST(Session, TheTimeNamesWhatTheRenderRanOn)

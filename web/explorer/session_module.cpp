@@ -165,6 +165,8 @@ EMSCRIPTEN_KEEPALIVE void pd_session_zoom_to(int x0, int y0, int x1, int y1) { s
 EMSCRIPTEN_KEEPALIVE void pd_session_wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
 EMSCRIPTEN_KEEPALIVE void pd_session_pan_by(int dx, int dy) { session->pan_by(dx, dy); }
 EMSCRIPTEN_KEEPALIVE void pd_session_back() { session->back(); }
+// To the view Back left (the browser's Forward), while no move was made since.
+EMSCRIPTEN_KEEPALIVE void pd_session_forward() { session->forward(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_home() { session->home(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_preset(int index) { session->preset(static_cast<std::size_t>(index)); }
 EMSCRIPTEN_KEEPALIVE void pd_session_iterations(int delta) { session->iterations(delta); }
