@@ -92,6 +92,24 @@ void Session::start_render()
         m_last_picture = m_diagram;
     else if (m_last_picture.size() != static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height))
         m_last_picture.clear();
+    // The picture shown so far (the finished one without its marks), to
+    // start the new one from until its columns replace it.
+    std::vector<std::uint32_t> before;
+    std::optional<View> view_before;
+    if (m_view && m_view->ok()) {
+        view_before = *m_view->value;
+        const std::size_t pixels =
+            static_cast<std::size_t>(view_before->width) * static_cast<std::size_t>(view_before->height);
+        if (main_complete() && m_main->size() == Size {view_before->width, view_before->height}) {
+            before.resize(pixels);
+            for (int y = 0; y < view_before->height; ++y)
+                for (int x = 0; x < view_before->width; ++x)
+                    before[static_cast<std::size_t>(y) * static_cast<std::size_t>(view_before->width) +
+                           static_cast<std::size_t>(x)] = opaque | rgb_of(m_main->at(x, y));
+        } else if (m_diagram.size() == pixels) {
+            before = m_diagram;
+        }
+    }
     m_orbit.reset();
     m_explainer.reset();
     m_view.reset();
@@ -100,6 +118,8 @@ void Session::start_render()
     if (m_comparison)
         m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false, {}, {}};
     m_diagram.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), opaque);
+    if (!before.empty() && !m_nav.problem())
+        moved_picture(before, *view_before);
     m_shown.assign(static_cast<std::size_t>(m_size.width), 0);
     m_main_handled = false;
     if (m_saves_pending > 0) {
@@ -122,6 +142,42 @@ void Session::start_render()
     }
     m_damage = {0, m_size.width - 1};
     m_changed = true;
+}
+
+// The old picture where the new region shows what it showed: each new
+// column's param and row's start mapped to the old view's pixel by that
+// view's own rules (as its grid points were placed), black where the old
+// view did not reach.
+void Session::moved_picture(const std::vector<std::uint32_t>& before, const View& old)
+{
+    const Region& now = m_nav.region();
+    std::vector<int> columns(static_cast<std::size_t>(m_size.width), -1);
+    std::vector<int> rows(static_cast<std::size_t>(m_size.height), -1);
+    for (int x = 0; x < m_size.width; ++x) {
+        const auto at = map_coordinate(param_at(now, m_size, x), old.variant.column_origin,
+                                       old.variant.column_scale, nullptr);
+        if (at && *at >= 0 && *at < old.width)
+            columns[static_cast<std::size_t>(x)] = *at;
+    }
+    for (int y = 0; y < m_size.height; ++y) {
+        const auto at = map_coordinate(start_at(now, m_size, y), old.variant.row_origin, old.variant.row_scale,
+                                       &old.row_base);
+        if (at && *at >= 0 && *at < old.height)
+            rows[static_cast<std::size_t>(y)] = *at;
+    }
+    for (int y = 0; y < m_size.height; ++y) {
+        const int v = rows[static_cast<std::size_t>(y)];
+        if (v < 0)
+            continue;
+        for (int x = 0; x < m_size.width; ++x) {
+            const int u = columns[static_cast<std::size_t>(x)];
+            if (u >= 0)
+                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
+                          static_cast<std::size_t>(x)] =
+                    before[static_cast<std::size_t>(v) * static_cast<std::size_t>(old.width) +
+                           static_cast<std::size_t>(u)];
+        }
+    }
 }
 
 void Session::moved(bool changed)

@@ -229,6 +229,7 @@ private:
 
     void moved(bool changed);
     void start_render();
+    void moved_picture(const std::vector<std::uint32_t>& before, const View& old);
     void finish_main();
     void finish_comparison();
     void repaint(int first, int last);

@@ -435,6 +435,77 @@ TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
     EXPECT_NE((drag + 1)->at(15), ' ');
 }
 
+// A move starts the new picture from the old one, moved and scaled to the
+// new region, instead of black; each new column then replaces its part.
+TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
+{
+    constexpr Size size {64, 48};
+    // Every pixel its own: no colour repeats along a row or a column.
+    const auto paint = [](int x, int y) { return static_cast<std::uint8_t>(1 + (x + 5 * y) % 15); };
+    struct Case {
+        Direction direction;
+        int dx, dy;  // where the old picture moved, in pixels
+    };
+    for (const Case c : {Case {Direction::left, 16, 0}, Case {Direction::right, -16, 0}, Case {Direction::up, 0, 12},
+                         Case {Direction::down, 0, -12}}) {
+        SCOPED_TRACE(testing::Message() << "moved " << c.dx << ", " << c.dy);
+        Fixture f("logwide", size);
+        draw_all(f.main(), paint);
+        f.session->update();
+        f.session->pan(c.direction);
+        ASSERT_EQ(f.pictures.submitted.size(), 2u);
+        const Columns damage = f.session->take_damage();
+        EXPECT_EQ(damage.first, 0);
+        EXPECT_EQ(damage.last, size.width - 1);
+        const auto pixel = [&](int x, int y) {
+            return f.session->diagram()[static_cast<std::size_t>(y * size.width + x)];
+        };
+        int mismatches = 0;
+        std::uint64_t black = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const int u = x - c.dx;
+                const int v = y - c.dy;
+                const bool inside = u >= 0 && u < size.width && v >= 0 && v < size.height;
+                const std::uint32_t expected = inside ? shown(paint(u, v)) : 0xFF000000u;
+                mismatches += pixel(x, y) != expected ? 1 : 0;
+                black += pixel(x, y) == 0xFF000000u ? 1 : 0;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(black, c.dx != 0 ? 16u * 48u : 12u * 64u) << "only what the old view did not reach is black";
+        // The new columns replace the old picture as they come.
+        draw_column(f.main(), 5, [](int, int) { return std::uint8_t {0}; });
+        f.session->update();
+        for (int y = 0; y < size.height; ++y)
+            EXPECT_EQ(pixel(5, y), 0xFF000000u);
+        EXPECT_EQ(pixel(40, 20), shown(paint(40 - c.dx, 20 - c.dy)));
+    }
+
+    // A zoom in x2 around a pixel: the old picture scaled up there.
+    Fixture f("logwide", size);
+    draw_all(f.main(), paint);
+    f.session->update();
+    f.session->wheel({32, 24}, 1);
+    ASSERT_EQ(f.pictures.submitted.size(), 2u);
+    for (const std::uint32_t p : f.session->diagram())
+        EXPECT_NE(p, 0xFF000000u) << "the old view reaches every pixel of the zoomed one";
+    EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(24 * size.width + 32)], shown(paint(32, 24)));
+    EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(0 * size.width + 0)], shown(paint(16, 12)));
+    // Every pixel is the old one at half the distance from the pointer (a
+    // half pixel rounds either way).
+    int off = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            bool found = false;
+            for (const int u : {16 + x / 2, 16 + (x + 1) / 2})
+                for (const int v : {12 + y / 2, 12 + (y + 1) / 2})
+                    found = found || f.session->diagram()[static_cast<std::size_t>(y * size.width + x)] ==
+                                         shown(paint(u, v));
+            off += found ? 0 : 1;
+        }
+    EXPECT_EQ(off, 0);
+}
+
 // Back and Forward over several steps, through a preset: each view is
 // drawn again with its depth and its home's name, and Home goes to the
 // view's own home.
