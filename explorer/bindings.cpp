@@ -11,7 +11,7 @@ constexpr Input named(Key key) { return {key, 0}; }
 
 constexpr std::array table {
     Binding {named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag",
-             "zoom to the rectangle (under 4 pixels either way it is a click)"},
+             "zoom to the box, in the diagram's shape (under 4 px: a click)"},
     Binding {named(Key::wheel), Command::zoom_at_pointer, 0, "wheel", "zoom x2 in or out around the pointer"},
     Binding {named(Key::left), Command::pan_left, 0, "arrows",
              "pan by a quarter of the view (or drag with the right button)"},
@@ -20,7 +20,7 @@ constexpr std::array table {
     Binding {named(Key::down), Command::pan_down, 0, "", ""},
     Binding {named(Key::right_drag), Command::pan_by_drag, 0, "", ""},
     Binding {named(Key::backspace), Command::back, 0, "Backspace", "back to the view before"},
-    Binding {named(Key::home), Command::home, 0, "Home", "back to the first view (the preset)"},
+    Binding {named(Key::home), Command::home, 0, "Home", "to the view's home (the preset chosen last)"},
     Binding {typed('1'), Command::preset, 0, "1 .. 6", "logwide, logzoom, quadwide, quadzoom, logfine8, logfine16"},
     Binding {typed('2'), Command::preset, 1, "", ""},
     Binding {typed('3'), Command::preset, 2, "", ""},
@@ -38,44 +38,37 @@ constexpr std::array table {
     Binding {typed('m'), Command::compare_mpfr, 0, "m", "the same for MPFR at 53 bits"},
     Binding {typed('M'), Command::compare_mpfr, 0, "", ""},
     Binding {typed('n'), Command::next_difference, 0, "n",
-             "centre on the next differing pixel (in sweep order) and zoom in x8"},
+             "zoom x8 on the next differing pixel and explain it (as o)"},
     Binding {typed('N'), Command::next_difference, 0, "", ""},
     Binding {typed('o'), Command::orbit_panel, 0, "o, Ctrl+click",
-             "the orbit under the pointer in Real48 and double, number by number"},
+             "why the pointer's pixel has its colour in Real48 and double"},
     Binding {typed('O'), Command::orbit_panel, 0, "", ""},
     Binding {typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
     Binding {typed('S'), Command::export_large, 0, "S", "save the region at 4 x the size, rendered in the background"},
     Binding {typed('b'), Command::bookmark, 0, "b", "save the view alone (JSON), as a bookmark"},
     Binding {typed('B'), Command::bookmark, 0, "", ""},
-    Binding {typed('h'), Command::help, 0, "h, ?, F1", "this table, until the next key"},
+    Binding {typed('h'), Command::help, 0, "h, ?, F1", "this help, until the next key"},
     Binding {typed('H'), Command::help, 0, "", ""},
     Binding {typed('?'), Command::help, 0, "", ""},
     Binding {named(Key::f1), Command::help, 0, "", ""},
-    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit (Esc during a drag cancels the drag)"},
+    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit (Esc first cancels a drag or closes the panel)"},
     Binding {typed('Q'), Command::quit, 0, "", ""},
     Binding {named(Key::escape), Command::quit, 0, "", ""},
 };
 
 constexpr std::size_t key_column = 15;
 
-constexpr std::array<std::string_view, 11> picture_text {
+constexpr std::array<std::string_view, 6> picture_text {
     "What the picture shows",
-    "Each column is a param, each row a start x_0 (the axes give their values). From every such grid point the map "
-    "is iterated: x_1, x_2, ... up to the iterations shown in the status.",
-    "A pixel's colour is k, the first index at which x_k lies on another side of x_0 than it does for the row below "
-    "(the grid point swept just before: the last row of the column before for the bottom row). Between the two "
-    "starts the orbit crosses itself after k steps, so the colours of k trace the points of period k. The legend "
-    "gives each k's colour; from k = 16 the colours repeat.",
-    "Black: no change (no k up to the iterations differs from the row below).",
-    "Diverged (with the divergence test on, i): the orbit went beyond 1000 and changed no side; drawn in the "
-    "divergence colour. Overflowed (with the test off): the orbit left the range of Real48, drawn in olive.",
-    "depth in the status is how many views Backspace goes back through; Home returns to the first.",
-    "",
-    "With d (double) or m (MPFR) the picture is dimmed and each pixel where the other number type draws another "
-    "colour is ringed in orange (a 3 x 3 mark); where the differences are few, orange strips along the bottom and "
-    "left edges show their columns and rows. n zooms to one, crosshairs it and opens its explanation (o): both "
-    "orbits side by side and the cause (grid: double's own grid point lies elsewhere; orbit: the same point, the "
-    "orbits part at k).",
+    "Columns are params, rows are starts x_0. A pixel's colour is k, the first index at which x_k lies on "
+    "another side of x_0 than on the row below (the grid point swept before it): a point of period k lies "
+    "between the two starts. The legend gives each k's colour; they repeat from k = 16.",
+    "Black: no change. Diverged (divergence test on, i): the orbit went beyond 1000. Overflowed (test off): it "
+    "left Real48's range, in olive. depth: the views Backspace goes back through.",
+    "With d (double) or m (MPFR) the picture is dimmed and each differing pixel ringed 3 x 3 in orange; where "
+    "they are few, orange strips on the bottom and left edges show them. n zooms to one, crosshairs it and "
+    "explains it as o does, with the cause: grid (double's grid point lies elsewhere) or orbit (the same "
+    "point; the orbits part at k).",
     "",
     "Keys",
 };

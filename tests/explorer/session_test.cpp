@@ -389,7 +389,7 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
     for (const Binding& b : bindings())
         lines += b.keys.empty() ? 0 : 1;
     EXPECT_EQ(key_help_lines().size(), lines);
-    EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the rectangle (under 4 pixels either way it is a click)");
+    EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the box, in the diagram's shape (under 4 px: a click)");
 }
 
 // The help says what the picture means, not only the keys.
@@ -895,23 +895,23 @@ TEST(Bindings, MessagesNameTheKeysTheTableBinds)
 TEST(Bindings, TheHelpListsEveryLineOnce)
 {
     EXPECT_EQ(key_help(),
-              "  left drag      zoom to the rectangle (under 4 pixels either way it is a click)\n"
+              "  left drag      zoom to the box, in the diagram's shape (under 4 px: a click)\n"
               "  wheel          zoom x2 in or out around the pointer\n"
               "  arrows         pan by a quarter of the view (or drag with the right button)\n"
               "  Backspace      back to the view before\n"
-              "  Home           back to the first view (the preset)\n"
+              "  Home           to the view's home (the preset chosen last)\n"
               "  1 .. 6         logwide, logzoom, quadwide, quadzoom, logfine8, logfine16\n"
               "  + / -          one iteration more or less (2..20)\n"
               "  i              divergence test on or off\n"
               "  d              mark the pixels where double differs, and count them\n"
               "  m              the same for MPFR at 53 bits\n"
-              "  n              centre on the next differing pixel (in sweep order) and zoom in x8\n"
-              "  o, Ctrl+click  the orbit under the pointer in Real48 and double, number by number\n"
+              "  n              zoom x8 on the next differing pixel and explain it (as o)\n"
+              "  o, Ctrl+click  why the pointer's pixel has its colour in Real48 and double\n"
               "  s              save the picture (PNG) and its view (JSON)\n"
               "  S              save the region at 4 x the size, rendered in the background\n"
               "  b              save the view alone (JSON), as a bookmark\n"
-              "  h, ?, F1       this table, until the next key\n"
-              "  q, Esc         quit (Esc during a drag cancels the drag)\n");
+              "  h, ?, F1       this help, until the next key\n"
+              "  q, Esc         quit (Esc first cancels a drag or closes the panel)\n");
     // No input is bound twice.
     const auto all = bindings();
     for (std::size_t i = 0; i < all.size(); ++i)
