@@ -86,4 +86,13 @@ std::string key_help();
 // The same lines, for the help shown over the diagram.
 std::vector<std::string> key_help_lines();
 
+// What the picture means, for the help shown over the diagram: one
+// paragraph per entry (an empty one between parts), to be wrapped.
+std::span<const std::string_view> picture_help();
+
+// The help over the diagram: what the picture means, then the keys, wrapped
+// at blanks into lines of at most `columns` characters (a key's text goes
+// on under its own column).
+std::vector<std::string> help_panel_lines(std::size_t columns);
+
 }  // namespace pd::explorer

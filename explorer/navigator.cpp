@@ -1,15 +1,24 @@
 #include "explorer/navigator.h"
 
+#include <utility>
+
 namespace pd::explorer {
 
 Navigator::Navigator(const Region& region, std::optional<std::size_t> preset, Size size)
-    : m_region(region), m_home(region), m_preset(preset), m_size(size)
+    : m_views {Entry {region, region, preset}}, m_size(size)
 {
+}
+
+void Navigator::push(Entry entry)
+{
+    m_views.resize(m_at + 1);
+    m_views.push_back(std::move(entry));
+    m_at = m_views.size() - 1;
 }
 
 bool Navigator::go_to(const Region& next, std::string_view refused)
 {
-    if (same_region(next, m_region)) {
+    if (same_region(next, region())) {
         m_message.clear();
         return false;
     }
@@ -17,15 +26,14 @@ bool Navigator::go_to(const Region& next, std::string_view refused)
         m_message = std::string(refused) + " refused: " + *problem;
         return false;
     }
-    m_history.push_back(m_region);
-    m_region = next;
+    push({next, here().home, here().preset});
     m_message.clear();
     return true;
 }
 
 bool Navigator::zoom_to(Pixel from, Pixel to)
 {
-    const std::optional<Region> next = zoomed_to(m_region, m_size, from, to);
+    const std::optional<Region> next = zoomed_to(region(), m_size, from, to);
     if (!next) {
         m_message = "zoom: drag a rectangle at least two pixels wide and high";
         return false;
@@ -35,72 +43,91 @@ bool Navigator::zoom_to(Pixel from, Pixel to)
 
 bool Navigator::zoom_in(Pixel at)
 {
-    return go_to(zoomed_in_at(m_region, m_size, at), "zoom");
+    return go_to(zoomed_in_at(region(), m_size, at), "zoom");
 }
 
 bool Navigator::zoom_out(Pixel at)
 {
-    return go_to(zoomed_out_at(m_region, m_size, at), "zoom out");
+    return go_to(zoomed_out_at(region(), m_size, at), "zoom out");
 }
 
 bool Navigator::pan(Direction direction)
 {
-    return go_to(panned(m_region, direction), "pan");
+    return go_to(panned(region(), direction), "pan");
 }
 
 bool Navigator::drag(int dx, int dy)
 {
-    return go_to(dragged(m_region, m_size, dx, dy), "pan");
+    return go_to(dragged(region(), m_size, dx, dy), "pan");
 }
 
 bool Navigator::back()
 {
-    if (m_history.empty()) {
+    if (m_at == 0) {
         m_message = "back: this is the first view";
         return false;
     }
-    m_region = m_history.back();
-    m_history.pop_back();
+    --m_at;
+    m_message.clear();
+    return true;
+}
+
+bool Navigator::forward()
+{
+    if (ahead() == 0) {
+        m_message = "forward: this is the last view";
+        return false;
+    }
+    ++m_at;
     m_message.clear();
     return true;
 }
 
 bool Navigator::home()
 {
-    return go_to(m_home, "home");
+    const Region home = here().home;  // go_to may move the entries
+    return go_to(home, "home");
 }
 
 bool Navigator::choose_preset(std::size_t index)
 {
     const Preset& preset = presets().at(index);
-    const bool moved = go_to(preset.region, preset.name);
-    if (moved || same_region(m_region, preset.region)) {
-        m_home = preset.region;
-        m_preset = index;
+    if (same_region(region(), preset.region)) {
+        // Already there: the view becomes the preset's own, its home.
+        m_views[m_at].home = preset.region;
+        m_views[m_at].preset = index;
+        m_message.clear();
+        return false;
     }
-    return moved;
+    if (auto problem = resolution_problem(preset.region, m_size)) {
+        m_message = std::string(preset.name) + " refused: " + *problem;
+        return false;
+    }
+    push({preset.region, preset.region, index});
+    m_message.clear();
+    return true;
 }
 
 bool Navigator::change_iterations(int delta)
 {
-    const int wanted = m_region.iterations + delta;
+    const int wanted = region().iterations + delta;
     if (wanted < min_iterations || wanted > max_iterations) {
         m_message = "iterations stay within " + std::to_string(min_iterations) + ".." +
                     std::to_string(max_iterations);
         return false;
     }
-    Region next = m_region;
+    Region next = region();
     next.iterations = static_cast<std::int16_t>(wanted);
     return go_to(next, "iterations");
 }
 
 bool Navigator::toggle_divergence()
 {
-    Region next = m_region;
+    Region next = region();
     if (next.divergence_colour) {
         next.divergence_colour.reset();
     } else {
-        const std::optional<std::uint8_t> home_colour = m_home.divergence_colour;
+        const std::optional<std::uint8_t> home_colour = home_region().divergence_colour;
         next.divergence_colour = home_colour.value_or(default_divergence_colour);
     }
     return go_to(next, "divergence test");
@@ -109,7 +136,7 @@ bool Navigator::toggle_divergence()
 void Navigator::resize(Size size)
 {
     m_size = size;
-    if (auto problem = resolution_problem(m_region, m_size))
+    if (auto problem = resolution_problem(region(), m_size))
         m_message = "at this size: " + *problem;
     else if (m_message.starts_with("at this size: "))
         m_message.clear();

@@ -15,19 +15,24 @@ namespace pd::explorer {
 // it can be drawn at the diagram's size; a refused move leaves everything as
 // it was and says why in message().
 //
-// Every move that changes the region keeps the old one on the history, so
-// Backspace retraces zooms, pans, presets and iteration changes alike.
+// Every view is an entry of the history, with the home it was reached from
+// (the preset chosen last before it, or the first region): Back and Forward
+// walk the entries exactly, and each takes its own home and preset along,
+// so Home, the preset's name and the depth are the entry's after any walk.
+// A move from an entry drops the entries ahead of it (as a browser does).
 class Navigator {
 public:
     // Starts on region, which is also home; preset names the preset it is, if any.
     Navigator(const Region& region, std::optional<std::size_t> preset, Size size);
 
-    const Region& region() const { return m_region; }
+    const Region& region() const { return here().region; }
     Size size() const { return m_size; }
-    std::optional<std::size_t> preset() const { return m_preset; }
-    const Region& home_region() const { return m_home; }
-    // How many moves Backspace can undo.
-    std::size_t depth() const { return m_history.size(); }
+    // The preset whose home this view was reached from, if the home is one.
+    std::optional<std::size_t> preset() const { return here().preset; }
+    const Region& home_region() const { return here().home; }
+    // How many views Back can go through; and Forward.
+    std::size_t depth() const { return m_at; }
+    std::size_t ahead() const { return m_views.size() - 1 - m_at; }
     // The last refusal or notice; empty after a move that went through.
     const std::string& message() const { return m_message; }
 
@@ -38,6 +43,7 @@ public:
     bool pan(Direction direction);
     bool drag(int dx, int dy);
     bool back();
+    bool forward();  // to the view Back left, while no move was made since
     bool home();
     bool choose_preset(std::size_t index);
     bool change_iterations(int delta);  // kept within 2..20
@@ -47,18 +53,25 @@ public:
     // drawn is problem()'s answer.
     void resize(Size size);
     // Why the current region cannot be drawn at the current size, or nothing.
-    std::optional<std::string> problem() const { return resolution_problem(m_region, m_size); }
+    std::optional<std::string> problem() const { return resolution_problem(region(), m_size); }
 
 private:
     // Takes next when it can be drawn; otherwise keeps the region and sets
     // the message, which starts with what was refused.
     bool go_to(const Region& next, std::string_view refused);
 
-    Region m_region;
-    Region m_home;
-    std::optional<std::size_t> m_preset;
+    struct Entry {
+        Region region;
+        Region home;
+        std::optional<std::size_t> preset;
+    };
+    const Entry& here() const { return m_views[m_at]; }
+    // Drops the entries ahead and makes entry the current one.
+    void push(Entry entry);
+
+    std::vector<Entry> m_views;  // never empty
+    std::size_t m_at = 0;        // the current entry
     Size m_size;
-    std::vector<Region> m_history;
     std::string m_message;
 };
 

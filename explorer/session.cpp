@@ -1,5 +1,6 @@
 #include "explorer/session.h"
 
+#include "number_types/double_arithmetic.h"
 #include "platform/font.h"
 
 #include <algorithm>
@@ -91,6 +92,24 @@ void Session::start_render()
         m_last_picture = m_diagram;
     else if (m_last_picture.size() != static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height))
         m_last_picture.clear();
+    // The picture shown so far (the finished one without its marks), to
+    // start the new one from until its columns replace it.
+    std::vector<std::uint32_t> before;
+    std::optional<View> view_before;
+    if (m_view && m_view->ok()) {
+        view_before = *m_view->value;
+        const std::size_t pixels =
+            static_cast<std::size_t>(view_before->width) * static_cast<std::size_t>(view_before->height);
+        if (main_complete() && m_main->size() == Size {view_before->width, view_before->height}) {
+            before.resize(pixels);
+            for (int y = 0; y < view_before->height; ++y)
+                for (int x = 0; x < view_before->width; ++x)
+                    before[static_cast<std::size_t>(y) * static_cast<std::size_t>(view_before->width) +
+                           static_cast<std::size_t>(x)] = opaque | rgb_of(m_main->at(x, y));
+        } else if (m_diagram.size() == pixels) {
+            before = m_diagram;
+        }
+    }
     m_orbit.reset();
     m_explainer.reset();
     m_view.reset();
@@ -99,6 +118,8 @@ void Session::start_render()
     if (m_comparison)
         m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false, {}, {}};
     m_diagram.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), opaque);
+    if (!before.empty() && !m_nav.problem())
+        moved_picture(before, *view_before);
     m_shown.assign(static_cast<std::size_t>(m_size.width), 0);
     m_main_handled = false;
     if (m_saves_pending > 0) {
@@ -123,6 +144,42 @@ void Session::start_render()
     m_changed = true;
 }
 
+// The old picture where the new region shows what it showed: each new
+// column's param and row's start mapped to the old view's pixel by that
+// view's own rules (as its grid points were placed), black where the old
+// view did not reach.
+void Session::moved_picture(const std::vector<std::uint32_t>& before, const View& old)
+{
+    const Region& now = m_nav.region();
+    std::vector<int> columns(static_cast<std::size_t>(m_size.width), -1);
+    std::vector<int> rows(static_cast<std::size_t>(m_size.height), -1);
+    for (int x = 0; x < m_size.width; ++x) {
+        const auto at = map_coordinate(param_at(now, m_size, x), old.variant.column_origin,
+                                       old.variant.column_scale, nullptr);
+        if (at && *at >= 0 && *at < old.width)
+            columns[static_cast<std::size_t>(x)] = *at;
+    }
+    for (int y = 0; y < m_size.height; ++y) {
+        const auto at = map_coordinate(start_at(now, m_size, y), old.variant.row_origin, old.variant.row_scale,
+                                       &old.row_base);
+        if (at && *at >= 0 && *at < old.height)
+            rows[static_cast<std::size_t>(y)] = *at;
+    }
+    for (int y = 0; y < m_size.height; ++y) {
+        const int v = rows[static_cast<std::size_t>(y)];
+        if (v < 0)
+            continue;
+        for (int x = 0; x < m_size.width; ++x) {
+            const int u = columns[static_cast<std::size_t>(x)];
+            if (u >= 0)
+                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
+                          static_cast<std::size_t>(x)] =
+                    before[static_cast<std::size_t>(v) * static_cast<std::size_t>(old.width) +
+                           static_cast<std::size_t>(u)];
+        }
+    }
+}
+
 void Session::moved(bool changed)
 {
     m_notice.clear();
@@ -145,6 +202,7 @@ void Session::wheel(Pixel at, int steps)
 void Session::pan(Direction direction) { moved(m_nav.pan(direction)); }
 void Session::pan_by(int dx, int dy) { moved(m_nav.drag(dx, dy)); }
 void Session::back() { moved(m_nav.back()); }
+void Session::forward() { moved(m_nav.forward()); }
 void Session::home() { moved(m_nav.home()); }
 void Session::preset(std::size_t index) { moved(m_nav.choose_preset(index)); }
 void Session::iterations(int delta) { moved(m_nav.change_iterations(delta)); }
@@ -627,6 +685,10 @@ void Session::land_on_difference()
                        ", cause " + cause_name(m_orbit->cause);
     if (m_orbit->cause_k)
         line += " at k = " + std::to_string(*m_orbit->cause_k);
+    // Its grid point as sweep-render --orbit --at takes it.
+    if (m_orbit->real48)
+        line += " (--at " + double_text(DoubleArithmetic::from_real48(m_orbit->real48->param)) + ":" +
+                double_text(DoubleArithmetic::from_real48(m_orbit->real48->start)) + ")";
     m_notice = line;
     if (m_services.log)
         m_services.log(line);

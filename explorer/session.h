@@ -105,6 +105,7 @@ public:
     void pan(Direction direction);
     void pan_by(int dx, int dy);
     void back();
+    void forward();  // to the view back() left, while no move was made since
     void home();
     void preset(std::size_t index);
     void iterations(int delta);
@@ -139,10 +140,11 @@ public:
     // width or height decides), so that the zoomed picture is not stretched.
     Pixel zoom_box_corner() const;
 
-    // The table of keys over the diagram, until the next key.
+    // The help over the diagram (what the picture means, then the keys),
+    // until the next key; its lines wrapped into `columns` characters.
     void show_help();
     bool help_shown() const { return m_help; }
-    std::vector<std::string> help_lines() const { return key_help_lines(); }
+    std::vector<std::string> help_lines(std::size_t columns) const { return help_panel_lines(columns); }
 
     // The explanation of the pixel under the pointer (or `at`): its grid
     // point and orbits in Real48 and in double's own loop, both colours and
@@ -227,6 +229,7 @@ private:
 
     void moved(bool changed);
     void start_render();
+    void moved_picture(const std::vector<std::uint32_t>& before, const View& old);
     void finish_main();
     void finish_comparison();
     void repaint(int first, int last);

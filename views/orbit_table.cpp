@@ -7,6 +7,7 @@
 #include "sweep/constants.h"
 #include "sweep/format.h"
 #include "sweep/orbit_map.h"
+#include "views/pixel_meaning.h"
 
 #include <cstdio>
 
@@ -16,52 +17,6 @@ namespace {
 
 using Exact = CheckedReal48Arithmetic;
 using Hardware = DoubleArithmetic;
-
-// The grid point before p in sweep order: the row below, or the last row of
-// the column before; nothing for the very first.
-std::optional<GridPoint> point_before(const ViewGrid& grid, GridPoint p)
-{
-    if (p.row_index > 0)
-        return GridPoint {p.column_index, p.row_index - 1};
-    if (p.column_index > 0)
-        return GridPoint {p.column_index - 1, grid.starts.size() - 1};
-    return std::nullopt;
-}
-
-// The pixel of p as the renderer draws it with the overflow marked: the
-// orbit and the crossing search against the grid point before, in the
-// renderer's own pieces.
-PixelMeaning meaning_of(const View& view, const ViewGrid& grid, GridPoint p)
-{
-    const SweepVariant& v = view.variant;
-    const OrbitMap<Exact> map(v);
-    OrbitPair<Exact> pair(v.iterations);
-    typename OrbitMap<Exact>::Orbit continuation {};
-    if (const auto before = point_before(grid, p)) {
-        const auto param = Exact::from_real48(grid.params[before->column_index]);
-        map.continuation(param, continuation);
-        map.orbit(param, Exact::from_real48(grid.starts[before->row_index]), continuation, pair.current());
-        pair.forget_current_signs();
-        pair.advance();
-    }
-    const auto param = Exact::from_real48(grid.params[p.column_index]);
-    const auto start = Exact::from_real48(grid.starts[p.row_index]);
-    map.continuation(param, continuation);
-    (void)map.take_overflow();
-    const bool diverged = map.orbit(param, start, continuation, pair.current());
-    const bool overflowed = map.take_overflow();
-    const int k = pair.crossing(start);
-    (void)pair.take_overflow();
-
-    PixelMeaning m;
-    if (overflowed)
-        m = {PixelMeaning::Kind::overflowed, 0, overflow_colour};
-    else if (k != 0)
-        m = {PixelMeaning::Kind::sign_change, k, period_colour(k)};
-    else if (v.divergence_test && diverged)
-        m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
-    return m;
-}
 
 std::string label(Real48 x) { return std::string(format_real48(x, 17).view()); }
 
@@ -134,7 +89,8 @@ OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point)
     table.point = point;
     table.param = grid.params[point.column_index];
     table.start = grid.starts[point.row_index];
-    table.meaning = meaning_of(view, grid, point);
+    table.meaning = detail::meaning_in<Exact>(v, grid.params, grid.starts, point.column_index, point.row_index,
+                                              [](Real48 x) { return Exact::from_real48(x); });
 
     const OrbitMap<Exact> exact_map(v);
     const OrbitMap<Hardware> hardware_map(v);

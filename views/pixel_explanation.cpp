@@ -287,16 +287,16 @@ std::vector<TextLine> pixel_explanation_lines(const PixelExplanation& e)
         lines.push_back({"the same colour in both"});
         break;
     case DifferenceCause::grid:
-        lines.push_back({"cause grid: double's own grid point lies elsewhere, and the sides part" + at_k, true});
+        lines.push_back({"cause grid: double's grid point lies elsewhere; the sides part" + at_k, true});
         break;
     case DifferenceCause::orbit:
-        lines.push_back({"cause orbit: the same grid points; the orbits' sides part" + at_k, true});
+        lines.push_back({"cause orbit: the same grid points; the sides part" + at_k, true});
         break;
     }
     // The two grid points side by side.
     const auto cell = [](const std::string& text) {
         std::string s = text;
-        s.resize(std::max<std::size_t>(s.size(), 28), ' ');
+        s.resize(std::max<std::size_t>(s.size(), 30), ' ');
         return s;
     };
     const auto r48 = [](Real48 x) { return double_text(Hardware::from_real48(x)); };

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pd::detail {
@@ -27,30 +28,30 @@ inline std::optional<GridPoint> point_swept_before(std::size_t c, std::size_t r,
     return std::nullopt;
 }
 
-// The pixel of grid point (c, r) as the sweeper draws it in A, with the
-// overflow marked: its orbit and the crossing search against the grid point
-// swept before, as a worker seeded there computes them.
+// The pixel of the grid point (param, start) as the sweeper draws it in A,
+// with the overflow marked: its orbit and the crossing search against the
+// grid point swept before it (none for the very first), as a worker seeded
+// there computes them.
 template <class A>
-PixelMeaning meaning_in(const SweepVariant& v, const std::vector<typename A::Number>& params,
-                        const std::vector<typename A::Number>& starts, std::size_t c, std::size_t r)
+PixelMeaning meaning_at(const SweepVariant& v, const typename A::Number& param, const typename A::Number& start,
+                        const std::optional<std::pair<typename A::Number, typename A::Number>>& before)
 {
     const OrbitMap<A> map(v);
     OrbitPair<A> pair(v.iterations);
     typename OrbitMap<A>::Orbit continuation {};
     continuation.fill(A::zero());
-    if (const auto before = point_swept_before(c, r, starts.size())) {
-        const auto& param = params[before->column_index];
-        map.continuation(param, continuation);
-        map.orbit(param, starts[before->row_index], continuation, pair.current());
+    if (before) {
+        map.continuation(before->first, continuation);
+        map.orbit(before->first, before->second, continuation, pair.current());
         pair.forget_current_signs();
         pair.advance();
     }
-    map.continuation(params[c], continuation);
+    map.continuation(param, continuation);
     (void)map.take_overflow();  // only this grid point's own steps count
     (void)pair.take_overflow();
-    const bool diverged = map.orbit(params[c], starts[r], continuation, pair.current());
+    const bool diverged = map.orbit(param, start, continuation, pair.current());
     const bool orbit_overflowed = map.take_overflow();
-    const int k = pair.crossing(starts[r]);
+    const int k = pair.crossing(start);
     (void)pair.take_overflow();
 
     PixelMeaning m;
@@ -61,6 +62,26 @@ PixelMeaning meaning_in(const SweepVariant& v, const std::vector<typename A::Num
     else if (v.divergence_test && diverged)
         m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
     return m;
+}
+
+// The same for grid point (c, r) of a grid whose params and starts are
+// numbers of A; number(x) turns a grid value into one (the identity where
+// the grid is already in A).
+template <class A, class Values, class Number>
+PixelMeaning meaning_in(const SweepVariant& v, const Values& params, const Values& starts, std::size_t c,
+                        std::size_t r, Number number)
+{
+    std::optional<std::pair<typename A::Number, typename A::Number>> before;
+    if (const auto b = point_swept_before(c, r, starts.size()))
+        before.emplace(number(params[b->column_index]), number(starts[b->row_index]));
+    return meaning_at<A>(v, number(params[c]), number(starts[r]), before);
+}
+
+template <class A>
+PixelMeaning meaning_in(const SweepVariant& v, const std::vector<typename A::Number>& params,
+                        const std::vector<typename A::Number>& starts, std::size_t c, std::size_t r)
+{
+    return meaning_in<A>(v, params, starts, c, r, [](const typename A::Number& x) { return x; });
 }
 
 }  // namespace pd::detail

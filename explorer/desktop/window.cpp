@@ -2,6 +2,7 @@
 
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"
+#include "platform/font.h"
 #include "platform/sdl/video_start.h"
 
 #include <SDL.h>
@@ -114,7 +115,8 @@ private:
     void repaint_status();
     void draw_axes();
     SDL_Rect draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted,
-                        std::optional<Pixel> avoid);
+                        std::optional<Pixel> avoid, int largest_scale = 0);
+    void draw_help();
     void present();
     std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
     Pixel clamped_pixel(int window_x, int window_y) const;
@@ -399,14 +401,16 @@ void ExplorerWindow::draw_axes()
     put(m_strip_pixels, strip, m_layout.left, m_diagram.height);
 }
 
-// A panel of lines over the diagram, at the status area's scale (smaller
-// only where it would not fit the diagram), in the corner farthest from
-// the pixel it must not cover (the top left without one); where it is.
+// A panel of lines over the diagram, at the status area's scale (or at
+// largest_scale when that is given; smaller only where it would not fit
+// the diagram), in the corner farthest from the pixel it must not cover
+// (the top left without one); where it is.
 SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted,
-                                    std::optional<Pixel> avoid)
+                                    std::optional<Pixel> avoid, int largest_scale)
 {
-    TextPanel panel = text_panel(lines, m_status_scale, highlighted, m_diagram.width);
-    for (int scale = m_status_scale - 1;
+    const int first_scale = largest_scale > 0 ? largest_scale : m_status_scale;
+    TextPanel panel = text_panel(lines, first_scale, highlighted, m_diagram.width);
+    for (int scale = first_scale - 1;
          scale >= 1 && (panel.width > m_diagram.width || panel.height > m_diagram.height); --scale)
         panel = text_panel(lines, scale, highlighted, m_diagram.width);
     SDL_Texture* texture = panel_texture(m_renderer, panel);
@@ -425,6 +429,21 @@ SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::
     SDL_RenderCopy(m_renderer, texture, &part, &at);
     SDL_DestroyTexture(texture);
     return at;
+}
+
+// The help at the status area's scale, wrapped to the diagram's width;
+// smaller where its lines would not fit the diagram's height.
+void ExplorerWindow::draw_help()
+{
+    std::vector<std::string> lines;
+    int scale = m_status_scale;
+    for (; scale >= 1; --scale) {
+        const int columns = std::max(1, m_diagram.width / (glyph_width * scale) - 2);
+        lines = m_session->help_lines(static_cast<std::size_t>(columns));
+        if (scale == 1 || (static_cast<int>(lines.size()) + 2) * status_line_pitch * scale <= m_diagram.height)
+            break;
+    }
+    draw_panel(lines, std::nullopt, std::nullopt, scale);
 }
 
 void ExplorerWindow::present()
@@ -470,7 +489,7 @@ void ExplorerWindow::present()
         m_panel = {0, 0, 0, 0};
     }
     if (m_session->help_shown())
-        draw_panel(m_session->help_lines(), std::nullopt, std::nullopt);
+        draw_help();
     const SDL_Rect status {0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);

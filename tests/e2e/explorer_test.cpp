@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -699,6 +700,144 @@ TEST(Explorer, ASavedViewAfterNReproducesWithSweepRender)
     const auto end = e.program.wait_exit(exit_limit);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 0);
+}
+
+// d, then n: the explorer lands on a pixel where double's own picture
+// differs, crosshairs it and opens its explanation with a cause; sweep-render
+// --orbit --at on the saved view explains the same pixel the same way, and
+// both pictures there have the colours it names.
+TEST(Explorer, NLandsOnADifferingPixelAndExplainsItsCause)
+{
+    const auto dir = make_work_dir();
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(logwide_region(dir), dir));
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"d"}));
+    ASSERT_EQ(e.output_lines(1).size(), 1u) << e.program.standard_output();
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"n"}));
+    // "n: differing pixel X, Y, cause C at k = K (--at P:S)"
+    std::string landing;
+    eventually(render_limit, [&] {
+        std::istringstream out(e.program.standard_output());
+        for (std::string line; std::getline(out, line);)
+            if (line.starts_with("n: differing pixel "))
+                landing = line;
+        return !landing.empty();
+    });
+    ASSERT_FALSE(landing.empty()) << e.program.standard_output();
+    int x = -1, y = -1;
+    char cause[16] = {};
+    char at[128] = {};
+    ASSERT_EQ(std::sscanf(landing.c_str(), "n: differing pixel %d, %d, cause %15s", &x, &y, cause), 3) << landing;
+    const std::size_t at_from = landing.find("(--at ");
+    ASSERT_NE(at_from, std::string::npos) << landing;
+    ASSERT_EQ(std::sscanf(landing.c_str() + at_from, "(--at %127[^)])", at), 1) << landing;
+    EXPECT_NE(std::string(cause), "none") << landing;
+    ASSERT_TRUE(x >= 0 && x < diagram.width && y >= 0 && y < diagram.height) << landing;
+
+    // The window: the crosshair's arms around the pixel in the marks'
+    // colour, and the panel's white text over the dimmed picture.
+    std::optional<Picture> shown;
+    const auto marked = [](const Picture& p, int u, int v) {
+        return u < 0 || v < 0 || u >= p.width || v >= p.height || p.at(u, v) == explorer::highlight_colour;
+    };
+    const bool crosshair = eventually(redraw_limit, [&] {
+        shown = e.diagram_shown();
+        if (!shown)
+            return false;
+        for (int d = 3; d <= 10; ++d)
+            if (!marked(*shown, x - d, y) || !marked(*shown, x + d, y) || !marked(*shown, x, y - d) ||
+                !marked(*shown, x, y + d))
+                return false;
+        return true;
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(crosshair) << "no crosshair around " << x << ", " << y;
+    std::uint64_t white = 0;
+    for (const std::uint32_t p : shown->pixels)
+        white += p == 0xFFFFFF ? 1 : 0;
+    EXPECT_GT(white, 2000u) << "no panel";
+    if (const auto window = e.desktop.x.capture(*e.window))
+        save_picture_png(*window, dir / "explorer-difference.png");  // docs/explorer-difference.png
+
+    // The same pixel from the command line, on the view saved there.
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));
+    std::vector<std::string> paths;
+    eventually(render_limit, [&] {
+        paths.clear();
+        std::istringstream out(e.program.standard_output());
+        for (std::string line; std::getline(out, line);)
+            if (line.starts_with(dir.string()))
+                paths.push_back(line);
+        return paths.size() >= 2;
+    });
+    ASSERT_EQ(paths.size(), 2u) << e.program.standard_output();
+    const std::filesystem::path json = paths[1];
+    const Picture real48 = read_picture(paths[0]);
+    const auto run_dir = dir / "orbit";
+    std::filesystem::create_directories(run_dir);
+    Program orbit(sweep_render, {"--view", json.string(), "--orbit", "--at", at, "--json"}, "", run_dir.string());
+    const auto end = orbit.wait_exit(picture_limit);
+    ASSERT_TRUE(end && end->exited && end->code == 0) << orbit.standard_error();
+    const std::string text = orbit.standard_output();
+    const auto field = [&](const std::string& name) {
+        const std::size_t from = text.find("\"" + name + "\": ");
+        if (from == std::string::npos)
+            return std::string();
+        std::size_t begin = from + name.size() + 4;
+        std::size_t end_at = text.find_first_of(",\n}", begin);
+        return text.substr(begin, end_at - begin);
+    };
+    EXPECT_EQ(field("cause"), "\"" + std::string(cause) + "\"") << text;
+    const std::size_t colour = text.find("\"colour\": {");
+    ASSERT_NE(colour, std::string::npos) << text;
+    int real48_colour = -1, double_colour = -1;
+    ASSERT_EQ(std::sscanf(text.c_str() + colour, "\"colour\": { \"real48\": %d, \"double\": %d", &real48_colour,
+                          &double_colour),
+              2)
+        << text.substr(colour, 80);
+    EXPECT_NE(real48_colour, double_colour);
+    EXPECT_EQ(real48.at(x, y), explorer::rgb_of(static_cast<std::uint8_t>(real48_colour)));
+
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"Escape"}));  // closes the panel
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    const auto quit = e.program.wait_exit(exit_limit);
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->code, 0);
+}
+
+// Esc during a drag that started outside the diagram (in the start axis's
+// margin, or in the status area) cancels the drag: the view stays, the
+// explorer does not quit, and a later q still does.
+TEST(Explorer, EscDuringADragFromAMarginCancelsItAndDoesNotQuit)
+{
+    const auto dir = make_work_dir();
+    const Picture first = logwide_region(dir);
+    Explorer e(dir);
+    ASSERT_TRUE(e.window);
+    ASSERT_TRUE(e.shows(first, dir));
+    const explorer::WindowLayout layout = explorer::layout_for(diagram);
+    const int status_y = diagram.height + layout.strip + layout.status / 2;
+    for (const unsigned button : {1u, 3u}) {
+        for (const explorer::Pixel from : {explorer::Pixel {layout.left / 2, 120}, explorer::Pixel {layout.left + 300, status_y}}) {
+            SCOPED_TRACE(testing::Message() << "button " << button << " from " << from.x << ", " << from.y);
+            ASSERT_TRUE(e.desktop.x.button(*e.window, from.x, from.y, button, true));
+            for (int step = 1; step <= 4; ++step)
+                ASSERT_TRUE(e.desktop.x.move_pointer(*e.window, layout.left + 100 + 40 * step, 60 + 30 * step));
+            ASSERT_TRUE(e.desktop.x.press(*e.window, {"Escape"}));
+            ASSERT_TRUE(e.desktop.x.button(*e.window, layout.left + 260, 180, button, false));
+            EXPECT_FALSE(e.program.wait_exit(milliseconds {300})) << "Esc quit the explorer";
+            EXPECT_TRUE(e.shows(first, dir)) << "the cancelled drag moved the view";
+        }
+    }
+    // Not cancelled, a drag from the margin zooms (it holds to the diagram).
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, layout.left / 2, 100, layout.left + 300, 300));
+    EXPECT_TRUE(eventually(render_limit, [&] {
+        const auto shown = e.diagram_shown();
+        return shown && !difference(first, *shown).empty();
+    })) << "the drag from the margin did nothing";
+    ASSERT_TRUE(e.desktop.x.press(*e.window, {"q"}));
+    expect_exit(e.program, 0, "", "");
 }
 
 TEST(Explorer, WithoutADisplaySaysSoInOneLineAndEndsWithOne)

@@ -5,7 +5,8 @@ The examples are taken from where users read them, never copied here: the
 lines of each tool's --help that start with the tool's name, and the command
 lines of the code blocks of README.md and docs/*.md that run a tool (a line
 ending in a backslash goes on on the next). They run one after another in a
-scratch folder that has the build folder as build/, with the tools on PATH,
+scratch folder that has the build folder as build/ (and the source's docs/
+and python/, whose files some examples read), with the tools on PATH,
 so that an example may use a file an earlier one wrote (the docs' out/quad.json).
 A code block's lines that follow a command and are no command are its
 output, and must be what it prints. period-explorer opens its window on
@@ -143,6 +144,10 @@ def main():
     folder = tempfile.mkdtemp(prefix="pd-examples-")
     try:
         os.symlink(build_dir, os.path.join(folder, "build"))
+        # The files the documents' examples read, as in the source tree
+        # (docs/explorer-difference.json, the examples' scripts).
+        for name in ("docs", "python"):
+            os.symlink(os.path.join(source_dir, name), os.path.join(folder, name))
         env = dict(os.environ)
         env["PATH"] = os.pathsep.join(os.path.dirname(os.path.join(build_dir, p)) for p in TOOLS.values()) \
             + os.pathsep + env.get("PATH", "")

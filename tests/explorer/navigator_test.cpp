@@ -71,6 +71,76 @@ TEST(Navigator, HomeReturnsToThePresetLastChosen)
     EXPECT_EQ(nav.region().iterations, 16);
 }
 
+// Back and Forward walk the views exactly, each with its own home and
+// preset; a move from a view drops the views ahead of it.
+TEST(Navigator, BackAndForwardWalkTheViewsWithTheirHomeAndPreset)
+{
+    const std::optional<std::size_t> logwide = preset_index("logwide");
+    const std::optional<std::size_t> quadzoom = preset_index("quadzoom");
+    Navigator nav = on_logwide();
+    struct Seen {
+        Region region;
+        std::optional<std::size_t> preset;
+        Region home;
+    };
+    std::vector<Seen> seen {{nav.region(), logwide, preset_region("logwide")}};
+    const auto record = [&] { seen.push_back({nav.region(), nav.preset(), nav.home_region()}); };
+    ASSERT_TRUE(nav.zoom_to({100, 100}, {400, 300}));
+    record();
+    ASSERT_TRUE(nav.pan(Direction::left));
+    record();
+    ASSERT_TRUE(nav.choose_preset(*quadzoom));
+    record();
+    ASSERT_TRUE(nav.zoom_in({200, 100}));
+    record();
+    EXPECT_EQ(seen[3].preset, quadzoom);
+    EXPECT_EQ(seen[4].preset, quadzoom);
+    EXPECT_EQ(seen[2].preset, logwide);
+
+    const auto expect_at = [&](std::size_t i) {
+        SCOPED_TRACE(testing::Message() << "view " << i);
+        EXPECT_TRUE(same(nav.region(), seen[i].region));
+        EXPECT_EQ(nav.preset(), seen[i].preset);
+        EXPECT_TRUE(same(nav.home_region(), seen[i].home));
+        EXPECT_EQ(nav.depth(), i);
+        EXPECT_EQ(nav.ahead(), seen.size() - 1 - i);
+    };
+    // Back, Forward, Back; then on back over several steps and forward again.
+    const std::vector<std::pair<bool, std::size_t>> walk {
+        {false, 3}, {true, 4}, {false, 3}, {false, 2}, {false, 1}, {false, 0}, {true, 1}, {true, 2}, {true, 3},
+        {false, 2}, {true, 3}, {true, 4}};
+    for (const auto& [forward, then] : walk) {
+        ASSERT_TRUE(forward ? nav.forward() : nav.back());
+        expect_at(then);
+    }
+    EXPECT_FALSE(nav.forward());
+    EXPECT_EQ(nav.message(), "forward: this is the last view");
+    expect_at(4);
+
+    // Home after the walks: to the view's own home.
+    ASSERT_TRUE(nav.back());
+    ASSERT_TRUE(nav.back());
+    expect_at(2);
+    ASSERT_TRUE(nav.home());  // logwide's region, a move from view 2
+    EXPECT_TRUE(same(nav.region(), preset_region("logwide")));
+    EXPECT_EQ(nav.preset(), logwide);
+    EXPECT_EQ(nav.depth(), 3u);
+    EXPECT_EQ(nav.ahead(), 0u) << "the move dropped the views ahead";
+    EXPECT_FALSE(nav.forward());
+    seen.resize(3);
+    record();
+    ASSERT_TRUE(nav.back());
+    expect_at(2);
+    ASSERT_TRUE(nav.back());
+    ASSERT_TRUE(nav.back());
+    expect_at(0);
+    EXPECT_FALSE(nav.back());
+    EXPECT_EQ(nav.message(), "back: this is the first view");
+    ASSERT_TRUE(nav.forward());
+    expect_at(1);
+    EXPECT_TRUE(nav.message().empty());
+}
+
 TEST(Navigator, IterationsStayWithinTwoToTwenty)
 {
     struct Case {

@@ -367,7 +367,13 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
         EXPECT_FALSE(f.session->help_shown());
         EXPECT_EQ(f.session->key(opener), KeyOutcome::done);
         EXPECT_TRUE(f.session->help_shown());
-        EXPECT_EQ(f.session->help_lines(), key_help_lines());
+        // Wide enough for every paragraph, it is the picture's meaning
+        // and then the keys' lines as --help gives them.
+        const std::vector<std::string> lines = f.session->help_lines(10000);
+        ASSERT_EQ(lines.size(), picture_help().size() + key_help_lines().size());
+        EXPECT_TRUE(std::equal(picture_help().begin(), picture_help().end(), lines.begin()));
+        const std::vector<std::string> keys = key_help_lines();
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), lines.begin() + picture_help().size()));
         // The next key only closes it: '+' changes nothing, q quits nothing.
         EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::done);
         EXPECT_FALSE(f.session->help_shown());
@@ -383,7 +389,176 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
     for (const Binding& b : bindings())
         lines += b.keys.empty() ? 0 : 1;
     EXPECT_EQ(key_help_lines().size(), lines);
-    EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the rectangle (under 4 pixels either way it is a click)");
+    EXPECT_EQ(key_help_lines().front(), "left drag      zoom to the box, in the diagram's shape (under 4 px: a click)");
+}
+
+// The help says what the picture means, not only the keys.
+TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
+{
+    std::string text;
+    for (const std::string_view p : picture_help())
+        text += std::string(p) + "\n";
+    for (const std::string_view meaning :
+         {"first index", "row below", "no change", "Diverged", "Overflowed", "depth", "legend", "dimmed", "ringed",
+          "strips", "crosshair", "cause"})
+        EXPECT_NE(text.find(meaning), std::string::npos) << meaning;
+
+    const auto words = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines) {
+            std::size_t at = 0;
+            while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                out.push_back(line.substr(at, end - at));
+                at = end;
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> wide = help_panel_lines(10000);
+    for (const std::size_t columns : {std::size_t {80}, std::size_t {40}, std::size_t {12}}) {
+        SCOPED_TRACE(columns);
+        const std::vector<std::string> lines = help_panel_lines(columns);
+        EXPECT_GT(lines.size(), wide.size());
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), columns) << line;
+        // Nothing lost or reordered: the same words, only broken into lines.
+        EXPECT_EQ(words(lines), words(wide));
+    }
+    // Beside its keys, a binding's text goes on under its own column.
+    const std::vector<std::string> lines = help_panel_lines(40);
+    const auto drag = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("left drag      zoom"); });
+    ASSERT_NE(drag, lines.end());
+    ASSERT_NE(drag + 1, lines.end());
+    EXPECT_TRUE((drag + 1)->starts_with(std::string(15, ' '))) << *(drag + 1);
+    EXPECT_NE((drag + 1)->at(15), ' ');
+}
+
+// A move starts the new picture from the old one, moved and scaled to the
+// new region, instead of black; each new column then replaces its part.
+TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
+{
+    constexpr Size size {64, 48};
+    // Every pixel its own: no colour repeats along a row or a column.
+    const auto paint = [](int x, int y) { return static_cast<std::uint8_t>(1 + (x + 5 * y) % 15); };
+    struct Case {
+        Direction direction;
+        int dx, dy;  // where the old picture moved, in pixels
+    };
+    for (const Case c : {Case {Direction::left, 16, 0}, Case {Direction::right, -16, 0}, Case {Direction::up, 0, 12},
+                         Case {Direction::down, 0, -12}}) {
+        SCOPED_TRACE(testing::Message() << "moved " << c.dx << ", " << c.dy);
+        Fixture f("logwide", size);
+        draw_all(f.main(), paint);
+        f.session->update();
+        f.session->pan(c.direction);
+        ASSERT_EQ(f.pictures.submitted.size(), 2u);
+        const Columns damage = f.session->take_damage();
+        EXPECT_EQ(damage.first, 0);
+        EXPECT_EQ(damage.last, size.width - 1);
+        const auto pixel = [&](int x, int y) {
+            return f.session->diagram()[static_cast<std::size_t>(y * size.width + x)];
+        };
+        int mismatches = 0;
+        std::uint64_t black = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const int u = x - c.dx;
+                const int v = y - c.dy;
+                const bool inside = u >= 0 && u < size.width && v >= 0 && v < size.height;
+                const std::uint32_t expected = inside ? shown(paint(u, v)) : 0xFF000000u;
+                mismatches += pixel(x, y) != expected ? 1 : 0;
+                black += pixel(x, y) == 0xFF000000u ? 1 : 0;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(black, c.dx != 0 ? 16u * 48u : 12u * 64u) << "only what the old view did not reach is black";
+        // The new columns replace the old picture as they come.
+        draw_column(f.main(), 5, [](int, int) { return std::uint8_t {0}; });
+        f.session->update();
+        for (int y = 0; y < size.height; ++y)
+            EXPECT_EQ(pixel(5, y), 0xFF000000u);
+        EXPECT_EQ(pixel(40, 20), shown(paint(40 - c.dx, 20 - c.dy)));
+    }
+
+    // A zoom in x2 around a pixel: the old picture scaled up there.
+    Fixture f("logwide", size);
+    draw_all(f.main(), paint);
+    f.session->update();
+    f.session->wheel({32, 24}, 1);
+    ASSERT_EQ(f.pictures.submitted.size(), 2u);
+    for (const std::uint32_t p : f.session->diagram())
+        EXPECT_NE(p, 0xFF000000u) << "the old view reaches every pixel of the zoomed one";
+    EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(24 * size.width + 32)], shown(paint(32, 24)));
+    EXPECT_EQ(f.session->diagram()[static_cast<std::size_t>(0 * size.width + 0)], shown(paint(16, 12)));
+    // Every pixel is the old one at half the distance from the pointer (a
+    // half pixel rounds either way).
+    int off = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            bool found = false;
+            for (const int u : {16 + x / 2, 16 + (x + 1) / 2})
+                for (const int v : {12 + y / 2, 12 + (y + 1) / 2})
+                    found = found || f.session->diagram()[static_cast<std::size_t>(y * size.width + x)] ==
+                                         shown(paint(u, v));
+            off += found ? 0 : 1;
+        }
+    EXPECT_EQ(off, 0);
+}
+
+// Back and Forward over several steps, through a preset: each view is
+// drawn again with its depth and its home's name, and Home goes to the
+// view's own home.
+TEST(Session, BackAndForwardShowEachViewWithItsDepthAndName)
+{
+    Fixture f("logwide", {64, 48});
+    struct Seen {
+        Region region;
+        std::string where;  // the where line's name and depth
+    };
+    std::vector<Seen> seen;
+    const auto where = [&] {
+        const std::string line = f.line(where_line);
+        return line.substr(0, line.find("  zoom"));
+    };
+    const auto record = [&] { seen.push_back({f.session->navigator().region(), where()}); };
+    record();
+    f.session->wheel({20, 20}, 1);
+    record();
+    f.session->pan(Direction::up);
+    record();
+    f.session->preset(*preset_index("quadzoom"));
+    record();
+    f.session->wheel({10, 30}, 1);
+    record();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[2].where, "logwide  64x48  depth 2");
+    EXPECT_EQ(seen[3].where, "quadzoom  64x48  depth 3");
+    EXPECT_EQ(seen[4].where, "quadzoom  64x48  depth 4");
+
+    const auto expect_at = [&](std::size_t i) {
+        SCOPED_TRACE(testing::Message() << "view " << i);
+        EXPECT_EQ(where(), seen[i].where);
+        EXPECT_TRUE(same_region(f.main().region(), seen[i].region)) << "the picture drawn is the view's";
+    };
+    for (const auto& [forward, then] : std::vector<std::pair<bool, std::size_t>> {
+             {false, 3}, {true, 4}, {false, 3}, {false, 2}, {false, 1}, {true, 2}, {true, 3}, {false, 2}}) {
+        if (forward)
+            f.session->forward();
+        else
+            f.session->back();
+        expect_at(then);
+    }
+    // Home from logwide's panned view: logwide's region, one move deeper.
+    f.session->home();
+    EXPECT_EQ(where(), "logwide  64x48  depth 3");
+    EXPECT_TRUE(same_region(f.main().region(), seen[0].region));
+    f.session->forward();
+    EXPECT_EQ(f.line(message_line), "forward: this is the last view");
+    f.session->back();
+    f.session->back();
+    f.session->back();
+    expect_at(0);
 }
 
 // The finished render's line names what it ran on as the screen calls it,
@@ -742,23 +917,23 @@ TEST(Bindings, MessagesNameTheKeysTheTableBinds)
 TEST(Bindings, TheHelpListsEveryLineOnce)
 {
     EXPECT_EQ(key_help(),
-              "  left drag      zoom to the rectangle (under 4 pixels either way it is a click)\n"
+              "  left drag      zoom to the box, in the diagram's shape (under 4 px: a click)\n"
               "  wheel          zoom x2 in or out around the pointer\n"
               "  arrows         pan by a quarter of the view (or drag with the right button)\n"
               "  Backspace      back to the view before\n"
-              "  Home           back to the first view (the preset)\n"
+              "  Home           to the view's home (the preset chosen last)\n"
               "  1 .. 6         logwide, logzoom, quadwide, quadzoom, logfine8, logfine16\n"
               "  + / -          one iteration more or less (2..20)\n"
               "  i              divergence test on or off\n"
               "  d              mark the pixels where double differs, and count them\n"
               "  m              the same for MPFR at 53 bits\n"
-              "  n              centre on the next differing pixel (in sweep order) and zoom in x8\n"
-              "  o, Ctrl+click  the orbit under the pointer in Real48 and double, number by number\n"
+              "  n              zoom x8 on the next differing pixel and explain it (as o)\n"
+              "  o, Ctrl+click  why the pointer's pixel has its colour in Real48 and double\n"
               "  s              save the picture (PNG) and its view (JSON)\n"
               "  S              save the region at 4 x the size, rendered in the background\n"
               "  b              save the view alone (JSON), as a bookmark\n"
-              "  h, ?, F1       this table, until the next key\n"
-              "  q, Esc         quit (Esc during a drag cancels the drag)\n");
+              "  h, ?, F1       this help, until the next key\n"
+              "  q, Esc         quit (Esc first cancels a drag or closes the panel)\n");
     // No input is bound twice.
     const auto all = bindings();
     for (std::size_t i = 0; i < all.size(); ++i)

@@ -165,6 +165,8 @@ EMSCRIPTEN_KEEPALIVE void pd_session_zoom_to(int x0, int y0, int x1, int y1) { s
 EMSCRIPTEN_KEEPALIVE void pd_session_wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
 EMSCRIPTEN_KEEPALIVE void pd_session_pan_by(int dx, int dy) { session->pan_by(dx, dy); }
 EMSCRIPTEN_KEEPALIVE void pd_session_back() { session->back(); }
+// To the view Back left (the browser's Forward), while no move was made since.
+EMSCRIPTEN_KEEPALIVE void pd_session_forward() { session->forward(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_home() { session->home(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_preset(int index) { session->preset(static_cast<std::size_t>(index)); }
 EMSCRIPTEN_KEEPALIVE void pd_session_iterations(int delta) { session->iterations(delta); }
@@ -219,11 +221,12 @@ EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->o
 EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
 EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
 
-// The help's lines while it is shown, the orbit panel's while it is open;
+// The help's lines while it is shown (wrapped into 80 columns, as the
+// page's panel shows them unwrapped), the orbit panel's while it is open;
 // "" otherwise.
 EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
 {
-    return session->help_shown() ? joined(session->help_lines()) : out({});
+    return session->help_shown() ? joined(session->help_lines(80)) : out({});
 }
 EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
 {
