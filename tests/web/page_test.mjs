@@ -26,7 +26,6 @@ import { readPng } from "./png.mjs";
 const width = 640;
 const height = 480;
 const labelStrip = { left: 0, top: 470, right: 200, bottom: 479 };
-const everywhere = { left: 0, top: 0, right: width - 1, bottom: height - 1 };
 const nowhere = { left: 0, top: 0, right: -1, bottom: -1 };
 
 // Bounds on every wait, in milliseconds.
@@ -166,7 +165,7 @@ async function waitForState(page, states, limit) {
   try {
     await page.waitForFunction((wanted) => wanted.includes(window.periodDiagrams?.state), { timeout: limit, polling: 10 },
                                states);
-  } catch (error) {
+  } catch {
     const now = await page.evaluate(() => JSON.stringify(window.periodDiagrams)).catch(() => "no page");
     throw new Error(`not ${states.join(" or ")} within ${limit} ms (the page: ${now}; its errors: ` +
                     `${page.problems.join("; ") || "none"})`);
@@ -497,7 +496,7 @@ async function waitForExplorer(page) {
   try {
     await page.waitForFunction(() => window.periodDiagrams?.explorer?.state === "idle",
                                { timeout: pictureLimit, polling: 10 });
-  } catch (error) {
+  } catch {
     const now = await page.evaluate(() => JSON.stringify({ ...window.periodDiagrams?.explorer, view: undefined }))
       .catch(() => "no page");
     throw new Error(`the explorer is not idle within ${pictureLimit} ms (it is ${now}; the page's errors: ` +
@@ -524,7 +523,7 @@ async function pressOnDiagram(page, key) {
 
 // The words of two view objects, readings aside.
 function sameViewWords(a, b) {
-  const strip = ({ reading, ...words }) => words;
+  const strip = (view) => { const words = { ...view }; delete words.reading; return words; };
   assert.deepEqual(strip(a), strip(b));
 }
 

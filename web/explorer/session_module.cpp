@@ -7,9 +7,10 @@
 #include "explorer/region.h"
 #include "explorer/session.h"
 #include "views/view_file.h"
-#include "web/explorer/module_texts.h"
 
+#include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/val.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -103,85 +104,69 @@ void start(const Region& region, std::optional<std::size_t> preset, Size size,
                                                   std::move(services));
 }
 
-const char* out(std::string text)
-{
-    text_out = std::move(text);
-    return text_out.c_str();
-}
-
 // The lines, each ended by a newline.
-const char* joined(const std::vector<std::string>& lines)
+std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& line : lines)
         text += line + "\n";
-    return out(std::move(text));
+    return text;
 }
 
-}  // namespace
-}  // namespace pd::web
+using emscripten::val;
 
-using namespace pd;
-using namespace pd::web;
-
-extern "C" {
-
-// Starts a session on a preset's region (0..5) at width x height.
-EMSCRIPTEN_KEEPALIVE void pd_session_start_preset(int index, int width, int height)
+// Starts a session on a preset's region (an index into the presets) at
+// width x height.
+void start_preset(int index, int width, int height)
 {
     const auto& preset = explorer::presets()[static_cast<std::size_t>(index) % explorer::presets().size()];
     start(preset.region, static_cast<std::size_t>(index) % explorer::presets().size(), {width, height}, "");
     session->resize({width, height});
 }
 
-// Starts a session on the region of the view file's text in the text buffer
-// (n bytes), at the view's size: 0 when the view is that region's own (the
-// session then draws exactly the view), 1 when it is another view of it (a
-// program's picture with its label), 2 when there is no view (the line in
-// pd_message), and the session is as it was. Nothing is rendered before
-// pd_session_resize.
-EMSCRIPTEN_KEEPALIVE int pd_session_start_view(std::size_t n)
+// Starts a session on the region of a view file's text, at the view's size:
+// 0 when the view is that region's own (the session then draws exactly the
+// view), 1 when it is another view of it (a program's picture with its
+// label), or the line that says why there is no view (the session is then
+// as it was). Nothing is rendered before resize.
+val start_view(const std::string& text)
 {
-    const Checked<View> view = view_from_text(passed_text(n), "the view");
-    if (!view.ok()) {
-        set_message(view.error);
-        return 2;
-    }
+    const Checked<View> view = view_from_text(text, "the view");
+    if (!view.ok())
+        return val(view.error);
     const Region region = variant_region(view.value->variant);
     const Size size {view.value->width, view.value->height};
     const Checked<View> same = region_view(region, size);
-    if (!same.ok()) {
-        set_message(same.error);
-        return 2;
-    }
+    if (!same.ok())
+        return val(same.error);
     start(region, std::nullopt, size, "the link");
-    return same_view(*same.value, *view.value) ? 0 : 1;
+    return val(same_view(*same.value, *view.value) ? 0 : 1);
 }
 
-EMSCRIPTEN_KEEPALIVE void pd_session_resize(int width, int height) { session->resize({width, height}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_zoom_to(int x0, int y0, int x1, int y1) { session->zoom_to({x0, y0}, {x1, y1}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
-EMSCRIPTEN_KEEPALIVE void pd_session_pan_by(int dx, int dy) { session->pan_by(dx, dy); }
-EMSCRIPTEN_KEEPALIVE void pd_session_back() { session->back(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_home() { session->home(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_preset(int index) { session->preset(static_cast<std::size_t>(index)); }
-EMSCRIPTEN_KEEPALIVE void pd_session_iterations(int delta) { session->iterations(delta); }
-EMSCRIPTEN_KEEPALIVE void pd_session_toggle_divergence() { session->toggle_divergence(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_compare(int type) { session->compare(static_cast<explorer::NumberType>(type)); }
-EMSCRIPTEN_KEEPALIVE void pd_session_save() { session->save(); }
+void resize(int width, int height) { session->resize({width, height}); }
+void zoom_to(int x0, int y0, int x1, int y1) { session->zoom_to({x0, y0}, {x1, y1}); }
+void wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
+void pan_by(int dx, int dy) { session->pan_by(dx, dy); }
+void back() { session->back(); }
+void home() { session->home(); }
+void preset(int index) { session->preset(static_cast<std::size_t>(index)); }
+void iterations(int delta) { session->iterations(delta); }
+void toggle_divergence() { session->toggle_divergence(); }
+void compare(int type) { session->compare(static_cast<explorer::NumberType>(type)); }
+void save() { session->save(); }
 
-// The pointer at a pixel of the diagram, or (inside 0) off it.
-EMSCRIPTEN_KEEPALIVE void pd_session_point_at(int x, int y, int inside)
+// The pointer at a pixel [x, y] of the diagram, or (null) off it.
+void point_at(const val& pixel)
 {
-    session->point_at(inside != 0 ? std::optional<explorer::Pixel>({x, y}) : std::nullopt);
+    session->point_at(pixel.isNull() ? std::nullopt
+                                     : std::optional<explorer::Pixel>({pixel[0].as<int>(), pixel[1].as<int>()}));
 }
 
-// A key, given as the text in the text buffer (n bytes): one character
-// typed, or the name of a key (Escape, Backspace, Home, ArrowLeft,
-// ArrowRight, ArrowUp, ArrowDown, F1, as the browser names them), for the
-// session to take. Returns 1 when the key means something to the explorer
-// (then the browser should not have it too), 0 when not.
-EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
+// A key: one character typed, or the name of a key (Escape, Backspace,
+// Home, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, F1, as the browser names
+// them), for the session to take. Returns whether the key means something
+// to the explorer (then the browser should not have it too).
+bool key(const std::string& key)
 {
     static constexpr std::pair<std::string_view, explorer::Key> named[] = {
         {"Escape", explorer::Key::escape},    {"Backspace", explorer::Key::backspace},
@@ -189,7 +174,6 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
         {"ArrowRight", explorer::Key::right}, {"ArrowUp", explorer::Key::up},
         {"ArrowDown", explorer::Key::down},   {"F1", explorer::Key::f1},
     };
-    const std::string key = passed_text(n);
     std::optional<explorer::Input> input;
     if (key.size() == 1)
         input = explorer::Input {explorer::Key::character, key[0]};
@@ -197,118 +181,171 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
         if (key == name)
             input = explorer::Input {k, 0};
     if (!input)
-        return 0;
+        return false;
     const bool meant = session->help_shown() || explorer::binding_for(*input) != nullptr ||
                        (session->drag() && input->key == explorer::Key::escape);
     session->key(*input);
-    return meant ? 1 : 0;
+    return meant;
 }
 
 // A button pressed over the diagram (0 left, 1 right; with Ctrl or not),
 // the pointer dragged with it, and released: the session decides what the
 // drag does (a zoom, a pan, a click).
-EMSCRIPTEN_KEEPALIVE void pd_session_press(int button, int x, int y, int control)
+void press(int button, int x, int y, bool control)
 {
-    session->press(button == 0 ? explorer::Key::left_drag : explorer::Key::right_drag, {x, y}, control != 0);
+    session->press(button == 0 ? explorer::Key::left_drag : explorer::Key::right_drag, {x, y}, control);
 }
-EMSCRIPTEN_KEEPALIVE void pd_session_drag_to(int x, int y) { session->drag_to({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_release(int x, int y) { session->release({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_cancel_drag() { session->cancel_drag(); }
+void drag_to(int x, int y) { session->drag_to({x, y}); }
+void release(int x, int y) { session->release({x, y}); }
+void cancel_drag() { session->cancel_drag(); }
 
-EMSCRIPTEN_KEEPALIVE void pd_session_next_difference() { session->next_difference(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
+void next_difference() { session->next_difference(); }
+void open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
+void toggle_orbit_panel() { session->toggle_orbit_panel(); }
+void show_help() { session->show_help(); }
 
 // The help's lines while it is shown, the orbit panel's while it is open;
 // "" otherwise.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
-{
-    return session->help_shown() ? joined(session->help_lines()) : out({});
-}
-EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
-{
-    return session->orbit_panel() ? joined(session->orbit_panel_lines()) : out({});
-}
+std::string help_text() { return session->help_shown() ? joined(session->help_lines()) : std::string(); }
+std::string orbit_text() { return session->orbit_panel() ? joined(session->orbit_panel_lines()) : std::string(); }
 
-// Takes what the workers finished (see pd_picture_columns) into the
-// session; returns 1 while a render or comparison is in progress.
-EMSCRIPTEN_KEEPALIVE int pd_session_update()
+// Takes what the workers finished (see picture_columns) into the session;
+// returns whether a render or comparison is in progress.
+bool update()
 {
     session->update();
-    return session->busy() ? 1 : 0;
+    return session->busy();
 }
 
-// The status area as JSON: {"lines": [{"text", "colour"}, ...] (pointer,
-// param, start, where, comparison, message), "legend": [{"colour", "text"}],
-// "notes": [...]}, colours 0xRRGGBB.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
+// The status area: {lines: [{text, colour}, ...] (pointer, param, start,
+// where, comparison, message), legend: [{colour, text}], notes: [...]},
+// colours 0xRRGGBB.
+val status()
 {
     const explorer::StatusContent content = session->status();
-    nlohmann::json lines = nlohmann::json::array();
-    for (const auto& line : content.lines)
-        lines.push_back({{"text", line.text}, {"colour", line.colour}});
-    nlohmann::json legend = nlohmann::json::array();
-    for (const auto& entry : content.legend.entries)
-        legend.push_back({{"colour", explorer::rgb_of(entry.colour)}, {"text", entry.text}});
-    return out(nlohmann::json {{"lines", lines}, {"legend", legend}, {"notes", content.legend.notes}}.dump());
+    val lines = val::array();
+    for (const auto& line : content.lines) {
+        val entry = val::object();
+        entry.set("text", line.text);
+        entry.set("colour", line.colour);
+        lines.call<void>("push", entry);
+    }
+    val legend = val::array();
+    for (const auto& item : content.legend.entries) {
+        val entry = val::object();
+        entry.set("colour", explorer::rgb_of(item.colour));
+        entry.set("text", item.text);
+        legend.call<void>("push", entry);
+    }
+    val notes = val::array();
+    for (const auto& note : content.legend.notes)
+        notes.call<void>("push", note);
+    val result = val::object();
+    result.set("lines", lines);
+    result.set("legend", legend);
+    result.set("notes", notes);
+    return result;
 }
 
 // The view on the diagram as a view file's JSON without spaces, or "" when
 // the region cannot be drawn at this size.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_view()
+std::string session_view()
 {
     const Checked<View> view = region_view(session->navigator().region(), session->size());
-    return out(view.ok() ? view_to_json(*view.value).dump() : std::string());
+    return view.ok() ? view_to_json(*view.value).dump() : std::string();
 }
 
 // How many moves Back can undo.
-EMSCRIPTEN_KEEPALIVE int pd_session_depth() { return static_cast<int>(session->navigator().depth()); }
+int depth() { return static_cast<int>(session->navigator().depth()); }
 
-// Per pixel 1 where the counted comparison differs, or null without one.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_overlay()
+// A copy of the overlay, per pixel 1 where the counted comparison differs,
+// or null without one.
+val overlay()
 {
-    const auto overlay = session->overlay();
-    return overlay.empty() ? nullptr : overlay.data();
+    const auto marks = session->overlay();
+    if (marks.empty())
+        return val::null();
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(marks.size(), marks.data()));
 }
 
 // The view file of the last picture saved or view bookmarked, "" before the
 // first, and how many of each there were.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_saved_view() { return saved_view.c_str(); }
-EMSCRIPTEN_KEEPALIVE int pd_session_saves() { return saves; }
-EMSCRIPTEN_KEEPALIVE int pd_session_bookmarks() { return bookmarks; }
+std::string saved_view_text() { return saved_view; }
+int saves_count() { return saves; }
+int bookmarks_count() { return bookmarks; }
 
-// Columns left .. right - 1 of picture id, row-major at pixels (right -
-// left bytes a row), are final. Returns 0 when the picture is no longer
-// wanted.
-EMSCRIPTEN_KEEPALIVE int pd_picture_columns(int id, int left, int right, const std::uint8_t* pixels)
+// Columns left .. right - 1 of picture id, row-major in pixels (a
+// Uint8Array, right - left bytes a row), are final. Returns false when the
+// picture is no longer wanted.
+bool picture_columns(int id, int left, int right, const val& pixels)
 {
     const auto it = pictures.find(id);
     if (it == pictures.end())
-        return 0;
+        return false;
+    const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(pixels);
     Picture& picture = *it->second;
     Canvas& canvas = picture.canvas();
-    const int w = right - left;
-    for (int y = 0; y < canvas.height(); ++y)
-        std::memcpy(canvas.pixel_row(y) + left, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                    static_cast<std::size_t>(w));
+    const auto w = static_cast<std::size_t>(right - left);
+    for (int y = 0; y < canvas.height() && (static_cast<std::size_t>(y) + 1) * w <= bytes.size(); ++y)
+        std::memcpy(canvas.pixel_row(y) + left, bytes.data() + static_cast<std::size_t>(y) * w, w);
     for (int x = left; x < right; ++x)
         picture.mark_ready(x);
-    return 1;
+    return true;
 }
 
 // Picture id is complete (error "") or failed with that line, after
-// elapsed_us microseconds on that many workers, with that many orbits
+// elapsed_ms milliseconds on that many workers, with that many orbits
 // marked where they left the range of Real48.
-EMSCRIPTEN_KEEPALIVE void pd_picture_finish(int id, const char* error, double elapsed_us, int workers,
-                                            double overflowed)
+void picture_finish(int id, const std::string& error, double elapsed_ms, int workers, double overflowed)
 {
     const auto it = pictures.find(id);
     if (it == pictures.end())
         return;
-    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_us)), workers,
+    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_ms * 1000)), workers,
                        static_cast<std::uint64_t>(overflowed));
     pictures.erase(it);
 }
 
-}  // extern "C"
+}  // namespace
+}  // namespace pd::web
+
+EMSCRIPTEN_BINDINGS(explorer_session)
+{
+    using namespace pd::web;
+    using emscripten::function;
+    function("startPreset", &start_preset);
+    function("startView", &start_view);
+    function("resize", &resize);
+    function("zoomTo", &zoom_to);
+    function("wheel", &wheel);
+    function("panBy", &pan_by);
+    function("back", &back);
+    function("home", &home);
+    function("preset", &preset);
+    function("iterations", &iterations);
+    function("toggleDivergence", &toggle_divergence);
+    function("compare", &compare);
+    function("save", &save);
+    function("pointAt", &point_at);
+    function("key", &key);
+    function("press", &press);
+    function("dragTo", &drag_to);
+    function("release", &release);
+    function("cancelDrag", &cancel_drag);
+    function("nextDifference", &next_difference);
+    function("openOrbitPanel", &open_orbit_panel);
+    function("toggleOrbitPanel", &toggle_orbit_panel);
+    function("showHelp", &show_help);
+    function("helpText", &help_text);
+    function("orbitText", &orbit_text);
+    function("update", &update);
+    function("status", &status);
+    function("sessionView", &session_view);
+    function("depth", &depth);
+    function("overlay", &overlay);
+    function("savedView", &saved_view_text);
+    function("saves", &saves_count);
+    function("bookmarks", &bookmarks_count);
+    function("pictureColumns", &picture_columns);
+    function("pictureFinish", &picture_finish);
+}

@@ -1,7 +1,7 @@
 // The page around the programs: starts one run of the module per program
 // start, hands it the canvas and the keys, and shows how it ended.
 //
-// The page has two parts: the explorer (explorer.js), which it opens on
+// The page has two parts: the explorer (explorer/main.js), which it opens on
 // unless the address names a program with ?program=NAME, and the programs.
 //
 // For automation, window.periodDiagrams tells what the page is doing:
@@ -10,7 +10,7 @@
 //             (null in the explorer)
 //   exitCode  the exit code once ended, otherwise null
 //   console   the console text the program wrote (empty for a normal end)
-//   explorer  the explorer's own state (see explorer.js; null in the programs)
+//   explorer  the explorer's own state (see explorer/shared.js; null in the programs)
 //   build     the build of the programs' module the browser runs: "simd128" or "portable"
 //   sweepMs   milliseconds from the run's opening of the screen to its
 //             complete sweep (it then waits for a key), otherwise null

@@ -1,0 +1,44 @@
+// The page's explorer: views of either map at the device-pixel size of the
+// diagram's box, rendered exactly by the explorer's module in one Web Worker
+// per core, each worker with its own instance of the module, taking ranges
+// of pixel columns and handing the finished columns back in transferred
+// buffers; the page's own instance runs the explorer's session, which turns
+// the page's events into views.
+//
+// The module's script and its WebAssembly (gzip, then base64) are in the
+// page, with the workers' script; the WebAssembly is compiled once and
+// shared with the workers.
+/* global compilePackedWasm */
+import { open, watchHistory } from "./history.js";
+import { noteBoxSize, showPresetButtons, watchInput } from "./input.js";
+import { explorerModule } from "./module.js";
+import { showMessage } from "./panels.js";
+import { pictureService, setPalette } from "./picture.js";
+import { Pool } from "./pool.js";
+import { $, explorerState, page, workerCount } from "./shared.js";
+
+async function start() {
+  try {
+    const moduleScript = $("explorer-module").textContent;
+    // compilePackedWasm: web/page/load_module.js, which the page runs first.
+    const wasm = await compilePackedWasm($("explorer-wasm").textContent.trim());
+    // The module's script defines createExplorerModule.
+    const createModule = new Function(`${moduleScript}\nreturn createExplorerModule;`)();
+    const main = await explorerModule(createModule, wasm, pictureService);
+    page.main = main;
+    setPalette(main.palette());
+    showPresetButtons(main.presetNames());
+    page.pool = new Pool(`${moduleScript}\n${$("explorer-worker").textContent}`, wasm, workerCount, showMessage);
+    noteBoxSize();
+    open(typeof window.history.state?.depth === "number" ? window.history.state.depth : 0);
+  } catch (error) {
+    showMessage(`The explorer cannot start: ${error}`);
+  }
+}
+
+if (document.body.classList.contains("explorer")) {
+  window.periodDiagrams.explorer = explorerState;
+  watchHistory();
+  watchInput();
+  start();
+}

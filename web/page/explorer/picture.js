@@ -1,0 +1,201 @@
+// The diagram: the session's pictures, each rendered by the workers from its
+// view file's JSON, colour indices painted into the canvases' pixels. The
+// Real48 picture's columns go on the diagram canvas as they come; every
+// picture's columns go back into the session.
+import { Render } from "./pool.js";
+import { showMessage } from "./panels.js";
+import { $, box, diagram, overlay, explorerState, page, pageStart, real48, mpfr, workerCount } from "./shared.js";
+import { queueRefresh, refresh } from "./session.js";
+
+const context = diagram.getContext("2d", { alpha: false });
+const overlayContext = overlay.getContext("2d");
+const maxSide = 16384;
+export const highlight = [0xFF, 0x80, 0x00];  // none of the sixteen colours
+
+let palette = [];  // 0xRRGGBB by colour index
+const renders = new Set();  // in progress
+let overlayDrawn = false;
+
+export function setPalette(colours) { palette = colours; }
+
+function paint(target, indices, left, top, width, height) {
+  if (width <= 0 || height <= 0)
+    return;
+  const image = target.createImageData(width, height);
+  const rgba = image.data;
+  for (let i = 0; i < width * height; ++i) {
+    const c = palette[indices[i]];
+    rgba[4 * i] = c >> 16;
+    rgba[4 * i + 1] = (c >> 8) & 0xFF;
+    rgba[4 * i + 2] = c & 0xFF;
+    rgba[4 * i + 3] = 0xFF;
+  }
+  target.putImageData(image, left, top);
+}
+
+// The canvases at the view's size, shown as large as the box allows,
+// keeping the view's shape, centred; the scaling is CSS alone.
+function place(width, height) {
+  for (const canvas of [diagram, overlay]) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+  }
+  fitToBox();
+}
+
+export function fitToBox() {
+  const scale = Math.min(box.clientWidth / diagram.width, box.clientHeight / diagram.height);
+  const w = diagram.width * scale;
+  const h = diagram.height * scale;
+  for (const canvas of [diagram, overlay]) {
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${h}px`;
+    canvas.style.left = `${(box.clientWidth - w) / 2}px`;
+    canvas.style.top = `${(box.clientHeight - h) / 2}px`;
+  }
+}
+
+// The box's size in device pixels, within the views' limits.
+export function boxSize() {
+  const ratio = window.devicePixelRatio || 1;
+  const side = (css) => Math.max(1, Math.min(maxSide, Math.floor(css * ratio)));
+  return [side(box.clientWidth), side(box.clientHeight)];
+}
+
+export function abandonRenders() {
+  for (const render of renders)
+    render.abandoned = true;
+  renders.clear();
+  page.pool?.cancel();
+}
+
+// Renders a view file's JSON in a number type; onRange sees each range
+// as it comes. Resolves to the render once complete, failed or abandoned.
+function renderJson(json, type, mark, onRange) {
+  const { main } = page;
+  const problem = main.loadView(json);
+  if (problem !== null)
+    return Promise.resolve({ abandoned: false, failure: null, problem });
+  const { width, height } = main.viewSize();
+  const render = new Render({ json, type, mark, width, height, splits: main.splits(type), workers: workerCount,
+                              onRange });
+  render.started = performance.now();
+  renders.add(render);
+  page.pool.start(render);
+  return render.done.then(() => {
+    renders.delete(render);
+    return render;
+  });
+}
+
+function showDiagramRange(render, answer) {
+  paint(context, answer.pixels, answer.left, 0, answer.right - answer.left, render.height);
+}
+
+function clearDiagram(width, height) {
+  place(width, height);
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, width, height);
+  overlayContext.clearRect(0, 0, width, height);
+  overlayDrawn = false;
+  explorerState.doubleDiffers = null;
+}
+
+// The session's side of the page (pdPage): its pictures to compute.
+export const pictureService = {
+  submit(id, type, json) {
+    const { main } = page;
+    abandonRenders();
+    if (type === mpfr) {
+      queueMicrotask(() => {
+        main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0, 0);
+        refresh();
+      });
+      return;
+    }
+    const view = JSON.parse(json);
+    if (type === real48)
+      clearDiagram(view.width, view.height);
+    // Started once the session's call has returned.
+    queueMicrotask(() => {
+      renderJson(json, type, true, (render, answer) => {
+        if (render.abandoned)
+          return;
+        if (type === real48)
+          showDiagramRange(render, answer);
+        if (answer.right > answer.left && !main.pictureColumns(id, answer.left, answer.right, answer.pixels))
+          render.abandoned = true;
+        queueRefresh();
+      }).then((render) => {
+        if (render.abandoned)
+          return;
+        const error = render.failure?.message ?? render.problem ?? "";
+        main.pictureFinish(id, error, performance.now() - (render.started ?? performance.now()), workerCount,
+                           render.overflowed ?? 0);
+        if (type === real48 && !error) {
+          explorerState.renderMs = performance.now() - render.started;
+          if (explorerState.firstRenderMs === null)
+            explorerState.firstRenderMs = performance.now() - pageStart;
+        }
+        refresh();
+      });
+    });
+  },
+  cancelAll() { abandonRenders(); },
+};
+
+// A view shown as it is: a link's view that is not its region's own view
+// (a program's picture with its label). The session takes over from its
+// region at the first command.
+export function showHeldView(json) {
+  const { main } = page;
+  const view = JSON.parse(json);
+  page.heldView = { json, width: view.width, height: view.height };
+  explorerState.view = view;
+  clearDiagram(view.width, view.height);
+  const began = performance.now();
+  renderJson(json, real48, false, (render, answer) => { if (!render.abandoned) showDiagramRange(render, answer); })
+    .then((render) => {
+      if (render.abandoned || page.heldView?.json !== json)
+        return;
+      const failure = render.failure?.message ?? render.problem ?? "";
+      const label = failure ? null : main.label();
+      if (label)
+        paint(context, label.pixels, label.left, label.top, label.right - label.left, label.bottom - label.top);
+      explorerState.renderMs = performance.now() - began;
+      if (explorerState.firstRenderMs === null)
+        explorerState.firstRenderMs = performance.now() - pageStart;
+      $("explorer-progress").textContent = failure ||
+        `rendered in ${explorerState.renderMs.toFixed(0)} ms on ${workerCount} ` +
+        `${workerCount === 1 ? "worker" : "workers"}; shown as the view file draws it`;
+      if (failure)
+        showMessage(failure);
+      explorerState.state = "idle";
+    });
+}
+
+// The overlay of the counted comparison (marks, per pixel 1 where it
+// differs), drawn once as it comes and cleared once it goes.
+export function showOverlay(marks) {
+  const [width, height] = [diagram.width, diagram.height];
+  if (marks && !overlayDrawn) {
+    const image = overlayContext.createImageData(width, height);
+    let differs = 0;
+    for (let i = 0; i < marks.length; ++i) {
+      if (marks[i] !== 0) {
+        ++differs;
+        image.data.set(highlight, 4 * i);
+        image.data[4 * i + 3] = 0xFF;
+      }
+    }
+    overlayContext.putImageData(image, 0, 0);
+    overlayDrawn = true;
+    explorerState.doubleDiffers = differs;
+  } else if (!marks && overlayDrawn) {
+    overlayContext.clearRect(0, 0, width, height);
+    overlayDrawn = false;
+    explorerState.doubleDiffers = null;
+  }
+}

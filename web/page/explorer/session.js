@@ -1,0 +1,69 @@
+// The page's loop around the session: every command goes to the session,
+// and after every session call and delivered range the page shows what the
+// session now says (the text, the panels, the overlay, the address) and
+// hands over the files it saved.
+import { saveFiles } from "./files.js";
+import { showNewView } from "./history.js";
+import { clearPageMessage, showPanel, showStatus } from "./panels.js";
+import { showOverlay } from "./picture.js";
+import { explorerState, page } from "./shared.js";
+
+let refreshQueued = false;
+let lastStatus = "";
+let shownJson = "";
+
+// Every command goes to the session, which starts from the held view's
+// region if one is shown.
+export function command(call) {
+  clearPageMessage();
+  if (page.heldView) {
+    const { width, height } = page.heldView;
+    page.heldView = null;
+    page.main.resize(width, height);
+  }
+  call();
+  refresh();
+}
+
+// A session call that changes no view (the pointer), without taking a
+// held view over.
+export function pointerCall(call) {
+  if (page.heldView || !page.main)
+    return;
+  call();
+  queueRefresh();
+}
+
+export function queueRefresh() {
+  if (refreshQueued)
+    return;
+  refreshQueued = true;
+  requestAnimationFrame(() => { refreshQueued = false; refresh(); });
+}
+
+// The view the address and the axes show next is whatever the session
+// shows, from the first refresh on.
+export function forgetShownView() { shownJson = ""; }
+
+export function refresh() {
+  const { main } = page;
+  if (page.heldView)
+    return;
+  const busy = main.update();
+  const status = main.status();
+  const joined = JSON.stringify(status);
+  if (joined !== lastStatus) {
+    lastStatus = joined;
+    showStatus(status);
+  }
+  showPanel("explorer-help", main.helpText());
+  showPanel("explorer-orbit-panel", main.orbitText());
+  showOverlay(busy ? null : main.overlay());
+  saveFiles();
+  const json = main.sessionView();
+  if (json && json !== shownJson) {
+    shownJson = json;
+    showNewView(json);
+  }
+  explorerState.state = busy ? "rendering" : "idle";
+}

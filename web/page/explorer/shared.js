@@ -1,0 +1,48 @@
+// What the explorer's parts share: the page's elements, the number of
+// workers, the state the page shows for automation and the module's
+// instance on the page's thread.
+//
+// For automation, window.periodDiagrams.explorer holds
+//   state          "rendering" or "idle"
+//   view           the current view file's object (null before the first)
+//   renderMs       the last complete render's time in milliseconds
+//   firstRenderMs  the first render's, from the page's start
+//   workers        the number of workers
+//   doubleDiffers  after d, the pixels where double differs; otherwise null
+//   message        the last message shown (a refused view, a failure), or ""
+// The diagram canvas (id explorer-diagram) holds exactly the view's pixels.
+//
+// ?workers=N (1..64) sets the number of workers; by default one per
+// logical processor (navigator.hardwareConcurrency).
+
+export const $ = (id) => document.getElementById(id);
+
+export const box = $("explorer-box");
+export const diagram = $("explorer-diagram");
+export const overlay = $("explorer-overlay");
+
+// The number types of a picture, as the module numbers them.
+export const real48 = 0;
+export const binary64 = 1;
+export const mpfr = 2;
+
+export const workerCount = (() => {
+  const asked = Number.parseInt(new URLSearchParams(window.location.search).get("workers") ?? "", 10);
+  if (Number.isInteger(asked) && asked >= 1 && asked <= 64)
+    return asked;
+  return Math.max(1, Math.min(64, navigator.hardwareConcurrency || 4));
+})();
+
+export const explorerState = { state: "rendering", view: null, renderMs: null, firstRenderMs: null,
+                               workers: workerCount, doubleDiffers: null, message: "" };
+
+// What the parts change as the page goes: the page's own instance of the
+// module (running the session; null until it starts), the workers, and the
+// view shown as it is while one is (see showHeldView).
+export const page = {
+  main: null,
+  pool: null,
+  heldView: null,  // { json, width, height }
+};
+
+export const pageStart = performance.now();
