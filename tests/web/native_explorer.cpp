@@ -8,13 +8,17 @@
 //       the view file (JSON) of a preset's region at that size, as the
 //       explorer opens a preset
 //   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |
+//       pan-left | pan-right | pan-up | pan-down |
 //                                      iterations DELTA | divergence | preset INDEX
 //       the view file (JSON) after that move from the view's region at its
 //       size, as the explorer's navigator makes it
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <iterator>
 
 #include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
@@ -28,6 +32,7 @@ int usage()
 {
     std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH |\n"
                "       move VIEW.json zoom-to X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |\n"
+               "         pan-left | pan-right | pan-up | pan-down |\n"
                "                      iterations DELTA | divergence | preset INDEX\n",
                stderr);
     return 2;
@@ -97,7 +102,17 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
         moved = navigator.toggle_divergence();
     else if (kind == "preset" && count == 1)
         moved = navigator.choose_preset(static_cast<std::size_t>(n[0]));
-    else
+    else if (kind.starts_with("pan-") && kind != "pan-by" && count == 0) {
+        using Direction = pd::explorer::Direction;
+        static constexpr std::pair<std::string_view, Direction> directions[] = {
+            {"pan-left", Direction::left}, {"pan-right", Direction::right},
+            {"pan-up", Direction::up},     {"pan-down", Direction::down}};
+        const auto* found = std::find_if(std::begin(directions), std::end(directions),
+                                         [&](const auto& d) { return d.first == kind; });
+        if (found == std::end(directions))
+            return usage();
+        moved = navigator.pan(found->second);
+    } else
         return usage();
     if (!moved)
         return fail("no move: " + navigator.message());

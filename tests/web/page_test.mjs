@@ -647,9 +647,16 @@ for (const view of linkViews) {
     assert.equal(state.doubleDiffers, native, "the page's count against the native explorer's");
     const overlay = await canvasPicture(page, "explorer-overlay");
     let marked = 0;
-    for (let i = 3; i < overlay.rgba.length; i += 4)
-      marked += overlay.rgba[i] !== 0 ? 1 : 0;
+    const colours = new Set();
+    for (let i = 3; i < overlay.rgba.length; i += 4) {
+      if (overlay.rgba[i] !== 0) {
+        ++marked;
+        colours.add(hex([...overlay.rgba.subarray(i - 3, i + 1)]));
+      }
+    }
     assert.equal(marked, native, "the overlay's marked pixels");
+    // Marked in the one colour that none of the sixteen is, opaque.
+    assert.deepEqual([...colours], native > 0 ? ["#ff8000ff"] : []);
     assert.match(await page.evaluate(() => document.getElementById("explorer-comparison").textContent),
                  new RegExp(`double differs in ${native.toLocaleString("en-US")} of`));
     // d again takes the overlay away.
@@ -677,6 +684,104 @@ define("explorer_history", async ({ browser, site }) => {
   const forward = await expectExplorerDraws(page, "forward");
   sameViewWords(forward.view, second.view);
 });
+
+// The view's words, readings aside, once they are those of expected.
+async function waitForViewWords(page, expected) {
+  const strip = (view) => { const words = { ...view }; delete words.reading; return JSON.stringify(words); };
+  await page.waitForFunction((wanted) => {
+    const view = window.periodDiagrams.explorer.view;
+    if (!view)
+      return false;
+    const words = { ...view };
+    delete words.reading;
+    return JSON.stringify(words) === wanted;
+  }, { timeout: exitLimit, polling: 10 }, strip(expected));
+  return waitForExplorer(page);
+}
+
+// Back walks the views one step at a time, over several steps, and Forward
+// walks them again.
+define("explorer_history_steps", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[1]))}`);
+  const views = [(await waitForExplorer(page)).view];
+  for (const key of ["+", "+", "i"]) {
+    await pressOnDiagram(page, key);
+    await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                               { timeout: exitLimit }, JSON.stringify(views.at(-1)));
+    views.push((await waitForExplorer(page)).view);
+  }
+  for (let k = views.length - 2; k >= 0; --k) {
+    await page.goBack();
+    sameViewWords((await waitForViewWords(page, views[k])).view, views[k]);
+  }
+  for (let k = 1; k < views.length; ++k) {
+    await page.goForward();
+    sameViewWords((await waitForViewWords(page, views[k])).view, views[k]);
+  }
+  await page.goBack();
+  await expectExplorerDraws(page, "after_steps");
+  sameViewWords((await waitForViewWords(page, views.at(-2))).view, views.at(-2));
+  assert.deepEqual(page.problems, []);
+});
+
+// The status's figures are the page's own: the render time in whole
+// milliseconds and the number of workers.
+define("explorer_status_figures", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}?workers=3`);
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "+");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+  const state = await waitForExplorer(page);
+  const progress = await page.evaluate(() => document.getElementById("explorer-progress").textContent);
+  const [, ms, workers] = progress.match(/rendered in (\d+) ms on (\d+) workers/) ?? [];
+  assert.ok(ms !== undefined, `the progress line: ${progress}`);
+  assert.equal(Number(ms), Math.floor(state.renderMs));
+  assert.ok(state.renderMs >= 1, `a render takes some time: ${state.renderMs} ms`);
+  assert.equal(Number(workers), state.workers);
+  assert.equal(state.workers, 3);
+});
+
+// A view of more pixels than the page's budget (4096 x 4096) gets one
+// message and logwide's region, without a fault; one of the budget's size is
+// drawn.
+define("explorer_pixel_budget", async ({ browser, site }) => {
+  const region = JSON.parse(viewText(linkViews[0]));
+  for (const [w, h] of [[16384, 16384], [4097, 4096]]) {
+    const page = await openPage(browser, `${site.url}${viewHash(JSON.stringify({ ...region, width: w, height: h }))}`);
+    const state = await waitForExplorer(page);
+    assert.equal(state.pixelBudget, 4096 * 4096);
+    assert.equal(state.message, `The view in the address cannot be shown (it has ${w} x ${h} pixels, more than ` +
+                                "the 16,777,216 (4096 x 4096) the page draws); showing logwide's region instead.");
+    sameViewWords(state.view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+    await pressOnDiagram(page, "+");
+    await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+    await waitForExplorer(page);
+    assert.deepEqual(page.problems, [], "no fault on the page");
+    await page.close();
+  }
+  const file = path.join(workDir, "budget.json");
+  sweepRender(["--region", "logistic", "--param", "3.4:4", "--start", "0.05:0.3", "--size", "4096x4096",
+               "--save-view", file, "-o", path.join(workDir, "budget.png")]);
+  const page = await openPage(browser, `${site.url}${viewHash(readFileSync(file, "utf8"))}`);
+  const state = await waitForExplorer(page);
+  assert.equal(state.message, "");
+  assert.deepEqual([state.view.width, state.view.height], [4096, 4096]);
+  assert.deepEqual(page.problems, []);
+});
+
+// Ranges of one, two and three columns: a range ends at every column of
+// the small view (at every second, every third), and the picture is still
+// exactly sweep-render's.
+for (const columns of [1, 2, 3]) {
+  define(`explorer_range_boundaries/${columns}_columns`, async ({ browser, site }) => {
+    const file = path.join(workDir, "narrow.json");
+    sweepRender(["--region", "logistic", "--param", "3.4:4", "--start", "0.05:0.3", "--size", "24x40",
+                 "--iterations", "16", "--save-view", file, "-o", path.join(workDir, "narrow-saved.png")]);
+    const page = await openPage(browser, `${site.url}?workers=4&range-columns=${columns}` +
+                                         viewHash(readFileSync(file, "utf8")));
+    await expectExplorerDraws(page, `narrow-${columns}`);
+  });
+}
 
 // Gestures on the diagram change the view as the explorer's navigator
 // moves it from the same view (web-native-explorer move), and the picture
@@ -763,6 +868,34 @@ gestures.push(
   { name: "divergence_button", move: ["divergence"], run: click("explorer-divergence") },
   { name: "key_4_opens_quadzoom", move: ["preset", 3], run: pressKey("4") },
   { name: "logfine8_button", move: ["preset", 4], run: click("explorer-presets button[data-preset='4']") },
+  { name: "plus_button_adds_an_iteration", move: ["iterations", 1], run: click("explorer-more") },
+  { name: "equals_key_adds_an_iteration", move: ["iterations", 1], run: pressKey("=") },
+  { name: "underscore_key_takes_one", move: ["iterations", -1], run: pressKey("_") },
+  { name: "capital_i_key_turns_the_divergence_test_off", move: ["divergence"], run: pressKey("I") },
+  { name: "arrow_left_pans_left", move: ["pan-left"], run: pressKey("ArrowLeft") },
+  { name: "arrow_right_pans_right", move: ["pan-right"], run: pressKey("ArrowRight") },
+  { name: "arrow_up_pans_up", move: ["pan-up"], run: pressKey("ArrowUp") },
+  { name: "arrow_down_pans_down", move: ["pan-down"], run: pressKey("ArrowDown") },
+  // (1 and the first button are no move from logwide's region, where the
+  // page opens.)
+  ...[2, 3, 5, 6].map((n) => ({ name: `key_${n}_opens_preset_${n - 1}`, move: ["preset", n - 1],
+                                run: pressKey(String(n)) })),
+  ...[1, 2, 3, 5].map((n) => ({ name: `preset_button_${n}`, move: ["preset", n],
+                                   run: click(`explorer-presets button[data-preset='${n}']`) })),
+  // Fingers 2d apart around c moved to 4d apart and, together, by (30, 20):
+  // what lay around c (the start's centre) now lies around c + (30, 20).
+  { name: "drifting_pinch_zooms_around_the_start_centre", move: (box) => {
+      const [cx, cy] = [2 * Math.floor(box.width / 6), 2 * Math.floor(box.height / 4)];
+      return ["zoom-to", (cx - 30) / 2, (cy - 20) / 2, (cx - 30 + box.width) / 2 - 1,
+              (cy - 20 + box.height) / 2 - 1];
+    },
+    run: async (page, box, session) => {
+      const [cx, cy] = [box.left + 2 * Math.floor(box.width / 6), box.top + 2 * Math.floor(box.height / 4)];
+      await touch(session, "touchStart", [[cx - 40, cy], [cx + 40, cy]]);
+      await touch(session, "touchMove", [[cx - 50, cy + 10], [cx + 70, cy + 10]]);
+      await touch(session, "touchMove", [[cx - 50, cy + 20], [cx + 110, cy + 20]]);
+      await touch(session, "touchEnd", []);
+    } },
 );
 
 for (const g of gestures) {
@@ -786,6 +919,53 @@ for (const g of gestures) {
     const after = await expectExplorerDraws(page, "after");
     sameViewWords(after.view, expected);
   });
+}
+
+// At a device-pixel ratio of 2 and 3 the default view has that many view
+// pixels per page pixel: the wheel and a drag act on the view pixel under
+// the pointer, as the native navigator moves the view from there.
+const scaledGestures = [
+  // A wheel event's position is in whole page pixels: the view pixel under
+  // the page pixel (250, 120) from the diagram's corner, rounded.
+  { name: "wheel", move: (s, box) => ["wheel", Math.floor((Math.round(box.left + 250) - box.left) * s),
+                                      Math.floor((Math.round(box.top + 120) - box.top) * s), 1],
+    run: async (page, box) => {
+      await page.mouse.move(Math.round(box.left + 250), Math.round(box.top + 120));
+      await page.mouse.wheel({ deltaY: -100 });
+    } },
+  { name: "left_drag", move: (s) => ["zoom-to", Math.floor(100.5 * s), Math.floor(80.5 * s),
+                                     Math.floor(300.5 * s), Math.floor(200.5 * s)],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 100, 80));
+      await page.mouse.down();
+      await page.mouse.move(...at(box, 200, 150), { steps: 4 });
+      await page.mouse.move(...at(box, 300, 200), { steps: 4 });
+      await page.mouse.up();
+    } },
+];
+for (const scale of [2, 3]) {
+  for (const g of scaledGestures) {
+    define(`explorer_gesture_at_scale/${scale}/${g.name}`, async ({ browser, site }) => {
+      const page = await browser.newPage();
+      page.problems = [];
+      page.on("pageerror", (error) => page.problems.push(String(error)));
+      await page.setViewport({ width: 900, height: 700, deviceScaleFactor: scale });
+      await page.goto(site.url, { waitUntil: "domcontentloaded" });
+      const { view } = await waitForExplorer(page);
+      const box = await onDiagram(page);
+      assert.deepEqual([box.width * scale, box.height * scale], [view.width, view.height],
+                       `${scale} view pixels per page pixel`);
+      const file = path.join(workDir, "before.json");
+      writeFileSync(file, JSON.stringify(view));
+      const expected = JSON.parse(nativeExplorer(["move", file, ...g.move(scale, box).map(String)]));
+      await g.run(page, box);
+      await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                                 { timeout: exitLimit }, JSON.stringify(view));
+      const after = await waitForExplorer(page);
+      sameViewWords(after.view, expected);
+      assert.deepEqual(page.problems, []);
+    });
+  }
 }
 
 // The help (h) lists the bindings; a finger held still opens the orbit
@@ -841,6 +1021,7 @@ define("explorer_copied_link", async ({ browser, site }) => {
 // the same picture with sweep-render --view.
 define("explorer_save", async ({ browser, site }) => {
   const downloads = path.join(workDir, "downloads");
+  rmSync(downloads, { recursive: true, force: true });
   mkdirSync(downloads, { recursive: true });
   const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[0]))}`);
   const session = await page.createCDPSession();
@@ -852,6 +1033,8 @@ define("explorer_save", async ({ browser, site }) => {
   for (let waited = 0; !(saved(".png") && saved(".json")) && waited < exitLimit; waited += 50)
     await new Promise((resolve) => setTimeout(resolve, 50));
   assert.ok(saved(".png") && saved(".json"), `the downloads: ${readdirSync(downloads).join(", ")}`);
+  assert.deepEqual(readdirSync(downloads).sort(),
+                   ["period-explorer-logistic-320x200.json", "period-explorer-logistic-320x200.png"]);
   assert.equal(difference(shown, readPng(path.join(downloads, saved(".png")))), "", "the PNG against the canvas");
   const png = path.join(workDir, "from-saved-view.png");
   sweepRender(["--view", path.join(downloads, saved(".json")), "-o", png]);

@@ -5,8 +5,8 @@
 // box by CSS alone.
 import { showAxes, showMessage } from "./panels.js";
 import { abandonRenders, boxSize, showHeldView } from "./picture.js";
-import { explorerState, page } from "./shared.js";
-import { command, forgetShownView, refresh } from "./session.js";
+import { explorerState, page, pixelBudget } from "./shared.js";
+import { command, forgetShownView, guarded, refresh } from "./session.js";
 
 const viewPrefix = "#view=";
 let depthOffset = 0;  // the history depth of the session's first view
@@ -53,6 +53,20 @@ const sizeOf = (json) => { const v = JSON.parse(json); return [v.width, v.height
 // Starts the session on the view in the address, else on logwide's region
 // at the box's size; depth is the history entry's.
 export function open(depth) {
+  guarded(() => openAddress(depth));
+}
+
+// The width and height a view file's text claims, or null.
+function claimedSize(json) {
+  try {
+    const { width, height } = JSON.parse(json);
+    return Number.isFinite(width) && Number.isFinite(height) ? [width, height] : null;
+  } catch {
+    return null;
+  }
+}
+
+function openAddress(depth) {
   const { main } = page;
   abandonRenders();
   page.heldView = null;
@@ -60,7 +74,11 @@ export function open(depth) {
   forgetShownView();
   const json = viewInAddress();
   let problem = null;
-  if (json !== null) {
+  const size = json === null ? null : claimedSize(json);
+  if (size !== null && size[0] * size[1] > pixelBudget) {
+    problem = `it has ${size[0]} x ${size[1]} pixels, more than the ${pixelBudget.toLocaleString("en-US")} ` +
+              `(${Math.sqrt(pixelBudget)} x ${Math.sqrt(pixelBudget)}) the page draws`;
+  } else if (json !== null) {
     const own = main.startView(json);
     if (own === 0 || own === 1) {
       if (own === 0)
@@ -82,8 +100,10 @@ export function open(depth) {
 // Back and Forward of the browser walk the session's history where they
 // can, else start it anew from the entry's view.
 export function watchHistory() {
-  window.addEventListener("popstate", (event) => {
+  window.addEventListener("popstate", (event) => guarded(() => {
     const { main } = page;
+    if (!main)
+      return;
     const depth = event.state?.depth;
     const current = depthOffset + main.depth();
     if (!page.heldView && typeof depth === "number" && depth >= depthOffset && depth < current) {
@@ -92,11 +112,13 @@ export function watchHistory() {
       refresh();
       return;
     }
-    open(typeof depth === "number" ? depth : 0);
-  });
+    openAddress(typeof depth === "number" ? depth : 0);
+  }));
 }
 
 export function goBack() {
+  if (!page.main)
+    return;
   if (!page.heldView && depthOffset + page.main.depth() > 0)
     window.history.back();
   else

@@ -13,9 +13,10 @@ import { open, watchHistory } from "./history.js";
 import { noteBoxSize, showPresetButtons, watchInput } from "./input.js";
 import { explorerModule } from "./module.js";
 import { showMessage } from "./panels.js";
-import { pictureService, setPalette } from "./picture.js";
+import { abandonRenders, boxSize, pictureService, setPalette } from "./picture.js";
 import { Pool } from "./pool.js";
 import { $, explorerState, page, workerCount } from "./shared.js";
+import { forgetShownView, guarded, refresh } from "./session.js";
 
 async function start() {
   try {
@@ -26,6 +27,7 @@ async function start() {
     const createModule = new Function(`${moduleScript}\nreturn createExplorerModule;`)();
     const main = await explorerModule(createModule, wasm, pictureService);
     page.main = main;
+    page.restart = () => restart(createModule, wasm);
     setPalette(main.palette());
     showPresetButtons(main.presetNames());
     page.pool = new Pool(`${moduleScript}\n${$("explorer-worker").textContent}`, wasm, workerCount, showMessage);
@@ -34,6 +36,25 @@ async function start() {
   } catch (error) {
     showMessage(`The explorer cannot start: ${error}`);
   }
+}
+
+// After a failure inside the module: a new instance, on logwide's region.
+async function restart(createModule, wasm) {
+  abandonRenders();
+  page.heldView = null;
+  try {
+    page.main = await explorerModule(createModule, wasm, pictureService);
+  } catch (error) {
+    showMessage(`The explorer cannot start again: ${error}`);
+    return;
+  }
+  forgetShownView();
+  guarded(() => {
+    page.main.startPreset(0, ...boxSize());
+    refresh();
+    // Once more after another failure; not in a loop of failures.
+    page.restart = () => restart(createModule, wasm);
+  });
 }
 
 if (document.body.classList.contains("explorer")) {

@@ -4,8 +4,8 @@
 // picture's columns go back into the session.
 import { Render } from "./pool.js";
 import { showMessage } from "./panels.js";
-import { $, box, diagram, overlay, explorerState, page, pageStart, real48, mpfr, workerCount } from "./shared.js";
-import { queueRefresh, refresh } from "./session.js";
+import { $, box, diagram, overlay, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, workerCount } from "./shared.js";
+import { guarded, queueRefresh, refresh } from "./session.js";
 
 const context = diagram.getContext("2d", { alpha: false });
 const overlayContext = overlay.getContext("2d");
@@ -57,9 +57,12 @@ export function fitToBox() {
   }
 }
 
-// The box's size in device pixels, within the views' limits.
+// The box's size in device pixels, within the views' limits and, scaled
+// down keeping its shape where it has more, the page's pixel budget.
 export function boxSize() {
-  const ratio = window.devicePixelRatio || 1;
+  const budget = Math.min(1, Math.sqrt(pixelBudget / (box.clientWidth * box.clientHeight *
+                                                       (window.devicePixelRatio || 1) ** 2)));
+  const ratio = (window.devicePixelRatio || 1) * budget;
   const side = (css) => Math.max(1, Math.min(maxSide, Math.floor(css * ratio)));
   return [side(box.clientWidth), side(box.clientHeight)];
 }
@@ -80,7 +83,7 @@ function renderJson(json, type, mark, onRange) {
     return Promise.resolve({ abandoned: false, failure: null, problem });
   const { width, height } = main.viewSize();
   const render = new Render({ json, type, mark, width, height, splits: main.splits(type), workers: workerCount,
-                              onRange });
+                              rangeColumns, onRange });
   render.started = performance.now();
   renders.add(render);
   page.pool.start(render);
@@ -109,39 +112,39 @@ export const pictureService = {
     const { main } = page;
     abandonRenders();
     if (type === mpfr) {
-      queueMicrotask(() => {
+      queueMicrotask(() => guarded(() => {
         main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0, 0);
         refresh();
-      });
+      }));
       return;
     }
     const view = JSON.parse(json);
     if (type === real48)
       clearDiagram(view.width, view.height);
     // Started once the session's call has returned.
-    queueMicrotask(() => {
-      renderJson(json, type, true, (render, answer) => {
-        if (render.abandoned)
+    queueMicrotask(() => guarded(() => {
+      renderJson(json, type, true, (render, answer) => guarded(() => {
+        if (render.abandoned || page.main !== main)
           return;
         if (type === real48)
           showDiagramRange(render, answer);
         if (answer.right > answer.left && !main.pictureColumns(id, answer.left, answer.right, answer.pixels))
           render.abandoned = true;
         queueRefresh();
-      }).then((render) => {
-        if (render.abandoned)
+      })).then((render) => guarded(() => {
+        if (render.abandoned || page.main !== main)
           return;
         const error = render.failure?.message ?? render.problem ?? "";
-        main.pictureFinish(id, error, performance.now() - (render.started ?? performance.now()), workerCount,
-                           render.overflowed ?? 0);
+        const elapsed = performance.now() - (render.started ?? performance.now());
+        main.pictureFinish(id, error, elapsed, workerCount, render.overflowed ?? 0);
         if (type === real48 && !error) {
-          explorerState.renderMs = performance.now() - render.started;
+          explorerState.renderMs = elapsed;
           if (explorerState.firstRenderMs === null)
             explorerState.firstRenderMs = performance.now() - pageStart;
         }
         refresh();
-      });
-    });
+      }));
+    }));
   },
   cancelAll() { abandonRenders(); },
 };
@@ -157,8 +160,8 @@ export function showHeldView(json) {
   clearDiagram(view.width, view.height);
   const began = performance.now();
   renderJson(json, real48, false, (render, answer) => { if (!render.abandoned) showDiagramRange(render, answer); })
-    .then((render) => {
-      if (render.abandoned || page.heldView?.json !== json)
+    .then((render) => guarded(() => {
+      if (render.abandoned || page.heldView?.json !== json || page.main !== main)
         return;
       const failure = render.failure?.message ?? render.problem ?? "";
       const label = failure ? null : main.label();
@@ -173,7 +176,7 @@ export function showHeldView(json) {
       if (failure)
         showMessage(failure);
       explorerState.state = "idle";
-    });
+    }));
 }
 
 // The overlay of the counted comparison (marks, per pixel 1 where it

@@ -58,7 +58,8 @@ export class Pool {
 // are marked and counted instead. onRange sees each range's answer as it
 // comes; done resolves once every range has come.
 export class Render {
-  constructor({ json, type, mark, width, height, splits, workers, onRange }) {
+  // rangeColumns: how wide a range is, or null for a few ranges a worker.
+  constructor({ json, type, mark, width, height, splits, workers, rangeColumns, onRange }) {
     this.json = json;
     this.type = type;
     this.mark = mark;
@@ -69,7 +70,9 @@ export class Render {
     this.abandoned = false;
     this.failure = null;
     this.problem = "";
-    this.ranges = columnRanges(width, splits ? Math.max(1, Math.min(Math.ceil(width / 8), workers * 4)) : 1);
+    const count = rangeColumns ? Math.ceil(width / rangeColumns)
+                               : Math.max(1, Math.min(Math.ceil(width / 8), workers * 4));
+    this.ranges = splits ? columnRanges(width, count, rangeColumns) : [[0, width]];
     this.left = this.ranges.length;
     this.done = new Promise((resolve) => { this.finish = resolve; });
   }
@@ -90,15 +93,16 @@ export class Render {
   }
 }
 
-// [x0, x1) of count ranges of columns of about the same width, from the left,
-// none empty. Several ranges a worker, so the work is shared out evenly and
-// the picture grows from the left; each range's first column costs one
-// column more (its row before), so ranges stay some columns wide.
-export function columnRanges(width, count) {
+// [x0, x1) of count ranges of columns of about the same width (or of
+// columns each, the last one the rest), from the left, none empty. Several
+// ranges a worker, so the work is shared out evenly and the picture grows
+// from the left; each range's first column costs one column more (its row
+// before), so ranges stay some columns wide.
+function columnRanges(width, count, columns) {
   const ranges = [];
   for (let k = 0; k < count; ++k) {
-    const x0 = Math.floor(width * k / count);
-    const x1 = Math.floor(width * (k + 1) / count);
+    const x0 = columns ? k * columns : Math.floor(width * k / count);
+    const x1 = columns ? Math.min(width, x0 + columns) : Math.floor(width * (k + 1) / count);
     if (x1 > x0)
       ranges.push([x0, x1]);
   }

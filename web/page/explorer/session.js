@@ -6,23 +6,50 @@ import { saveFiles } from "./files.js";
 import { showNewView } from "./history.js";
 import { clearPageMessage, showPanel, showStatus } from "./panels.js";
 import { showOverlay } from "./picture.js";
+import { showMessage } from "./panels.js";
 import { explorerState, page } from "./shared.js";
 
 let refreshQueued = false;
 let lastStatus = "";
 let shownJson = "";
 
+// Runs call, which calls into the module; a failure inside it (an
+// exception, the module's abort, memory it cannot have) is shown, the state
+// is "error", and the page starts again on logwide's region with a new
+// instance of the module.
+export function guarded(call) {
+  try {
+    return call();
+  } catch (error) {
+    fail(error);
+    return undefined;
+  }
+}
+
+export function fail(error) {
+  explorerState.state = "error";
+  showMessage(`The explorer failed (${error?.message ?? error}); it starts again on logwide's region.`);
+  const restart = page.restart;
+  page.restart = null;
+  page.main = null;
+  restart?.();
+}
+
 // Every command goes to the session, which starts from the held view's
 // region if one is shown.
 export function command(call) {
+  if (!page.main)
+    return;
   clearPageMessage();
-  if (page.heldView) {
-    const { width, height } = page.heldView;
-    page.heldView = null;
-    page.main.resize(width, height);
-  }
-  call();
-  refresh();
+  guarded(() => {
+    if (page.heldView) {
+      const { width, height } = page.heldView;
+      page.heldView = null;
+      page.main.resize(width, height);
+    }
+    call();
+    refresh();
+  });
 }
 
 // A session call that changes no view (the pointer), without taking a
@@ -30,7 +57,7 @@ export function command(call) {
 export function pointerCall(call) {
   if (page.heldView || !page.main)
     return;
-  call();
+  guarded(call);
   queueRefresh();
 }
 
@@ -38,7 +65,7 @@ export function queueRefresh() {
   if (refreshQueued)
     return;
   refreshQueued = true;
-  requestAnimationFrame(() => { refreshQueued = false; refresh(); });
+  requestAnimationFrame(() => { refreshQueued = false; if (page.main) guarded(refresh); });
 }
 
 // The view the address and the axes show next is whatever the session

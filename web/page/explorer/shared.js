@@ -3,17 +3,20 @@
 // instance on the page's thread.
 //
 // For automation, window.periodDiagrams.explorer holds
-//   state          "rendering" or "idle"
+//   state          "rendering", "idle", or "error" from a failure inside the
+//                  module until the page has started again on logwide's region
 //   view           the current view file's object (null before the first)
 //   renderMs       the last complete render's time in milliseconds
 //   firstRenderMs  the first render's, from the page's start
 //   workers        the number of workers
 //   doubleDiffers  after d, the pixels where double differs; otherwise null
 //   message        the last message shown (a refused view, a failure), or ""
+//   pixelBudget    the most pixels a view may have on the page
 // The diagram canvas (id explorer-diagram) holds exactly the view's pixels.
 //
 // ?workers=N (1..64) sets the number of workers; by default one per
-// logical processor (navigator.hardwareConcurrency).
+// logical processor (navigator.hardwareConcurrency). ?range-columns=N
+// (1..16384) makes the ranges the workers take N columns wide.
 
 export const $ = (id) => document.getElementById(id);
 
@@ -33,8 +36,18 @@ export const workerCount = (() => {
   return Math.max(1, Math.min(64, navigator.hardwareConcurrency || 4));
 })();
 
+// The most pixels a view may have here: a picture costs the page's instance
+// and each worker some bytes a pixel, twice over while one replaces another,
+// which within a tab's memory leaves room for 4096 x 4096.
+export const pixelBudget = 4096 * 4096;
+
+export const rangeColumns = (() => {
+  const asked = Number.parseInt(new URLSearchParams(window.location.search).get("range-columns") ?? "", 10);
+  return Number.isInteger(asked) && asked >= 1 && asked <= 16384 ? asked : null;
+})();
+
 export const explorerState = { state: "rendering", view: null, renderMs: null, firstRenderMs: null,
-                               workers: workerCount, doubleDiffers: null, message: "" };
+                               workers: workerCount, doubleDiffers: null, message: "", pixelBudget };
 
 // What the parts change as the page goes: the page's own instance of the
 // module (running the session; null until it starts), the workers, and the
@@ -43,6 +56,9 @@ export const page = {
   main: null,
   pool: null,
   heldView: null,  // { json, width, height }
+  // Starts the page again, with a new instance, on logwide's region after a
+  // failure inside the module (set by main.js).
+  restart: null,
 };
 
 export const pageStart = performance.now();

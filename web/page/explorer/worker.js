@@ -6,23 +6,40 @@
 import { explorerModule } from "./module.js";
 
 let module = null;
+let wasm = null;
 const waiting = [];
 
+const nothing = (job, message) => ({ status: 2, message, left: job.x0, right: job.x0, overflowed: 0, failure: null,
+                                     pixels: new Uint8Array(0) });
+
+// A failure inside the module (an exception, its abort, memory it cannot
+// have) ends the range with its message, and the worker goes on with a new
+// instance.
 function serve(job) {
-  const problem = module.loadView(job.json);
-  const out = problem === null ? module.render(job.type, job.x0, job.x1, job.mark)
-                               : { status: 2, message: problem, left: job.x0, right: job.x0, overflowed: 0,
-                                   failure: null, pixels: new Uint8Array(0) };
+  let out;
+  try {
+    const problem = module.loadView(job.json);
+    out = problem === null ? module.render(job.type, job.x0, job.x1, job.mark) : nothing(job, problem);
+  } catch (error) {
+    out = nothing(job, `a worker failed: ${error?.message ?? error}`);
+    module = null;
+    explorerModule(createExplorerModule, wasm).then(ready);
+  }
   self.postMessage({ job: job.id, ...out }, [out.pixels.buffer]);
+}
+
+function ready(made) {
+  module = made;
+  waiting.splice(0).forEach(serve);
 }
 
 self.onmessage = (event) => {
   const message = event.data;
   if (message.wasm) {
-    explorerModule(createExplorerModule, message.wasm).then((made) => {
-      module = made;
+    wasm = message.wasm;
+    explorerModule(createExplorerModule, wasm).then((made) => {
       self.postMessage({ ready: true });
-      waiting.splice(0).forEach(serve);
+      ready(made);
     });
   } else if (module === null) {
     waiting.push(message);
