@@ -769,6 +769,61 @@ define("explorer_pixel_budget", async ({ browser, site }) => {
   assert.deepEqual(page.problems, []);
 });
 
+// A failure inside the page's instance of the module (here a call into it
+// failing once, as when its memory runs out) is caught: the message says so,
+// the state is "error", then the page starts again on logwide's region and
+// is "idle", and keys work again.
+define("explorer_module_failure", async ({ browser, site }) => {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  await page.evaluateOnNewDocument(() => {
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...args) => {
+      const made = await instantiate.apply(WebAssembly, args);
+      const instance = made.instance ?? made;
+      // The next call into the module, once asked, fails.
+      const exports = {};
+      for (const [name, value] of Object.entries(instance.exports)) {
+        exports[name] = typeof value !== "function" ? value : (...a) => {
+          if (window.pdFailNextCall) {
+            window.pdFailNextCall = false;
+            throw new WebAssembly.RuntimeError("memory access out of bounds");
+          }
+          return value(...a);
+        };
+      }
+      const wrapped = { exports };
+      return made.instance ? { module: made.module, instance: wrapped } : wrapped;
+    };
+  });
+  await page.goto(`${site.url}${viewHash(viewText(linkViews[1]))}`, { waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  const states = await page.evaluate(async () => {
+    const seen = [];
+    const explorer = window.periodDiagrams.explorer;
+    window.pdFailNextCall = true;
+    document.getElementById("explorer-diagram").focus();
+    document.getElementById("explorer-diagram").dispatchEvent(new KeyboardEvent("keydown", { key: "+", bubbles: true }));
+    seen.push(explorer.state);
+    for (let k = 0; k < 400 && explorer.state !== "idle"; ++k) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      if (seen.at(-1) !== explorer.state)
+        seen.push(explorer.state);
+    }
+    return seen;
+  });
+  assert.equal(states[0], "error");
+  assert.equal(states.at(-1), "idle");
+  const state = await page.evaluate(() => window.periodDiagrams.explorer);
+  assert.match(state.message, /^The explorer failed \(memory access out of bounds\); it starts again on logwide's region\.$/);
+  sameViewWords(state.view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+  await pressOnDiagram(page, "+");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+  await expectExplorerDraws(page, "after_failure");
+  assert.deepEqual(page.problems, []);
+});
+
 // Ranges of one, two and three columns: a range ends at every column of
 // the small view (at every second, every third), and the picture is still
 // exactly sweep-render's.
