@@ -404,7 +404,6 @@ define("whole_pixel_scale", async ({ browser, site }) => {
     { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
     { width: 1600, height: 1300, deviceScaleFactor: 1, scale: 2 },
     { width: 1100, height: 900, deviceScaleFactor: 2, scale: 3 },
-    { width: 500, height: 400, deviceScaleFactor: 1, scale: 1 },  // smaller than the screen: still 1
   ];
   for (const viewport of viewports) {
     await page.setViewport(viewport);
@@ -423,6 +422,40 @@ define("whole_pixel_scale", async ({ browser, site }) => {
     assert.deepEqual([shown.boxWidth * viewport.deviceScaleFactor, shown.boxHeight * viewport.deviceScaleFactor],
                      [640 * viewport.scale, 480 * viewport.scale], label);
     assert.equal(shown.rendering, "pixelated", label);
+  }
+});
+
+// On a stage narrower than the screen's 640 CSS pixels (a small window, a
+// phone) the canvas takes all the room its stage has, never wider than the
+// viewport, still without smoothing; "Press a key" then ends the sweep as a
+// key does.
+define("small_screen_scale", async ({ browser, site }) => {
+  for (const viewport of [{ width: 500, height: 400, deviceScaleFactor: 1 },
+                          { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }]) {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("pageerror", (error) => page.problems.push(String(error)));
+    await page.setViewport(viewport);
+    await page.goto(`${site.url}?program=logwide`, { waitUntil: "domcontentloaded" });
+    await waitForState(page, ["waiting"], pictureLimit);
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const stage = document.getElementById("stage");
+      const box = canvas.getBoundingClientRect();
+      return { width: box.width, height: box.height, right: box.right, pageWidth: document.documentElement.scrollWidth,
+               room: Math.min(stage.clientWidth / 640, stage.clientHeight / 480),
+               rendering: getComputedStyle(canvas).imageRendering };
+    });
+    const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}`;
+    assert.ok(Math.abs(shown.width - 640 * shown.room) < 0.5, `${label}: ${JSON.stringify(shown)}`);
+    assert.ok(Math.abs(shown.height - 480 * shown.room) < 0.5, `${label}: ${JSON.stringify(shown)}`);
+    assert.ok(shown.right <= viewport.width + 0.5 && shown.pageWidth <= viewport.width, label);
+    assert.equal(shown.rendering, "pixelated", label);
+    assert.equal(difference(rendered("logwide"), await canvasPicture(page)), "", label);
+    await page.click("#press-key");
+    await expectEnd(page, 0, "");
+    assert.deepEqual(page.problems, [], label);
+    await page.close();
   }
 });
 
@@ -724,8 +757,8 @@ define("explorer_history_steps", async ({ browser, site }) => {
   assert.deepEqual(page.problems, []);
 });
 
-// The status's figures are the page's own: the render time in whole
-// milliseconds and the number of workers.
+// The status's figures are the page's own: the render time, rounded to the
+// millisecond, and the number of workers.
 define("explorer_status_figures", async ({ browser, site }) => {
   const page = await openPage(browser, `${site.url}?workers=3`);
   await waitForExplorer(page);
@@ -735,7 +768,8 @@ define("explorer_status_figures", async ({ browser, site }) => {
   const progress = await page.evaluate(() => document.getElementById("explorer-progress").textContent);
   const [, ms, workers] = progress.match(/rendered in (\d+) ms on (\d+) workers/) ?? [];
   assert.ok(ms !== undefined, `the progress line: ${progress}`);
-  assert.equal(Number(ms), Math.floor(state.renderMs));
+  // Whole microseconds, rounded to the millisecond.
+  assert.equal(Number(ms), Math.floor((Math.floor(state.renderMs * 1000) + 500) / 1000));
   assert.ok(state.renderMs >= 1, `a render takes some time: ${state.renderMs} ms`);
   assert.equal(Number(workers), state.workers);
   assert.equal(state.workers, 3);
@@ -851,13 +885,28 @@ async function onDiagram(page) {
 
 const at = (box, x, y) => [box.left + x + 0.5, box.top + y + 0.5];
 
+// The zoom of a left drag between the page points at(box, ...from) and
+// at(box, ...to) on a diagram of s view pixels a page pixel: the rectangle
+// grown to the diagram's shape, the larger of its sides (against the
+// diagram's) deciding.
+function shapedZoom(box, from, to, s) {
+  const aspect = box.width / box.height;
+  let [dx, dy] = [to[0] - from[0], to[1] - from[1]];
+  if (Math.abs(dx) >= Math.abs(dy) * aspect)
+    dy = Math.sign(dy || 1) * Math.abs(dx) / aspect;
+  else
+    dx = Math.sign(dx || 1) * Math.abs(dy) * aspect;
+  const [x0, y0] = [from[0] + 0.5, from[1] + 0.5];
+  return ["zoom-to", ...[x0, y0, x0 + dx, y0 + dy].map((v) => Math.floor(v * s))];
+}
+
 async function touch(session, type, points) {
   await session.send("Input.dispatchTouchEvent",
                      { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
 }
 
 const gestures = [
-  { name: "left_drag_zooms_to_the_rectangle", move: ["zoom-to", 100, 80, 300, 200],
+  { name: "left_drag_zooms_to_the_rectangle", move: (box) => shapedZoom(box, [100, 80], [300, 200], 1),
     run: async (page, box) => {
       await page.mouse.move(...at(box, 100, 80));
       await page.mouse.down();
@@ -988,8 +1037,7 @@ const scaledGestures = [
       await page.mouse.move(Math.round(box.left + 250), Math.round(box.top + 120));
       await page.mouse.wheel({ deltaY: -100 });
     } },
-  { name: "left_drag", move: (s) => ["zoom-to", Math.floor(100.5 * s), Math.floor(80.5 * s),
-                                     Math.floor(300.5 * s), Math.floor(200.5 * s)],
+  { name: "left_drag", move: (s, box) => shapedZoom(box, [100, 80], [300, 200], s),
     run: async (page, box) => {
       await page.mouse.move(...at(box, 100, 80));
       await page.mouse.down();
@@ -1094,6 +1142,254 @@ define("explorer_save", async ({ browser, site }) => {
   const png = path.join(workDir, "from-saved-view.png");
   sweepRender(["--view", path.join(downloads, saved(".json")), "-o", png]);
   assert.equal(difference(shown, readPng(png)), "", "sweep-render --view of the saved view against the canvas");
+});
+
+/*----------------------------------------------------------------------------
+| The explorer as an app on a phone upright and on its side, a laptop and a
+| desktop.
+*----------------------------------------------------------------------------*/
+
+const appViewports = [
+  { name: "phone_portrait", viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    diagramShare: 0.55 },
+  { name: "phone_landscape", viewport: { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    diagramShare: 0.6 },
+  { name: "laptop", viewport: { width: 1366, height: 768, deviceScaleFactor: 1 }, diagramShare: 0.5 },
+  { name: "desktop", viewport: { width: 1920, height: 1080, deviceScaleFactor: 1 }, diagramShare: 0.5 },
+];
+
+// A page of the explorer at a viewport, its introduction seen before
+// (unless firstVisit).
+async function appPage(browser, url, viewport, { firstVisit = false } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  await page.setViewport(viewport);
+  if (!firstVisit)
+    await page.evaluateOnNewDocument(() => window.localStorage.setItem("period-diagrams.intro-seen", "1"));
+  await page.goto(url, { waitUntil: "domcontentloaded" });
+  return page;
+}
+
+// The boxes of the elements selector picks that are shown.
+const shownBoxes = (page, selector) => page.evaluate((s) => [...document.querySelectorAll(s)]
+  .filter((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden")
+  .map((e) => {
+    const r = e.getBoundingClientRect();
+    return { what: `${e.tagName.toLowerCase()}#${e.id}.${e.className} ${e.textContent.trim().slice(0, 20)}`,
+             left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  }), selector);
+
+function expectInside(boxes, viewport, label) {
+  for (const b of boxes) {
+    assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= viewport.width + 0.5 && b.bottom <= viewport.height + 0.5,
+              `${label}: ${b.what} at ${JSON.stringify(b)} is not inside ${viewport.width} x ${viewport.height}`);
+  }
+}
+
+async function tapOn(page, selector) {
+  const [b] = await shownBoxes(page, selector);
+  assert.ok(b, `${selector} is shown`);
+  await page.touchscreen.tap(b.left + b.width / 2, b.top + b.height / 2);
+}
+
+for (const { name, viewport, diagramShare } of appViewports) {
+  const touchScreen = viewport.hasTouch === true;
+  define(`explorer_layout/${name}`, async ({ browser, site }) => {
+    const page = await appPage(browser, site.url, viewport);
+    await waitForExplorer(page);
+    const label = name;
+    // The diagram's share of the height, nothing wider than the viewport,
+    // and the page needs no scrolling.
+    const [stage] = await shownBoxes(page, "#explorer-box");
+    assert.ok(stage.height / viewport.height >= diagramShare,
+              `${label}: the diagram takes ${stage.height} of ${viewport.height} px`);
+    const extent = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+    assert.deepEqual(extent, [viewport.width, viewport.height], `${label}: the page's extent`);
+    expectInside(await shownBoxes(page, "body *:not(#intro):not(#intro *)"), viewport, label);
+    // Every control inside the viewport; on a touch screen at least 44 x 44.
+    const controls = await shownBoxes(page, "button, select, header nav a");
+    assert.ok(controls.length >= 12, `${label}: ${controls.length} controls`);
+    expectInside(controls, viewport, label);
+    if (touchScreen) {
+      for (const c of controls)
+        assert.ok(c.width >= 44 && c.height >= 44, `${label}: ${c.what} is ${c.width} x ${c.height}`);
+    }
+    // The axes: round-number ticks of both, beside the diagram.
+    const [paramTicks, startTicks] = [await shownBoxes(page, "#explorer-param-axis .axis-tick"),
+                                      await shownBoxes(page, "#explorer-start-axis .axis-tick")];
+    assert.ok(paramTicks.length >= 2 && startTicks.length >= 2, `${label}: ticks ${paramTicks.length}, ${startTicks.length}`);
+    assert.ok(paramTicks.every((t) => t.top >= stage.bottom - 0.5), `${label}: the param's ticks below the diagram`);
+    assert.ok(startTicks.every((t) => t.right <= stage.left + 0.5), `${label}: the start's ticks left of it`);
+    // The status after d: the region, the render, the count and the legend,
+    // all in view.
+    if (touchScreen)
+      await tapOn(page, "#explorer-double");
+    else
+      await page.click("#explorer-double");
+    await page.waitForFunction(() => window.periodDiagrams.explorer.doubleDiffers !== null, { timeout: pictureLimit });
+    await waitForExplorer(page);
+    const status = await shownBoxes(page, "#explorer-param, #explorer-start, #explorer-progress, #explorer-comparison, " +
+                                          "#explorer-legend span");
+    assert.ok(status.length >= 6, `${label}: the status shows ${status.map((b) => b.what).join(", ")}`);
+    expectInside(status, viewport, label);
+    assert.match(status.find((b) => b.what.startsWith("p#explorer-comparison")).what, /double differs/);
+    // Desktops keep the order: the controls, the diagram, the text.
+    if (!touchScreen) {
+      const [controlsRow, text] = [(await shownBoxes(page, "#explorer-controls"))[0],
+                                   (await shownBoxes(page, "#explorer-text"))[0]];
+      assert.ok(controlsRow.bottom <= stage.top + 0.5 && stage.bottom <= text.top + 0.5, `${label}: the order`);
+    }
+    // The help and the orbit panel: inside the viewport, and closed by their
+    // close controls.
+    if (touchScreen)
+      await tapOn(page, "#explorer-help-button");
+    else
+      await page.click("#explorer-help-button");
+    await page.waitForFunction(() => !document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+    expectInside(await shownBoxes(page, "#explorer-help"), viewport, `${label}: the help`);
+    const help = await page.evaluate(() => document.getElementById("explorer-help-text").textContent);
+    for (const gone of [/^q, Esc/m, /^m {2}/m, /^S {2}/m])
+      assert.doesNotMatch(help, gone, `${label}: the help lists only the page's keys`);
+    if (touchScreen)
+      assert.match(help, /^one finger +drag to pan/m);
+    else
+      assert.doesNotMatch(help, /one finger/);
+    if (touchScreen)
+      await tapOn(page, "#explorer-help .close");
+    else
+      await page.click("#explorer-help .close");
+    await page.waitForFunction(() => document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+    const box = await onDiagram(page);
+    const session = await page.createCDPSession();
+    if (touchScreen) {
+      await touch(session, "touchStart", [at(box, 40, 40)]);
+      await page.waitForFunction(() => !document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+      await touch(session, "touchEnd", []);
+    } else {
+      await page.mouse.move(...at(box, 40, 40));
+      await pressOnDiagram(page, "o");
+      await page.waitForFunction(() => !document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+    }
+    expectInside(await shownBoxes(page, "#explorer-orbit-panel"), viewport, `${label}: the orbit panel`);
+    if (touchScreen)
+      await tapOn(page, "#explorer-orbit-panel .close");
+    else
+      await page.click("#explorer-orbit-panel .close");
+    await page.waitForFunction(() => document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+    assert.deepEqual(page.problems, [], label);
+  });
+}
+
+// At the first visit the introduction is shown; afterwards it is folded
+// into "What is this?", which shows it again.
+define("explorer_introduction_folds", async ({ browser, site }) => {
+  const viewport = appViewports[0].viewport;
+  const page = await appPage(browser, site.url, viewport, { firstVisit: true });
+  await waitForExplorer(page);
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), false);
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), true);
+  await tapOn(page, "#explorer-about");
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), false);
+  assert.equal(await page.evaluate(() => document.getElementById("explorer-about").getAttribute("aria-expanded")), "true");
+});
+
+// On a phone: one finger drags the region along, a double tap zooms in x2
+// around the tap, a pinch zooms the diagram and never the page, and Link
+// offers the system's share sheet.
+const phoneGestures = [
+  { name: "one_finger_drag_pans", move: ["pan-by", 481 - 301, 721 - 601],
+    run: async (page, box, session) => {
+      await touch(session, "touchStart", [at(box, 100, 200)]);
+      await touch(session, "touchMove", [at(box, 130, 220)]);
+      await touch(session, "touchMove", [at(box, 160, 240)]);
+      await touch(session, "touchEnd", []);
+    } },
+  { name: "double_tap_zooms_in", move: ["wheel", 451, 901, 1],
+    run: async (page, box, session) => {
+      for (let tap = 0; tap < 2; ++tap) {
+        await touch(session, "touchStart", [at(box, 150, 300)]);
+        await touch(session, "touchEnd", []);
+      }
+    } },
+  { name: "pinch_zooms_the_diagram_not_the_page", move: (box) => {
+      const [cx, cy] = [box.width / 2, box.height / 2];
+      const p = (x, y) => [Math.floor((x - box.left) * 3), Math.floor((y - box.top) * 3)];
+      // What lay between the fingers' first places fills the diagram.
+      const [x0, y0] = p(box.left + cx - box.width / 4, box.top + cy - box.height / 4);
+      const [x1, y1] = p(box.left + cx + box.width / 4, box.top + cy + box.height / 4);
+      return ["zoom-to", x0, y0, x1 - 1, y1 - 1];
+    },
+    run: async (page, box, session) => {
+      const [cx, cy] = [box.left + box.width / 2, box.top + box.height / 2];
+      await touch(session, "touchStart", [[cx - 40, cy], [cx + 40, cy]]);
+      await touch(session, "touchMove", [[cx - 60, cy], [cx + 60, cy]]);
+      await touch(session, "touchMove", [[cx - 80, cy], [cx + 80, cy]]);
+      await touch(session, "touchEnd", []);
+    } },
+];
+for (const g of phoneGestures) {
+  define(`explorer_phone/${g.name}`, async ({ browser, site }) => {
+    const page = await appPage(browser, site.url, appViewports[0].viewport);
+    const { view } = await waitForExplorer(page);
+    const box = await onDiagram(page);
+    assert.deepEqual([box.width * 3, box.height * 3], [view.width, view.height], "3 view pixels per page pixel");
+    const file = path.join(workDir, "before.json");
+    writeFileSync(file, JSON.stringify(view));
+    const move = typeof g.move === "function" ? g.move(box) : g.move;
+    const expected = JSON.parse(nativeExplorer(["move", file, ...move.map(String)]));
+    await g.run(page, box, await page.createCDPSession());
+    await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                               { timeout: exitLimit }, JSON.stringify(view));
+    sameViewWords((await waitForExplorer(page)).view, expected);
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, "the page is not zoomed");
+    assert.deepEqual(page.problems, []);
+  });
+}
+
+define("explorer_phone/link_shares", async ({ browser, site }) => {
+  const page = await appPage(browser, site.url, appViewports[0].viewport);
+  await page.evaluateOnNewDocument(() => {
+    navigator.share = async (data) => { window.pdShared = data; };
+  });
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  await tapOn(page, "#explorer-link");
+  await page.waitForFunction(() => window.pdShared !== undefined, { timeout: exitLimit });
+  const shared = await page.evaluate(() => window.pdShared);
+  assert.equal(shared.url, page.url());
+  assert.match(decodeURIComponent(new URL(shared.url).hash), /^#view=\{"map":"logistic"/);
+  assert.equal(await page.evaluate(() => window.periodDiagrams.explorer.message), "The link to this view is shared.");
+});
+
+// A pan keeps the old picture, moved, until the new columns replace it:
+// right after the pan, before any column has come, the diagram is not
+// black.
+define("explorer_no_black_frame", async ({ browser, site }) => {
+  const page = await appPage(browser, `${site.url}?workers=1`, appViewports[2].viewport);
+  await waitForExplorer(page);
+  const lit = await page.evaluate(() => {
+    const diagram = document.getElementById("explorer-diagram");
+    const count = () => {
+      const bytes = diagram.getContext("2d").getImageData(0, 0, diagram.width, diagram.height).data;
+      let n = 0;
+      for (let i = 0; i < bytes.length; i += 4)
+        n += bytes[i] | bytes[i + 1] | bytes[i + 2] ? 1 : 0;
+      return n;
+    };
+    const before = count();
+    diagram.focus();
+    diagram.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
+    return { before, after: count(), state: window.periodDiagrams.explorer.state,
+             busy: !document.getElementById("explorer-busy").hidden };
+  });
+  assert.equal(lit.state, "rendering");
+  assert.ok(lit.busy, "the progress bar shows while the render runs");
+  assert.ok(lit.before > 0 && lit.after >= 0.5 * lit.before, `lit pixels before and after: ${JSON.stringify(lit)}`);
+  await expectExplorerDraws(page, "after_pan");
+  assert.equal(await page.evaluate(() => document.getElementById("explorer-busy").hidden), true);
 });
 
 /*----------------------------------------------------------------------------

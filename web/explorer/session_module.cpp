@@ -3,6 +3,7 @@
 // pictures are computed by the page's workers. The picture service hands
 // each picture to the page (as its view file's JSON), and the page writes
 // the finished columns back into the picture as the workers deliver them.
+#include "explorer/axes.h"
 #include "explorer/bindings.h"
 #include "explorer/region.h"
 #include "explorer/session.h"
@@ -204,9 +205,33 @@ void open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
 void toggle_orbit_panel() { session->toggle_orbit_panel(); }
 void show_help() { session->show_help(); }
 
-// The help's lines while it is shown, the orbit panel's while it is open;
-// "" otherwise.
-std::string help_text() { return session->help_shown() ? joined(session->help_lines()) : std::string(); }
+// Whether the page does what a binding's command does: it does not quit,
+// has no MPFR and no large export.
+bool page_does(explorer::Command command)
+{
+    return command != explorer::Command::quit && command != explorer::Command::compare_mpfr &&
+           command != explorer::Command::export_large;
+}
+
+// The help's lines while it is shown (those of the commands the page does),
+// the orbit panel's while it is open; "" otherwise.
+std::string help_text()
+{
+    if (!session->help_shown())
+        return {};
+    // One line for each binding that names its keys, in the table's order.
+    const std::vector<std::string> all = session->help_lines();
+    std::vector<std::string> lines;
+    std::size_t line = 0;
+    for (const explorer::Binding& binding : explorer::bindings()) {
+        if (binding.keys.empty())
+            continue;
+        if (line < all.size() && page_does(binding.command))
+            lines.push_back(all[line]);
+        ++line;
+    }
+    return joined(lines);
+}
 std::string orbit_text() { return session->orbit_panel() ? joined(session->orbit_panel_lines()) : std::string(); }
 
 // Takes what the workers finished (see picture_columns) into the session;
@@ -253,6 +278,27 @@ std::string session_view()
 {
     const Checked<View> view = region_view(session->navigator().region(), session->size());
     return view.ok() ? view_to_json(*view.value).dump() : std::string();
+}
+
+// The axes' ticks as the window has them at a scale (view pixels a page
+// pixel): {param: [{pixel, label}], start: [...]}, the param's pixels
+// columns, the start's rows.
+val axis_ticks(int scale)
+{
+    const auto list = [](const std::vector<explorer::Tick>& ticks) {
+        val items = val::array();
+        for (const auto& tick : ticks) {
+            val item = val::object();
+            item.set("pixel", tick.pixel);
+            item.set("label", tick.label);
+            items.call<void>("push", item);
+        }
+        return items;
+    };
+    val result = val::object();
+    result.set("param", list(session->param_ticks(scale)));
+    result.set("start", list(session->start_ticks(scale)));
+    return result;
 }
 
 // How many moves Back can undo.
@@ -342,6 +388,7 @@ EMSCRIPTEN_BINDINGS(explorer_session)
     function("status", &status);
     function("sessionView", &session_view);
     function("depth", &depth);
+    function("axisTicks", &axis_ticks);
     function("overlay", &overlay);
     function("savedView", &saved_view_text);
     function("saves", &saves_count);

@@ -1,6 +1,6 @@
 // Saving and links: the session's saved pictures and bookmarked views as
 // downloads, and the link to the view.
-import { showMessage } from "./panels.js";
+import { showMessage, touchScreen } from "./panels.js";
 import { diagram, explorerState, page } from "./shared.js";
 
 let savesSeen = 0;
@@ -38,8 +38,20 @@ function download(viewText, view, png) {
     diagram.toBlob((blob) => save(`${name}.png`, blob), "image/png");
 }
 
-export async function copyLink() {
+// The link to the view: on a touch screen through the system's share sheet
+// where the browser has one, else copied.
+export async function shareLink() {
   const link = window.location.href;
+  if (touchScreen && typeof navigator.share === "function") {
+    try {
+      await navigator.share({ title: document.title, url: link });
+      showMessage("The link to this view is shared.");
+      return;
+    } catch (error) {
+      if (error?.name === "AbortError")
+        return;  // the sheet was closed
+    }
+  }
   try {
     await navigator.clipboard.writeText(link);
     showMessage("The link to this view is copied.");

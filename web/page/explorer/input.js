@@ -4,11 +4,15 @@
 // The pointer: the buttons go to the session, which decides what a drag
 // does (a left drag zooms to its rectangle, a right or Shift drag pans, a
 // short one is a click, with Ctrl the orbit panel); the wheel zooms around
-// the pointer. The page draws the rectangle, and the picture follows a pan.
-// Touch: a pinch zooms to what it shows, a two-finger drag pans, a finger
-// held still opens the orbit panel.
-import { copyLink } from "./files.js";
+// the pointer. The page draws the rectangle, which keeps the diagram's
+// shape (so the zoom does not stretch the picture), and the picture follows
+// a pan.
+// Touch: one finger drags to pan (the picture follows), a pinch zooms to
+// what it shows, a two-finger drag pans, a double tap zooms in around the
+// tap, a finger held still opens the orbit panel.
+import { shareLink } from "./files.js";
 import { goBack } from "./history.js";
+import { showMessage } from "./panels.js";
 import { boxSize, fitToBox } from "./picture.js";
 import { $, binary64, box, diagram, overlay, page } from "./shared.js";
 import { command, pointerCall } from "./session.js";
@@ -16,6 +20,8 @@ import { command, pointerCall } from "./session.js";
 const selection = $("explorer-selection");
 const holdMs = 500;
 const holdSlack = 8;  // page pixels a held finger may wander
+const doubleTapMs = 350;
+const doubleTapSlack = 24;  // page pixels between the taps
 
 // The diagram pixel under a point of the page (outside too).
 function pixelAt(clientX, clientY) {
@@ -23,12 +29,28 @@ function pixelAt(clientX, clientY) {
   return [Math.floor((clientX - shown.left) * diagram.width / shown.width),
           Math.floor((clientY - shown.top) * diagram.height / shown.height)];
 }
+// The end of a zoom's drag from start towards end (page points) that gives
+// the rectangle the diagram's shape: the larger of its two sides, against
+// the diagram's, decides.
+function shapedEnd(start, end) {
+  const shown = diagram.getBoundingClientRect();
+  const aspect = shown.width / shown.height;
+  let [dx, dy] = [end[0] - start[0], end[1] - start[1]];
+  if (Math.abs(dx) >= Math.abs(dy) * aspect)
+    dy = (dy < 0 ? -1 : 1) * Math.abs(dx) / aspect;
+  else
+    dx = (dx < 0 ? -1 : 1) * Math.abs(dy) * aspect;
+  return [start[0] + dx, start[1] + dy];
+}
+
 const inside = ([x, y]) => x >= 0 && y >= 0 && x < diagram.width && y < diagram.height;
 
 let drag = null;  // { pan, start: [clientX, clientY], id }
 const touches = new Map();  // pointer id -> [clientX, clientY]
 let pinch = null;           // { from: [[x, y], [x, y]] } in page coordinates
 let hold = null;            // { timer, at: [clientX, clientY] }
+let swipe = null;           // one finger: { id, start: [clientX, clientY], panning }
+let lastTap = null;         // { at: [clientX, clientY], time }
 
 function showSelection(from, to) {
   const outer = box.getBoundingClientRect();
@@ -68,9 +90,15 @@ function watchPointer() {
       cancelHold();
       if (touches.size === 1) {
         const at = [event.clientX, event.clientY];
-        hold = { at, timer: setTimeout(() => { hold = null; command(() => main.openOrbitPanel(...pixelAt(...at))); },
-                                       holdMs) };
+        hold = { at, timer: setTimeout(() => {
+          hold = null;
+          swipe = null;
+          command(() => main.openOrbitPanel(...pixelAt(...at)));
+        }, holdMs) };
+        swipe = { id: event.pointerId, start: at, panning: false };
       } else if (touches.size === 2) {
+        swipe = null;
+        followPan(0, 0);
         pinch = { from: [...touches.values()].map((p) => [...p]) };
       }
       return;
@@ -90,33 +118,45 @@ function watchPointer() {
         touches.set(event.pointerId, [event.clientX, event.clientY]);
       if (hold && Math.hypot(event.clientX - hold.at[0], event.clientY - hold.at[1]) > holdSlack)
         cancelHold();
+      if (swipe && swipe.id === event.pointerId) {
+        const [dx, dy] = [event.clientX - swipe.start[0], event.clientY - swipe.start[1]];
+        swipe.panning ||= Math.hypot(dx, dy) > holdSlack;
+        if (swipe.panning)
+          followPan(dx, dy);
+      }
       return;
     }
     const pixel = pixelAt(event.clientX, event.clientY);
     pointerCall(() => page.main.pointAt(inside(pixel) ? pixel : null));
     if (!drag || drag.id !== event.pointerId)
       return;
-    pointerCall(() => page.main.dragTo(...pixel));
+    const end = drag.pan ? [event.clientX, event.clientY] : shapedEnd(drag.start, [event.clientX, event.clientY]);
+    pointerCall(() => page.main.dragTo(...pixelAt(...end)));
     if (drag.pan)
       followPan(event.clientX - drag.start[0], event.clientY - drag.start[1]);
     else
-      showSelection(drag.start, [event.clientX, event.clientY]);
+      showSelection(drag.start, end);
   });
 
   diagram.addEventListener("pointerup", (event) => {
     if (event.pointerType === "touch") {
       cancelHold();
-      endTouch(event);
+      if (swipe && swipe.id === event.pointerId)
+        endSwipe(event);
+      else
+        endTouch(event);
       return;
     }
     if (!drag || drag.id !== event.pointerId)
       return;
+    const end = drag.pan ? [event.clientX, event.clientY] : shapedEnd(drag.start, [event.clientX, event.clientY]);
     endDrag();
-    command(() => page.main.release(...pixelAt(event.clientX, event.clientY)));
+    command(() => page.main.release(...pixelAt(...end)));
   });
   diagram.addEventListener("pointercancel", () => {
     endDrag();
     cancelHold();
+    swipe = null;
     touches.clear();
     pinch = null;
     pointerCall(() => page.main.cancelDrag());
@@ -131,6 +171,33 @@ function watchPointer() {
     const [x, y] = pixelAt(event.clientX, event.clientY);
     command(() => page.main.wheel(x, y, event.deltaY < 0 ? 1 : -1));
   }, { passive: false });
+}
+
+// One finger's end: a drag pans by the pixels it moved; a tap soon after
+// another one near it zooms in around it.
+function endSwipe(event) {
+  const { start, panning } = swipe;
+  swipe = null;
+  touches.delete(event.pointerId);
+  followPan(0, 0);
+  const end = [event.clientX, event.clientY];
+  if (panning) {
+    lastTap = null;
+    const a = pixelAt(...start);
+    const b = pixelAt(...end);
+    if (a[0] !== b[0] || a[1] !== b[1])
+      command(() => page.main.panBy(b[0] - a[0], b[1] - a[1]));
+    return;
+  }
+  const now = performance.now();
+  if (lastTap && now - lastTap.time < doubleTapMs &&
+      Math.hypot(end[0] - lastTap.at[0], end[1] - lastTap.at[1]) < doubleTapSlack) {
+    lastTap = null;
+    const [x, y] = pixelAt(...end);
+    command(() => page.main.wheel(x, y, 1));
+    return;
+  }
+  lastTap = { at: end, time: now };
 }
 
 // The two fingers' end: a pinch shows, over the whole diagram, what lay
@@ -166,6 +233,12 @@ function endTouch(event) {
 // Keys on the page go to the session (its bindings, the help on h, ? and
 // F1); Backspace walks the history. The browser keeps the keys that mean
 // nothing to the explorer.
+const pageLacks = {
+  q: "", Q: "",
+  m: "The page has no MPFR; d compares with double.", M: "The page has no MPFR; d compares with double.",
+  S: "The large export (S) is the desktop explorer's; s saves this picture.",
+};
+
 function watchKeys() {
   document.addEventListener("keydown", (event) => {
     if (event.metaKey || event.altKey || (event.ctrlKey && event.key !== "Control") || !page.main)
@@ -178,6 +251,14 @@ function watchKeys() {
     if (event.key === "Backspace") {
       event.preventDefault();
       goBack();
+      return;
+    }
+    // The window's keys that the page does not have: the page does not quit,
+    // has no MPFR and no large export.
+    const missing = pageLacks[event.key];
+    if (missing !== undefined) {
+      if (missing)
+        showMessage(missing);
       return;
     }
     let meant = false;
@@ -198,16 +279,34 @@ function watchButtons() {
     "explorer-next": () => command(() => page.main.nextDifference()),
     "explorer-orbit": () => command(() => page.main.toggleOrbitPanel()),
     "explorer-save": () => command(() => page.main.save()),
-    "explorer-link": copyLink,
+    "explorer-link": shareLink,
     "explorer-help-button": () => command(() => page.main.showHelp()),
   };
   for (const [id, action] of Object.entries(buttons))
     $(id).addEventListener("click", () => { if (page.main) { action(); diagram.focus(); } });
+  // The panels' close controls: a key closes the help; the orbit panel
+  // closes as o closes it.
+  $("explorer-help").querySelector(".close").addEventListener("click", () => command(() => page.main.key("Escape")));
+  $("explorer-orbit-panel").querySelector(".close").addEventListener("click", () => {
+    if (!$("explorer-orbit-panel").hidden)
+      command(() => page.main.toggleOrbitPanel());
+  });
+  $("explorer-preset-choice").addEventListener("change", (event) => {
+    const index = Number(event.target.value);
+    event.target.value = "";
+    if (page.main && Number.isInteger(index) && index >= 0)
+      command(() => page.main.preset(index));
+  });
 }
 
 // A button for each of the module's presets, its key (1, 2, ...) as its
-// title.
+// title, and the same in one choice for narrow screens.
 export function showPresetButtons(names) {
+  const choice = $("explorer-preset-choice");
+  const prompt = new Option("Preset", "");
+  prompt.disabled = true;
+  choice.replaceChildren(prompt, ...names.map((name, index) => new Option(name, String(index))));
+  choice.value = "";
   const group = $("explorer-presets");
   group.replaceChildren(...names.map((name, index) => {
     const button = document.createElement("button");

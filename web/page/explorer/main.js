@@ -12,7 +12,7 @@
 import { open, watchHistory } from "./history.js";
 import { noteBoxSize, showPresetButtons, watchInput } from "./input.js";
 import { explorerModule } from "./module.js";
-import { showMessage } from "./panels.js";
+import { foldIntroduction, showMessage } from "./panels.js";
 import { abandonRenders, boxSize, pictureService, setPalette } from "./picture.js";
 import { Pool } from "./pool.js";
 import { $, explorerState, page, workerCount } from "./shared.js";
@@ -59,6 +59,7 @@ async function restart(createModule, wasm) {
 
 if (document.body.classList.contains("explorer")) {
   window.periodDiagrams.explorer = explorerState;
+  foldIntroduction();
   watchHistory();
   watchInput();
   start();

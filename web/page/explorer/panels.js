@@ -1,7 +1,7 @@
 // The page's text: the status lines, the legend, the axes, the messages,
 // and the help and the orbit panel over the diagram.
 import { highlight } from "./picture.js";
-import { $, explorerState } from "./shared.js";
+import { $, box, diagram, explorerState } from "./shared.js";
 
 const colourText = (c) => `#${c.toString(16).padStart(6, "0")}`;
 
@@ -66,10 +66,80 @@ function showLegend(entries, notes) {
   }
 }
 
-// The help and the orbit panel: the session's lines, shown while it has them.
+// The axes' ticks (from ticks(scale), the session's at a scale) beside the
+// diagram, where its canvas is shown: each label an element of class
+// axis-tick, the param's below, the start's left of it.
+let ticksShown = "";
+
+export function showTicks(ticks) {
+  const shown = diagram.getBoundingClientRect();
+  const outer = box.getBoundingClientRect();
+  if (shown.width === 0 || shown.height === 0)
+    return;
+  const scale = Math.max(1, Math.round(diagram.width / shown.width));
+  const key = JSON.stringify([shown.left - outer.left, shown.top - outer.top, shown.width, shown.height,
+                              diagram.width, diagram.height, scale]);
+  const all = ticks(scale);
+  const joined = key + JSON.stringify(all);
+  if (joined === ticksShown)
+    return;
+  ticksShown = joined;
+  const place = (axis, list, along, offset, cssPerPixel, extent) => {
+    $(axis).replaceChildren(...list.flatMap((tick) => {
+      const at = offset + (tick.pixel + 0.5) * cssPerPixel;
+      if (at < 0 || at > extent)
+        return [];
+      const label = document.createElement("span");
+      label.className = "axis-tick";
+      label.style[along] = `${at}px`;
+      label.textContent = tick.label;
+      return [label];
+    }));
+  };
+  place("explorer-param-axis", all.param, "left", shown.left - outer.left, shown.width / diagram.width, outer.width);
+  place("explorer-start-axis", all.start, "top", shown.top - outer.top, shown.height / diagram.height, outer.height);
+}
+
+// Where the pointer is a finger, the help lists the gestures.
+export const touchScreen = window.matchMedia("(pointer: coarse)").matches;
+
+const gestureLines = [
+  "one finger    drag to pan",
+  "two fingers   pinch to zoom, drag to pan",
+  "double tap    zoom x2 in around the tap",
+  "hold          the orbit panel of the pixel under the finger",
+  "",
+];
+
+// The help and the orbit panel: the session's lines, shown while it has
+// them; each has its close control. (The help on a touch screen: the
+// gestures first.)
 export function showPanel(id, text) {
   const panel = $(id);
-  if (panel.textContent !== text)
-    panel.textContent = text;
+  const shown = id === "explorer-help" && touchScreen && text ? `${gestureLines.join("\n")}\n${text}` : text;
+  const lines = $(`${id.replace(/-panel$/, "")}-text`);
+  if (lines.textContent !== shown)
+    lines.textContent = shown;
   panel.hidden = text === "";
+  $("explorer-box").classList.toggle("two-panels", !$("explorer-help").hidden && !$("explorer-orbit-panel").hidden);
+}
+
+// The introduction: shown at the first visit, then folded into its
+// control ("What is this?"), which shows it again.
+export function foldIntroduction() {
+  const intro = $("intro");
+  const about = $("explorer-about");
+  let seen = false;
+  try {
+    seen = window.localStorage.getItem("period-diagrams.intro-seen") === "1";
+    window.localStorage.setItem("period-diagrams.intro-seen", "1");
+  } catch {
+    // Without storage the introduction stays; its control still folds it.
+  }
+  const show = (open) => {
+    intro.hidden = !open;
+    about.setAttribute("aria-expanded", String(open));
+  };
+  show(!seen);
+  about.addEventListener("click", () => show(intro.hidden));
 }

@@ -72,6 +72,8 @@ export function abandonRenders() {
     render.abandoned = true;
   renders.clear();
   page.pool?.cancel();
+  rangesDue = 0;
+  showProgress();
 }
 
 // Renders a view file's JSON in a number type; onRange sees each range
@@ -85,6 +87,11 @@ function renderJson(json, type, mark, onRange) {
   const render = new Render({ json, type, mark, width, height, splits: main.splits(type), workers: workerCount,
                               rangeColumns, onRange });
   render.started = performance.now();
+  if (type === real48) {
+    rangesDue = render.ranges.length;
+    rangesDone = 0;
+    showProgress();
+  }
   renders.add(render);
   page.pool.start(render);
   return render.done.then(() => {
@@ -93,8 +100,57 @@ function renderJson(json, type, mark, onRange) {
   });
 }
 
+// A range's columns replace what the diagram showed there (the columns of
+// its range that the sweep does not draw become black).
 function showDiagramRange(render, answer) {
+  const [x0, x1] = answer.range ?? [answer.left, answer.right];
+  context.fillStyle = "#000";
+  context.fillRect(x0, 0, x1 - x0, render.height);
   paint(context, answer.pixels, answer.left, 0, answer.right - answer.left, render.height);
+  rangesDone += 1;
+  showProgress();
+}
+
+// The progress bar while the diagram's render runs.
+let rangesDone = 0;
+let rangesDue = 0;
+
+function showProgress() {
+  const bar = $("explorer-busy");
+  bar.hidden = rangesDue === 0 || rangesDone >= rangesDue;
+  bar.value = rangesDue === 0 ? 0 : rangesDone / rangesDue;
+}
+
+// Where the picture of view from lies in the picture of view to, in to's
+// pixels, from their readings (near enough to show the old picture moved
+// and scaled until the new one replaces it), or null.
+function placeOf(from, to) {
+  if (!from || !to || from.map !== to.map)
+    return null;
+  const [a, b, c, d] = [...from.reading.param, ...from.reading.start].map(Number);
+  const [a2, b2, c2, d2] = [...to.reading.param, ...to.reading.start].map(Number);
+  const place = { left: (a - a2) / (b2 - a2) * to.width, width: (b - a) / (b2 - a2) * to.width,
+                  top: (d2 - d) / (d2 - c2) * to.height, height: (d - c) / (d2 - c2) * to.height };
+  return Object.values(place).every(Number.isFinite) && place.width > 0 && place.height > 0 ? place : null;
+}
+
+// The diagram at the new view's size, showing the old picture where the
+// view shows the same region (moved and scaled as the view moved), black
+// elsewhere, until the new columns replace it.
+function keepOldPicture(view) {
+  const place = placeOf(explorerState.view, view);
+  let old = null;
+  if (place && diagram.width > 1 && diagram.height > 1) {
+    old = document.createElement("canvas");
+    old.width = diagram.width;
+    old.height = diagram.height;
+    old.getContext("2d").drawImage(diagram, 0, 0);
+  }
+  clearDiagram(view.width, view.height);
+  if (old) {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(old, place.left, place.top, place.width, place.height);
+  }
 }
 
 function clearDiagram(width, height) {
@@ -120,7 +176,7 @@ export const pictureService = {
     }
     const view = JSON.parse(json);
     if (type === real48)
-      clearDiagram(view.width, view.height);
+      keepOldPicture(view);
     // Started once the session's call has returned.
     queueMicrotask(() => guarded(() => {
       renderJson(json, type, true, (render, answer) => guarded(() => {

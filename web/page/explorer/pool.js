@@ -48,7 +48,7 @@ export class Pool {
     this.idle.push(worker);
     this.dispatch();
     if (item && !item.render.abandoned)
-      item.render.take(message);
+      item.render.take({ ...message, range: item.range });
   }
 }
 

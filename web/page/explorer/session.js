@@ -4,7 +4,7 @@
 // hands over the files it saved.
 import { saveFiles } from "./files.js";
 import { showNewView } from "./history.js";
-import { clearPageMessage, showPanel, showStatus } from "./panels.js";
+import { clearPageMessage, showPanel, showStatus, showTicks } from "./panels.js";
 import { showOverlay } from "./picture.js";
 import { showMessage } from "./panels.js";
 import { explorerState, page } from "./shared.js";
@@ -86,6 +86,7 @@ export function refresh() {
   showPanel("explorer-help", main.helpText());
   showPanel("explorer-orbit-panel", main.orbitText());
   showOverlay(busy ? null : main.overlay());
+  showTicks((scale) => main.axisTicks(scale));
   saveFiles();
   const json = main.sessionView();
   if (json && json !== shownJson) {
