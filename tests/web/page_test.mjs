@@ -1370,7 +1370,7 @@ define("explorer_phone/link_shares", async ({ browser, site }) => {
 define("explorer_no_black_frame", async ({ browser, site }) => {
   const page = await appPage(browser, `${site.url}?workers=1`, appViewports[2].viewport);
   await waitForExplorer(page);
-  const lit = await page.evaluate(() => {
+  const lit = await page.evaluate(async () => {
     const diagram = document.getElementById("explorer-diagram");
     const count = () => {
       const bytes = diagram.getContext("2d").getImageData(0, 0, diagram.width, diagram.height).data;
@@ -1382,8 +1382,11 @@ define("explorer_no_black_frame", async ({ browser, site }) => {
     const before = count();
     diagram.focus();
     diagram.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
-    return { before, after: count(), state: window.periodDiagrams.explorer.state,
-             busy: !document.getElementById("explorer-busy").hidden };
+    const after = count();
+    const state = window.periodDiagrams.explorer.state;
+    // The render starts once the session's call has returned.
+    await new Promise((resolve) => queueMicrotask(resolve));
+    return { before, after, state, busy: !document.getElementById("explorer-busy").hidden };
   });
   assert.equal(lit.state, "rendering");
   assert.ok(lit.busy, "the progress bar shows while the render runs");
