@@ -15,22 +15,29 @@ import { explorerModule } from "./module.js";
 import { foldIntroduction, showMessage } from "./panels.js";
 import { abandonRenders, boxSize, pictureService, setPalette } from "./picture.js";
 import { Pool } from "./pool.js";
-import { $, explorerState, page, workerCount } from "./shared.js";
+import { $, explorerState, page, startupStep, workerCount } from "./shared.js";
 import { forgetShownView, guarded, refresh } from "./session.js";
 
+// The module is compiled once, while the workers start; each worker and
+// the page then make their instances of it at the same time, before the
+// first render.
 async function start() {
   try {
     const moduleScript = $("explorer-module").textContent;
     // compilePackedWasm: web/page/load_module.js, which the page runs first.
-    const wasm = await compilePackedWasm($("explorer-wasm").textContent.trim());
+    const compiling = compilePackedWasm($("explorer-wasm").textContent.trim());
+    page.pool = new Pool(`${moduleScript}\n${$("explorer-worker").textContent}`, compiling, workerCount, showMessage);
+    page.pool.onAllReady = () => startupStep("workers");
     // The module's script defines createExplorerModule.
     const createModule = new Function(`${moduleScript}\nreturn createExplorerModule;`)();
+    const wasm = await compiling;
+    startupStep("compiled");
     const main = await explorerModule(createModule, wasm, pictureService);
+    startupStep("session");
     page.main = main;
     page.restart = () => restart(createModule, wasm);
     setPalette(main.palette());
     showPresetButtons(main.presetNames());
-    page.pool = new Pool(`${moduleScript}\n${$("explorer-worker").textContent}`, wasm, workerCount, showMessage);
     noteBoxSize();
     open(typeof window.history.state?.depth === "number" ? window.history.state.depth : 0);
   } catch (error) {

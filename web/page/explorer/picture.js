@@ -4,7 +4,8 @@
 // picture's columns go back into the session.
 import { Render } from "./pool.js";
 import { showMessage } from "./panels.js";
-import { $, box, diagram, overlay, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, workerCount } from "./shared.js";
+import { $, box, diagram, overlay, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, startupStep,
+         workerCount } from "./shared.js";
 import { guarded, queueRefresh, refresh } from "./session.js";
 
 const context = diagram.getContext("2d", { alpha: false });
@@ -109,6 +110,7 @@ function showDiagramRange(render, answer) {
   paint(context, answer.pixels, answer.left, 0, answer.right - answer.left, render.height);
   rangesDone += 1;
   showProgress();
+  startupStep("firstRange");
 }
 
 // The progress bar while the diagram's render runs.

@@ -5,18 +5,21 @@
 // the number of workers.
 
 export class Pool {
-  // workerSource: the module's script and the worker's (worker.js).
+  // workerSource: the module's script and the worker's (worker.js); wasm:
+  // the promise of the compiled module, handed to each worker once there,
+  // so that the workers start while it compiles.
   constructor(workerSource, wasm, count, onFailure) {
     const url = URL.createObjectURL(new Blob([workerSource], { type: "text/javascript" }));
     this.idle = [];
     this.queue = [];
     this.running = new Map();  // job id -> { range, render }
     this.nextId = 1;
+    this.starting = count;
     for (let i = 0; i < count; ++i) {
       const worker = new Worker(url);
       worker.onmessage = (event) => this.answer(worker, event.data);
       worker.onerror = (event) => onFailure(`a worker failed: ${event.message}`);
-      worker.postMessage({ wasm });
+      wasm.then((compiled) => worker.postMessage({ wasm: compiled }), () => {});
       this.idle.push(worker);
     }
   }
@@ -41,8 +44,11 @@ export class Pool {
   }
 
   answer(worker, message) {
-    if (message.ready)
+    if (message.ready) {
+      if (--this.starting === 0)
+        this.onAllReady?.();
       return;
+    }
     const item = this.running.get(message.job);
     this.running.delete(message.job);
     this.idle.push(worker);

@@ -12,6 +12,9 @@
 //   doubleDiffers  after d, the pixels where double differs; otherwise null
 //   message        the last message shown (a refused view, a failure), or ""
 //   pixelBudget    the most pixels a view may have on the page
+//   startup        milliseconds from the page's start to its steps: {compiled
+//                  (the module), session (the page's instance), workers (every
+//                  worker's instance), firstRange (the first range's columns)}
 // The diagram canvas (id explorer-diagram) holds exactly the view's pixels.
 //
 // ?workers=N (1..64) sets the number of workers; by default one per
@@ -19,6 +22,8 @@
 // (1..16384) makes the ranges the workers take N columns wide.
 
 export const $ = (id) => document.getElementById(id);
+
+export const pageStart = performance.now();
 
 export const box = $("explorer-box");
 export const diagram = $("explorer-diagram");
@@ -47,7 +52,13 @@ export const rangeColumns = (() => {
 })();
 
 export const explorerState = { state: "rendering", view: null, renderMs: null, firstRenderMs: null,
-                               workers: workerCount, doubleDiffers: null, message: "", pixelBudget };
+                               workers: workerCount, doubleDiffers: null, message: "", pixelBudget,
+                               startup: { compiled: null, session: null, workers: null, firstRange: null } };
+
+// Notes the time of a step of the page's start, the first time only.
+export function startupStep(step) {
+  explorerState.startup[step] ??= performance.now() - pageStart;
+}
 
 // What the parts change as the page goes: the page's own instance of the
 // module (running the session; null until it starts), the workers, and the
@@ -61,4 +72,4 @@ export const page = {
   restart: null,
 };
 
-export const pageStart = performance.now();
+// (Where the page's script started.)
