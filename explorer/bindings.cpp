@@ -42,7 +42,6 @@ constexpr std::array table {
     Binding {typed('o'), Command::orbit_panel, 0, "o, Ctrl+click",
              "the orbit under the pointer in Real48 and double, number by number"},
     Binding {typed('O'), Command::orbit_panel, 0, "", ""},
-    Binding {named(Key::control_click), Command::orbit_panel, 0, "", ""},
     Binding {typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
     Binding {typed('S'), Command::export_large, 0, "S", "save the region at 4 x the size, rendered in the background"},
     Binding {typed('b'), Command::bookmark, 0, "b", "save the view alone (JSON), as a bookmark"},
@@ -71,6 +70,39 @@ const Binding* binding_for(Input input)
         if (b.input == input)
             return &b;
     return nullptr;
+}
+
+std::string key_name(Command command)
+{
+    for (const Binding& b : table) {
+        if (b.command != command)
+            continue;
+        switch (b.input.key) {
+        case Key::character:
+            return std::string(1, b.input.character);
+        case Key::escape:
+            return "Esc";
+        case Key::backspace:
+            return "Backspace";
+        case Key::home:
+            return "Home";
+        case Key::left:
+            return "Left";
+        case Key::right:
+            return "Right";
+        case Key::up:
+            return "Up";
+        case Key::down:
+            return "Down";
+        case Key::f1:
+            return "F1";
+        case Key::left_drag:
+        case Key::right_drag:
+        case Key::wheel:
+            continue;  // a gesture, not a key
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> key_help_lines()

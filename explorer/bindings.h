@@ -23,8 +23,7 @@ enum class Key : std::uint8_t {
     up,
     down,
     f1,
-    left_drag,   // the left button pressed over the diagram
-    control_click,  // the left button clicked with Ctrl held
+    left_drag,   // the left button pressed over the diagram (with Ctrl, a click opens the orbit panel)
     right_drag,  // the right button pressed over the diagram
     wheel,       // the wheel turned over the diagram
 };
@@ -75,6 +74,11 @@ std::span<const Binding> bindings();
 
 // The binding of an input, or nothing.
 const Binding* binding_for(Input input);
+
+// The key the first binding of a command has, as a message names it: the
+// character ("d"), or the key's name ("Backspace"); "" for a command no key
+// is bound to.
+std::string key_name(Command command);
 
 // The keys and the mouse, one line each, for --help.
 std::string key_help();

@@ -12,7 +12,31 @@ namespace {
 constexpr std::uint32_t opaque = 0xFF000000u;
 
 // A colour at half its brightness, for the pixels around which nothing differs.
-constexpr std::uint32_t dimmed(std::uint32_t rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
+constexpr std::uint32_t dimmed(std::uint32_t rgb) { return dimmed_rgb(rgb); }
+
+// The crosshair's arms around the panel's pixel: from this far to that far.
+constexpr int crosshair_gap = 3;
+constexpr int crosshair_reach = 10;
+
+}  // namespace
+
+Pixel zoom_corner(Pixel from, Pixel to, Size size)
+{
+    const long dx = to.x - from.x;
+    const long dy = to.y - from.y;
+    const long w = std::max(1, size.width);
+    const long h = std::max(1, size.height);
+    // Whichever side is the larger share decides; the other follows.
+    long bw = std::labs(dx);
+    long bh = std::labs(dy);
+    if (bw * h >= bh * w)
+        bh = (bw * h + w / 2) / w;
+    else
+        bw = (bh * w + h / 2) / h;
+    return {from.x + static_cast<int>(dx < 0 ? -bw : bw), from.y + static_cast<int>(dy < 0 ? -bh : bh)};
+}
+
+namespace {
 
 // Each pixel within one of a marked one, in both directions.
 std::vector<std::uint8_t> widened(const std::vector<std::uint8_t>& marks, Size size)
@@ -68,11 +92,12 @@ void Session::start_render()
     else if (m_last_picture.size() != static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height))
         m_last_picture.clear();
     m_orbit.reset();
+    m_explainer.reset();
     m_view.reset();
     m_grid.reset();
     m_services.pictures->cancel_all();
     if (m_comparison)
-        m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false};
+        m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false, {}, {}};
     m_diagram.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), opaque);
     m_shown.assign(static_cast<std::size_t>(m_size.width), 0);
     m_main_handled = false;
@@ -101,6 +126,7 @@ void Session::start_render()
 void Session::moved(bool changed)
 {
     m_notice.clear();
+    m_landing = false;
     if (changed)
         start_render();
     m_changed = true;
@@ -204,21 +230,25 @@ bool Session::busy() const
     return main_running || comparison_running || m_export != nullptr;
 }
 
-bool Session::key(Input input)
+KeyOutcome Session::key(Input input)
 {
     m_changed = true;
     if (m_help) {
         m_help = false;  // the key only closes the help
-        return true;
+        return KeyOutcome::done;
     }
     if (m_drag && input.key == Key::escape) {
         cancel_drag();
-        return true;
+        return KeyOutcome::done;
+    }
+    if (m_orbit && input.key == Key::escape) {
+        close_orbit_panel();  // Esc closes the panel before it quits
+        return KeyOutcome::done;
     }
     const Binding* binding = binding_for(input);
     if (binding == nullptr)
-        return true;
-    return perform(*binding);
+        return KeyOutcome::ignored;
+    return perform(*binding) ? KeyOutcome::done : KeyOutcome::quit;
 }
 
 void Session::show_help()
@@ -245,6 +275,11 @@ void Session::drag_to(Pixel at)
     m_changed = true;
 }
 
+Pixel Session::zoom_box_corner() const
+{
+    return m_drag ? zoom_corner(m_drag->from, m_drag->to, m_size) : Pixel {};
+}
+
 void Session::cancel_drag()
 {
     m_drag.reset();
@@ -255,7 +290,7 @@ void Session::release(Pixel at)
 {
     if (!m_drag)
         return;
-    const Drag d {m_drag->command, m_drag->from, at, m_drag->control};
+    const Drag d {m_drag->command, m_drag->from, at, m_drag->control};  // at: on the diagram
     m_drag.reset();
     m_changed = true;
     const int dx = d.to.x - d.from.x;
@@ -263,10 +298,12 @@ void Session::release(Pixel at)
     const bool wide = std::abs(dx) >= click_limit;
     const bool high = std::abs(dy) >= click_limit;
     if (d.command == Command::zoom_to_rectangle) {
-        if (wide && high)
-            zoom_to(d.from, d.to);
+        if (wide || high)
+            zoom_to(d.from, zoom_corner(d.from, d.to, m_size));
         else if (d.control)
             open_orbit_panel(d.from);  // a click
+        else if (m_orbit)
+            close_orbit_panel();  // a click outside the panel closes it
     } else if (wide || high) {
         pan_by(dx, dy);
     }
@@ -276,7 +313,7 @@ void Session::toggle_orbit_panel()
 {
     m_changed = true;
     if (m_orbit) {
-        m_orbit.reset();
+        close_orbit_panel();
         return;
     }
     if (!m_cursor) {
@@ -293,27 +330,36 @@ void Session::open_orbit_panel(Pixel at)
         m_notice = "no orbit: nothing is drawn";
         return;
     }
-    const auto point = grid_point_at_pixel(*m_view->value, *m_grid, at.x, at.y);
-    if (!point) {
+    if (!m_explainer)
+        m_explainer = std::make_unique<PixelExplainer>(*m_view->value, *m_grid);
+    auto explanation = m_explainer->explain(at.x, at.y);
+    if (!explanation || (!explanation->real48 && !explanation->double_grid)) {
         m_notice = "no orbit: no grid point is drawn at that pixel";
         return;
     }
-    m_orbit = orbit_table(*m_view->value, *m_grid, *point);
+    m_orbit = std::move(explanation);
+    repaint(0, m_size.width - 1);
 }
 
-std::vector<std::string> Session::orbit_panel_lines() const
+void Session::close_orbit_panel()
 {
-    std::vector<std::string> lines;
     if (!m_orbit)
-        return lines;
-    const std::string text = orbit_table_text(*m_orbit);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
+        return;
+    m_orbit.reset();
+    m_changed = true;
+    repaint(0, m_size.width - 1);
+}
+
+std::string Session::orbit_panel_json() const
+{
+    return m_orbit ? pixel_explanation_json(*m_orbit).dump() : std::string("null");
+}
+
+std::vector<TextLine> Session::orbit_panel_lines() const
+{
+    if (!m_orbit)
+        return {};
+    return pixel_explanation_lines(*m_orbit);
 }
 
 void Session::next_difference()
@@ -323,7 +369,8 @@ void Session::next_difference()
     const bool walking = m_walk && m_walk->size == m_size && same_region(m_walk->shown, m_nav.region());
     if (!walking) {
         if (differs.empty()) {
-            m_notice = "n: no differing pixels to go to (d or m counts them)";
+            m_notice = key_name(Command::next_difference) + ": no differing pixels to go to (" +
+                       key_name(Command::compare_double) + " or " + key_name(Command::compare_mpfr) + " counts them)";
             return;
         }
         m_walk = Walk {m_nav.region(), m_size, std::vector<std::uint8_t>(differs.begin(), differs.end()), 0, {}};
@@ -339,7 +386,8 @@ void Session::next_difference()
             found = position;
     }
     if (!found) {
-        m_notice = "n: no pixel differs in this view";
+        m_notice = key_name(Command::next_difference) + ": no pixel differs in this view; try more iterations (" +
+                   key_name(Command::more_iterations) + ") or another region";
         return;
     }
     const bool wrapped_round = *found < w.next;
@@ -353,6 +401,7 @@ void Session::next_difference()
     const bool moved_on = m_nav.zoom_to(from, to);
     moved(moved_on || walking);
     w.shown = m_nav.region();
+    m_landing = moved_on;
     if (moved_on)
         m_notice = "differing pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + " of the view before" +
                    (wrapped_round ? " (round to the first again)" : "");
@@ -362,11 +411,11 @@ void Session::export_large()
 {
     m_changed = true;
     if (!m_services.exports) {
-        m_notice = "S: no exports here";
+        m_notice = key_name(Command::export_large) + ": no exports here";
         return;
     }
     if (!main_complete()) {
-        m_notice = "S: the export starts once the render is complete";
+        m_notice = key_name(Command::export_large) + ": the export starts once the render is complete";
         return;
     }
     int factor = export_factor;
@@ -384,11 +433,11 @@ void Session::bookmark()
 {
     m_changed = true;
     if (!m_services.bookmark) {
-        m_notice = "b: no bookmarks here";
+        m_notice = key_name(Command::bookmark) + ": no bookmarks here";
         return;
     }
     if (m_nav.problem()) {
-        m_notice = "b: nothing to bookmark: " + *m_nav.problem();
+        m_notice = key_name(Command::bookmark) + ": nothing to bookmark: " + *m_nav.problem();
         return;
     }
     m_notice = m_services.bookmark(m_nav.region(), m_size);
@@ -521,10 +570,66 @@ void Session::finish_comparison()
         }
     }
     c.marked = widened(c.differs, m_size);
+    c.columns_marked.clear();
+    c.rows_marked.clear();
+    if (c.count > 0 && c.count * sparse_difference < mine.size()) {
+        c.columns_marked.assign(static_cast<std::size_t>(m_size.width), 0);
+        c.rows_marked.assign(static_cast<std::size_t>(m_size.height), 0);
+        for (int y = 0; y < m_size.height; ++y)
+            for (int x = 0; x < m_size.width; ++x)
+                if (c.differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
+                              static_cast<std::size_t>(x)] != 0) {
+                    for (int u = std::max(0, x - 1); u <= std::min(m_size.width - 1, x + 1); ++u)
+                        c.columns_marked[static_cast<std::size_t>(u)] = 1;
+                    for (int v = std::max(0, y - 1); v <= std::min(m_size.height - 1, y + 1); ++v)
+                        c.rows_marked[static_cast<std::size_t>(v)] = 1;
+                }
+    }
     if (m_services.log)
         m_services.log(std::string(name_of(c.type)) + " differs in " + with_thousands(c.count) + " of " +
                        with_thousands(mine.size()) + " pixels");
     repaint(0, m_size.width - 1);
+    if (m_landing)
+        land_on_difference();
+}
+
+// After n zoomed in: the panel on the differing pixel nearest the centre.
+void Session::land_on_difference()
+{
+    m_landing = false;
+    const auto differs = overlay();
+    const std::string n = key_name(Command::next_difference);
+    std::optional<Pixel> nearest;
+    long best = 0;
+    const int cx = m_size.width / 2;
+    const int cy = m_size.height / 2;
+    for (int y = 0; y < m_size.height; ++y)
+        for (int x = 0; x < m_size.width; ++x) {
+            if (differs.empty() ||
+                differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
+                        static_cast<std::size_t>(x)] == 0)
+                continue;
+            const long d = static_cast<long>(x - cx) * (x - cx) + static_cast<long>(y - cy) * (y - cy);
+            if (!nearest || d < best) {
+                nearest = Pixel {x, y};
+                best = d;
+            }
+        }
+    if (!nearest) {
+        m_notice = n + ": no pixel differs in the zoomed view; " + n + " goes on to the next, " +
+                   key_name(Command::back) + " goes back";
+        return;
+    }
+    open_orbit_panel(*nearest);
+    if (!m_orbit)
+        return;
+    std::string line = n + ": differing pixel " + std::to_string(nearest->x) + ", " + std::to_string(nearest->y) +
+                       ", cause " + cause_name(m_orbit->cause);
+    if (m_orbit->cause_k)
+        line += " at k = " + std::to_string(*m_orbit->cause_k);
+    m_notice = line;
+    if (m_services.log)
+        m_services.log(line);
 }
 
 void Session::compare(NumberType type)
@@ -539,7 +644,7 @@ void Session::compare(NumberType type)
     }
     if (m_comparison && m_comparison->picture)
         m_comparison->picture->cancel();
-    m_comparison = Comparison {type, nullptr, {}, {}, 0, false};
+    m_comparison = Comparison {type, nullptr, {}, {}, 0, false, {}, {}};
     repaint(0, m_size.width - 1);
     if (main_complete()) {
         m_comparison->picture = std::make_shared<Picture>(m_main->region(), m_main->size(), type);
@@ -578,14 +683,36 @@ void Session::repaint(int first, int last)
     const bool marking =
         !overlay().empty() && m_comparison->count > 0 && m_comparison->marked.size() == m_diagram.size();
     if (main_complete()) {
+        const bool strips = marking && !m_comparison->columns_marked.empty();
         for (int y = 0; y < m_size.height; ++y) {
             for (int x = first; x <= last; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
                                       static_cast<std::size_t>(x);
                 const std::uint32_t colour = rgb_of(m_main->at(x, y));
-                m_diagram[i] = opaque | (!marking                         ? colour
-                                         : m_comparison->marked[i] != 0 ? highlight_colour
-                                                                        : dimmed(colour));
+                // Sparse differences are marked along the axes too: the
+                // bottom strip under each column with one, the left strip
+                // beside each row.
+                const bool in_strip =
+                    strips && ((y >= m_size.height - difference_strip &&
+                                m_comparison->columns_marked[static_cast<std::size_t>(x)] != 0) ||
+                               (x < difference_strip && m_comparison->rows_marked[static_cast<std::size_t>(y)] != 0));
+                m_diagram[i] = opaque | (!marking                                      ? colour
+                                         : m_comparison->marked[i] != 0 || in_strip ? highlight_colour
+                                                                                     : dimmed(colour));
+            }
+        }
+        if (m_orbit) {
+            // The crosshair around the panel's pixel.
+            const auto put = [&](int x, int y) {
+                if (x >= first && x <= last && y >= 0 && y < m_size.height)
+                    m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
+                              static_cast<std::size_t>(x)] = opaque | highlight_colour;
+            };
+            for (int d = crosshair_gap; d <= crosshair_reach; ++d) {
+                put(m_orbit->x - d, m_orbit->y);
+                put(m_orbit->x + d, m_orbit->y);
+                put(m_orbit->x, m_orbit->y - d);
+                put(m_orbit->x, m_orbit->y + d);
             }
         }
     }
@@ -620,7 +747,7 @@ StatusContent Session::status() const
         const std::string name(name_of(c.type));
         if (c.counted && c.picture->error().empty())
             facts.comparison = name + " differs in " + with_thousands(c.count) + " of " +
-                               with_thousands(c.differs.size()) + " pixels (highlighted)";
+                               with_thousands(c.differs.size()) + " pixels" + (c.count > 0 ? " (highlighted)" : "");
         else if (m_main_handled && m_main && !m_main->error().empty())
             facts.comparison = name + ": nothing to compare with";
         else
@@ -638,7 +765,10 @@ StatusContent Session::status() const
     }
     if (const auto problem = m_nav.problem(); problem && facts.message.empty())
         facts.message = "cannot draw: " + *problem;
-    return status_content(facts);
+    StatusContent content = status_content(facts);
+    // The legend dims with the picture under the marks.
+    content.legend.dimmed = !overlay().empty() && m_comparison->count > 0;
+    return content;
 }
 
 }  // namespace pd::explorer

@@ -5,6 +5,7 @@
 #include "explorer/picture.h"
 #include "explorer/status_line.h"
 #include "views/orbit_table.h"
+#include "views/pixel_explanation.h"
 #include "views/view.h"
 
 #include <cstdint>
@@ -45,6 +46,10 @@ struct SessionServices {
     std::string renderers = "threads";
 };
 
+// What a key did: nothing (it is not the explorer's; a screen may pass it
+// on), what it means, or asked to quit (which is the screen's to carry out).
+enum class KeyOutcome : std::uint8_t { ignored, done, quit };
+
 // A button held over the diagram: where it went down and where the
 // pointer is now.
 struct Drag {
@@ -53,11 +58,22 @@ struct Drag {
     bool control = false;  // Ctrl was held as the button went down
 };
 
+// The corner opposite `from` of the box a zoom drag from `from` to `to`
+// stands for on a diagram of this size: the drag with the diagram's own
+// shape, as wide or as high as the drag, whichever is the larger share.
+Pixel zoom_corner(Pixel from, Pixel to, Size size);
+
 // A drag shorter than this many pixels either way is a click.
 inline constexpr int click_limit = 4;
 
 // The export's size: the diagram's times this, within the views' limits.
 inline constexpr int export_factor = 4;
+
+// Differences fewer than one in this many pixels are also shown as strips
+// along both axes of the diagram, so that they can be found.
+inline constexpr std::uint64_t sparse_difference = 10000;
+// The strips' width in pixels, along the bottom and the left edge.
+inline constexpr int difference_strip = 4;
 
 // A column range of the diagram, both ends included.
 struct Columns {
@@ -105,8 +121,7 @@ public:
     bool perform(const Binding& binding);
     // A key as the user pressed it: it closes the help when that is shown,
     // Esc cancels a drag in progress, any other bound key is performed.
-    // False for quit.
-    bool key(Input input);
+    KeyOutcome key(Input input);
 
     /*------------------------------------------------------------------------
     | The pointer's buttons. The screen reports them; the session decides
@@ -119,22 +134,34 @@ public:
     void release(Pixel at);
     void cancel_drag();
     const std::optional<Drag>& drag() const { return m_drag; }
+    // The corner opposite the drag's start of the box a zoom drag stands
+    // for: the drag with the diagram's own shape (the larger share of
+    // width or height decides), so that the zoomed picture is not stretched.
+    Pixel zoom_box_corner() const;
 
     // The table of keys over the diagram, until the next key.
     void show_help();
     bool help_shown() const { return m_help; }
     std::vector<std::string> help_lines() const { return key_help_lines(); }
 
-    // The orbit of the pixel under the pointer (or `at`), number by number;
-    // again to close it. A move closes it too.
+    // The explanation of the pixel under the pointer (or `at`): its grid
+    // point and orbits in Real48 and in double's own loop, both colours and
+    // why they differ; again to close it. A move, Esc or a click closes it
+    // too. The diagram marks its pixel with a crosshair.
     void toggle_orbit_panel();
     void open_orbit_panel(Pixel at);
-    const std::optional<OrbitTable>& orbit_panel() const { return m_orbit; }
-    std::vector<std::string> orbit_panel_lines() const;
+    void close_orbit_panel();
+    const std::optional<PixelExplanation>& orbit_panel() const { return m_orbit; }
+    // The panel's lines, the one to stand out highlighted.
+    std::vector<TextLine> orbit_panel_lines() const;
+    // The panel's explanation as JSON (pixel_explanation_json), "null" while closed.
+    std::string orbit_panel_json() const;
 
     // Centres the view on the next pixel, in sweep order, where the counted
     // comparison differs, and zooms in x8 around it; again, the one after
-    // (from the view the walk started on), round to the first.
+    // (from the view the walk started on), round to the first. Once the
+    // zoomed view is compared, the orbit panel opens on its differing pixel
+    // nearest the centre (its crosshair marks it).
     void next_difference();
     // The region at export_factor times the diagram's size, rendered apart
     // and saved as PNG and view file when complete.
@@ -156,9 +183,10 @@ public:
     | What is shown.
     *------------------------------------------------------------------------*/
     Size size() const { return m_size; }
-    // The diagram, row-major from the top, 0xFF000000 | 0xRRGGBB per pixel:
-    // black where no column is ready yet, the highlight where a counted
-    // comparison differs.
+    // The diagram as every screen shows it, composed by the session:
+    // row-major from the top, 0xFF000000 | 0xRRGGBB per pixel, black where
+    // no column is ready yet; with a counted comparison the picture dimmed
+    // and the highlight around each pixel where it differs.
     std::span<const std::uint32_t> diagram() const { return m_diagram; }
     // The columns of diagram() changed since the last call (the whole width
     // after a new size).
@@ -184,6 +212,9 @@ private:
         std::vector<std::uint8_t> marked;   // differs, widened to 3 x 3
         std::uint64_t count = 0;
         bool counted = false;
+        // Where differences are sparse: per column and per row, whether one
+        // lies within a pixel (the strips along the axes); else empty.
+        std::vector<std::uint8_t> columns_marked, rows_marked;
     };
     // The walk of `n`: the view it started on and its differing pixels.
     struct Walk {
@@ -199,6 +230,7 @@ private:
     void finish_main();
     void finish_comparison();
     void repaint(int first, int last);
+    void land_on_difference();
     bool main_complete() const;
 
     Navigator m_nav;
@@ -224,8 +256,10 @@ private:
     std::vector<std::uint32_t> m_last_picture;  // the last complete diagram, for a render that fails
     std::optional<Drag> m_drag;
     bool m_help = false;
-    std::optional<OrbitTable> m_orbit;
+    std::optional<PixelExplanation> m_orbit;
+    std::unique_ptr<PixelExplainer> m_explainer;  // of m_view, made for the first panel
     std::optional<Walk> m_walk;
+    bool m_landing = false;  // n zoomed in: open the panel once the view is compared
     std::shared_ptr<Picture> m_export;
 };
 

@@ -199,7 +199,7 @@ void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusCon
     x += static_cast<int>(caption.size() + 1) * cell;
     for (const LegendEntry& e : content.legend.entries) {
         place(static_cast<int>(e.text.size()) + 2);
-        fill(pixels, width, x, y, cell, glyph_height * scale, rgb_of(e.colour));
+        fill(pixels, width, x, y, cell, glyph_height * scale, legend_rgb(content.legend, e));
         x += cell;
         draw_text(pixels, width, x, y, scale, e.text, text_grey);
         x += static_cast<int>(e.text.size() + 1) * cell;

@@ -70,7 +70,18 @@ struct LegendEntry {
 struct Legend {
     std::vector<LegendEntry> entries;
     std::vector<std::string> notes;
+    bool dimmed = false;  // shown dimmed, as the picture is under a comparison's marks
 };
+
+// A colour at half its brightness: the picture and its legend under a
+// comparison's marks.
+constexpr Rgb32 dimmed_rgb(Rgb32 rgb) { return (rgb >> 1) & 0x7F7F7Fu; }
+
+// The colour a legend entry is shown in.
+constexpr Rgb32 legend_rgb(const Legend& legend, const LegendEntry& entry)
+{
+    return legend.dimmed ? dimmed_rgb(rgb_of(entry.colour)) : rgb_of(entry.colour);
+}
 
 // The colours of a region's picture: the first sign change at each k from 1
 // to iterations - 1 (colour (k - 1) mod 15 + 1, so that they repeat from

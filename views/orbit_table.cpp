@@ -179,23 +179,33 @@ OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point)
     return table;
 }
 
-std::string orbit_table_text(const OrbitTable& t)
+std::vector<TextLine> orbit_table_lines(const OrbitTable& t)
 {
-    std::string text = "param " + describe(t.param) + "\nstart " + describe(t.start) + "\n";
-    text += "pixel " + describe(t.meaning) + "\n";
-    text += " k  Real48 x_k          words           side  double x_k               side\n";
+    std::vector<TextLine> lines;
+    lines.push_back({"param " + describe(t.param)});
+    lines.push_back({"start " + describe(t.start)});
+    lines.push_back({"pixel " + describe(t.meaning)});
+    lines.push_back({" k  Real48 x_k          words           side  double x_k               side"});
     for (const OrbitEntry& e : t.orbit) {
         char line[160];
         const std::string exact = e.real48 ? label(*e.real48) : "       overflowed";
         const std::string words = e.real48 ? to_words_string(*e.real48) : "";
-        std::snprintf(line, sizeof line, "%2d  %s  %-14s  %c%c    %-24s %c%c%s\n", e.k, exact.c_str(), words.c_str(),
+        const bool first = t.first_disagreement == e.k;
+        std::snprintf(line, sizeof line, "%2d  %s  %-14s  %c%c    %-24s %c%c%s", e.k, exact.c_str(), words.c_str(),
                       side_mark(e.real48_side), e.real48_replaced ? '*' : ' ', double_text(e.binary64).c_str(),
-                      side_mark(e.double_side), e.double_replaced ? '*' : ' ',
-                      t.first_disagreement == e.k ? "  <- first disagreement" : "");
-        text += line;
+                      side_mark(e.double_side), e.double_replaced ? '*' : ' ', first ? "  <- first disagreement" : "");
+        lines.push_back({line, first});
     }
-    text += t.first_disagreement ? "first disagreement at k = " + std::to_string(*t.first_disagreement) + "\n"
-                                 : "no disagreement\n";
+    lines.push_back({t.first_disagreement ? "first disagreement at k = " + std::to_string(*t.first_disagreement)
+                                          : "no disagreement"});
+    return lines;
+}
+
+std::string orbit_table_text(const OrbitTable& t)
+{
+    std::string text;
+    for (const TextLine& line : orbit_table_lines(t))
+        text += line.text + "\n";
     return text;
 }
 

@@ -76,7 +76,17 @@ struct OrbitTable {
 // and its replacement where the view has it.
 OrbitTable orbit_table(const View& view, const ViewGrid& grid, GridPoint point);
 
-// The table as text, one line per k, the first disagreement marked.
+// A line of a text panel, and whether it is the one to stand out.
+struct TextLine {
+    std::string text;
+    bool highlighted = false;
+};
+
+// The table's lines, one per k after a head, the first disagreement marked
+// (and highlighted).
+std::vector<TextLine> orbit_table_lines(const OrbitTable& table);
+
+// The same lines as text, each ended by a newline.
 std::string orbit_table_text(const OrbitTable& table);
 
 // A double with 17 significant digits, as printf's %.17g writes it.

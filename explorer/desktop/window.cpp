@@ -113,9 +113,12 @@ private:
     void press(Input input, bool& quit);
     void repaint_status();
     void draw_axes();
-    void draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right);
+    SDL_Rect draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted,
+                        std::optional<Pixel> avoid);
     void present();
     std::optional<Pixel> diagram_pixel(int window_x, int window_y) const;
+    Pixel clamped_pixel(int window_x, int window_y) const;
+    bool over_panel(int window_x, int window_y) const;
     bool busy() const;
 
     WindowOptions m_options;
@@ -136,6 +139,7 @@ private:
     std::vector<Rgb32> m_status_pixels;
 
     bool m_dirty = true;
+    SDL_Rect m_panel {0, 0, 0, 0};  // where the orbit panel was drawn, in output pixels
 };
 
 bool ExplorerWindow::open()
@@ -230,9 +234,33 @@ std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) c
     return Pixel {x, y};
 }
 
+// The diagram's pixel nearest a window position: a drag that starts or
+// goes on in the axis margins or the status area holds to the diagram.
+Pixel ExplorerWindow::clamped_pixel(int window_x, int window_y) const
+{
+    int window_width = 1;
+    int window_height = 1;
+    SDL_GetWindowSize(m_window, &window_width, &window_height);
+    const int x = window_x * m_output_width / std::max(1, window_width) - m_layout.left;
+    const int y = window_y * m_output_height / std::max(1, window_height);
+    return {std::clamp(x, 0, std::max(0, m_diagram.width - 1)), std::clamp(y, 0, std::max(0, m_diagram.height - 1))};
+}
+
+bool ExplorerWindow::over_panel(int window_x, int window_y) const
+{
+    if (!m_session->orbit_panel() || m_panel.w <= 0)
+        return false;
+    int window_width = 1;
+    int window_height = 1;
+    SDL_GetWindowSize(m_window, &window_width, &window_height);
+    const int x = window_x * m_output_width / std::max(1, window_width);
+    const int y = window_y * m_output_height / std::max(1, window_height);
+    return x >= m_panel.x && x < m_panel.x + m_panel.w && y >= m_panel.y && y < m_panel.y + m_panel.h;
+}
+
 void ExplorerWindow::press(Input input, bool& quit)
 {
-    if (!m_session->key(input))
+    if (m_session->key(input) == KeyOutcome::quit)
         quit = true;
     m_dirty = true;
 }
@@ -300,25 +328,27 @@ void ExplorerWindow::handle(const SDL_Event& event, bool& quit)
     case SDL_MOUSEMOTION: {
         const std::optional<Pixel> at = diagram_pixel(event.motion.x, event.motion.y);
         m_session->point_at(at);
-        if (at)
-            m_session->drag_to(*at);
+        if (m_session->drag())
+            m_session->drag_to(clamped_pixel(event.motion.x, event.motion.y));
         m_dirty = true;
         break;
     }
-    case SDL_MOUSEBUTTONDOWN:
-        if (const auto at = diagram_pixel(event.button.x, event.button.y)) {
-            const bool control = (SDL_GetModState() & KMOD_CTRL) != 0;
-            if (event.button.button == SDL_BUTTON_LEFT)
-                m_session->press(Key::left_drag, *at, control);
-            else if (event.button.button == SDL_BUTTON_RIGHT)
-                m_session->press(Key::right_drag, *at, control);
-        }
+    case SDL_MOUSEBUTTONDOWN: {
+        // Anywhere in the window: a drag from a margin starts at the
+        // diagram's nearest pixel. A press on the orbit panel is the panel's.
+        if (over_panel(event.button.x, event.button.y))
+            break;
+        const Pixel at = clamped_pixel(event.button.x, event.button.y);
+        const bool control = (SDL_GetModState() & KMOD_CTRL) != 0;
+        if (event.button.button == SDL_BUTTON_LEFT)
+            m_session->press(Key::left_drag, at, control);
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            m_session->press(Key::right_drag, at, control);
         break;
+    }
     case SDL_MOUSEBUTTONUP:
-        if (m_session->drag()) {
-            const auto at = diagram_pixel(event.button.x, event.button.y);
-            m_session->release(at.value_or(m_session->drag()->to));
-        }
+        if (m_session->drag())
+            m_session->release(clamped_pixel(event.button.x, event.button.y));
         m_dirty = true;
         break;
     case SDL_MOUSEWHEEL: {
@@ -369,20 +399,32 @@ void ExplorerWindow::draw_axes()
     put(m_strip_pixels, strip, m_layout.left, m_diagram.height);
 }
 
-// A panel of lines over the diagram: at its top left, or its top right.
-void ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted, bool right)
+// A panel of lines over the diagram, at the status area's scale (smaller
+// only where it would not fit the diagram), in the corner farthest from
+// the pixel it must not cover (the top left without one); where it is.
+SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::optional<std::size_t> highlighted,
+                                    std::optional<Pixel> avoid)
 {
-    // At the status area's scale where two panels fit side by side, else at 1.
     TextPanel panel = text_panel(lines, m_status_scale, highlighted, m_diagram.width);
-    if (m_status_scale > 1 && 2 * panel.width > m_diagram.width)
-        panel = text_panel(lines, 1, highlighted, m_diagram.width);
+    for (int scale = m_status_scale - 1;
+         scale >= 1 && (panel.width > m_diagram.width || panel.height > m_diagram.height); --scale)
+        panel = text_panel(lines, scale, highlighted, m_diagram.width);
     SDL_Texture* texture = panel_texture(m_renderer, panel);
     if (texture == nullptr)
-        return;
-    const SDL_Rect at {m_layout.left + (right ? std::max(0, m_diagram.width - panel.width) : 0), 0, panel.width,
-                       panel.height};
-    SDL_RenderCopy(m_renderer, texture, nullptr, &at);
+        return {0, 0, 0, 0};
+    const int w = std::min(panel.width, m_diagram.width);
+    const int h = std::min(panel.height, m_diagram.height);
+    bool right = false;
+    bool bottom = false;
+    if (avoid) {
+        right = avoid->x < m_diagram.width / 2;
+        bottom = avoid->y < m_diagram.height / 2;
+    }
+    const SDL_Rect at {m_layout.left + (right ? m_diagram.width - w : 0), bottom ? m_diagram.height - h : 0, w, h};
+    const SDL_Rect part {0, 0, w, h};
+    SDL_RenderCopy(m_renderer, texture, &part, &at);
     SDL_DestroyTexture(texture);
+    return at;
 }
 
 void ExplorerWindow::present()
@@ -407,21 +449,28 @@ void ExplorerWindow::present()
         SDL_RenderCopy(m_renderer, m_diagram_texture, nullptr, &diagram);
     }
     if (drag && drag->command == Command::zoom_to_rectangle) {
-        const SDL_Rect box {m_layout.left + std::min(drag->from.x, drag->to.x), std::min(drag->from.y, drag->to.y),
-                            std::abs(drag->to.x - drag->from.x) + 1, std::abs(drag->to.y - drag->from.y) + 1};
+        // The box the zoom will show: the drag with the diagram's shape.
+        const Pixel to = m_session->zoom_box_corner();
+        const SDL_Rect box {m_layout.left + std::min(drag->from.x, to.x), std::min(drag->from.y, to.y),
+                            std::abs(to.x - drag->from.x) + 1, std::abs(to.y - drag->from.y) + 1};
         SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
         SDL_RenderDrawRect(m_renderer, &box);
     }
     if (m_session->orbit_panel()) {
-        const auto lines = m_session->orbit_panel_lines();
+        std::vector<std::string> lines;
         std::optional<std::size_t> highlighted;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].find("<- first disagreement") != std::string::npos)
-                highlighted = i;
-        draw_panel(lines, highlighted, true);
+        for (const TextLine& line : m_session->orbit_panel_lines()) {
+            if (line.highlighted)
+                highlighted = lines.size();
+            lines.push_back(line.text);
+        }
+        const PixelExplanation& e = *m_session->orbit_panel();
+        m_panel = draw_panel(lines, highlighted, Pixel {e.x, e.y});
+    } else {
+        m_panel = {0, 0, 0, 0};
     }
     if (m_session->help_shown())
-        draw_panel(m_session->help_lines(), std::nullopt, false);
+        draw_panel(m_session->help_lines(), std::nullopt, std::nullopt);
     const SDL_Rect status {0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);

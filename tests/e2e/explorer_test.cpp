@@ -13,6 +13,7 @@
 #include "explorer/engine.h"
 #include "explorer/files.h"
 #include "explorer/region.h"
+#include "explorer/session.h"
 #include "explorer/bindings.h"
 #include "explorer/status_line.h"
 #include "explorer/window_fit.h"
@@ -169,8 +170,12 @@ TEST(Explorer, ADraggedRectangleIsRenderedAndSavedAsSweepRenderReproducesIt)
     ASSERT_TRUE(e.window);
     ASSERT_TRUE(e.shows(first, dir));
 
-    constexpr int left = 150, top = 60, right = 330, bottom = 200;
-    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, diagram_left() + left, top, diagram_left() + right, bottom));
+    constexpr int left = 150, top = 60, drag_right = 330, drag_bottom = 200;
+    ASSERT_TRUE(e.desktop.x.drag(*e.window, 1, diagram_left() + left, top, diagram_left() + drag_right, drag_bottom));
+    // The zoom keeps the diagram's shape: the box the drag stands for.
+    const explorer::Pixel corner = explorer::zoom_corner({left, top}, {drag_right, drag_bottom}, diagram);
+    const int right = corner.x;
+    const int bottom = corner.y;
     ASSERT_TRUE(e.desktop.x.press(*e.window, {"s"}));  // saves once the render is complete
     const std::vector<std::string> lines = e.output_lines(2);
     ASSERT_EQ(lines.size(), 2u) << e.program.standard_output();

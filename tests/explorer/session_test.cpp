@@ -13,6 +13,8 @@
 
 #include "explorer/session.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pd::explorer {
 namespace {
 
@@ -298,34 +300,44 @@ TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
     f.session->drag_to({40, 30});
     ASSERT_TRUE(f.session->drag().has_value());
     EXPECT_EQ(f.session->drag()->to.x, 40);
-    EXPECT_TRUE(f.session->key({Key::escape, 0})) << "Esc during a drag is no quit";
+    EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::done) << "Esc during a drag is no quit";
     EXPECT_FALSE(f.session->drag().has_value());
     f.session->release({40, 30});
     EXPECT_TRUE(same_region(f.session->navigator().region(), home));
     EXPECT_EQ(f.pictures.submitted.size(), 1u);
-    EXPECT_FALSE(f.session->key({Key::escape, 0})) << "without a drag Esc quits";
+    EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::quit) << "without a drag Esc quits";
 
+    // A zoom drag stands for the box with the diagram's shape (64 x 48: 4 : 3)
+    // whose larger share is the drag's: at least 4 pixels either way zooms,
+    // 40 x 3 as much as 40 x 30.
     const struct {
         Key button;
         Pixel from, to;
         bool moves;
+        Pixel corner;  // of the box zoomed to
     } drags[] = {
-        {Key::left_drag, {10, 10}, {13, 40}, false},  // 3 wide: a click
-        {Key::left_drag, {10, 10}, {40, 13}, false},  // 3 high
-        {Key::left_drag, {10, 10}, {7, 7}, false},
-        {Key::left_drag, {10, 10}, {14, 14}, true},  // 4 either way: a zoom
-        {Key::right_drag, {10, 10}, {12, 13}, false},
-        {Key::right_drag, {10, 10}, {10, 14}, true},  // straight down: a pan
+        {Key::left_drag, {10, 10}, {13, 13}, false, {}},  // 3 either way: a click
+        {Key::left_drag, {10, 10}, {7, 7}, false, {}},
+        {Key::left_drag, {10, 10}, {14, 14}, true, {15, 14}},  // 4 high: 5 1/3 wide
+        {Key::left_drag, {10, 10}, {50, 13}, true, {50, 40}},  // 40 wide, 3 high: 40 x 30
+        {Key::left_drag, {10, 10}, {13, 40}, true, {50, 40}},  // 30 high, 3 wide: 40 x 30
+        {Key::left_drag, {50, 40}, {10, 38}, true, {10, 10}},  // to the top left
+        {Key::right_drag, {10, 10}, {12, 13}, false, {}},
+        {Key::right_drag, {10, 10}, {10, 14}, true, {}},  // straight down: a pan
     };
     for (const auto& d : drags) {
         SCOPED_TRACE(std::to_string(d.to.x) + ", " + std::to_string(d.to.y));
         const std::size_t depth = f.session->navigator().depth();
         f.session->press(d.button, d.from, false);
         f.session->drag_to(d.to);
+        if (d.button == Key::left_drag) {
+            EXPECT_EQ(f.session->zoom_box_corner().x, d.moves ? d.corner.x : f.session->zoom_box_corner().x);
+            EXPECT_EQ(f.session->zoom_box_corner().y, d.moves ? d.corner.y : f.session->zoom_box_corner().y);
+        }
         f.session->release(d.to);
         EXPECT_EQ(f.session->navigator().depth(), depth + (d.moves ? 1 : 0));
         if (d.moves && d.button == Key::left_drag) {
-            EXPECT_TRUE(same_region(f.session->navigator().region(), *zoomed_to(home, {64, 48}, d.from, d.to)));
+            EXPECT_TRUE(same_region(f.session->navigator().region(), *zoomed_to(home, {64, 48}, d.from, d.corner)));
             f.session->back();
         }
     }
@@ -335,7 +347,17 @@ TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
     f.session->press(Key::left_drag, {5, 47}, true);
     f.session->release({6, 46});
     ASSERT_TRUE(f.session->orbit_panel().has_value());
-    EXPECT_EQ(f.session->orbit_panel()->point, (GridPoint {5, 0}));
+    ASSERT_TRUE(f.session->orbit_panel()->real48.has_value());
+    EXPECT_EQ(f.session->orbit_panel()->real48->point, (GridPoint {5, 0}));
+    // Esc closes it and quits nothing; so does a click outside it.
+    EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::done);
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
+    f.session->press(Key::left_drag, {5, 47}, true);
+    f.session->release({5, 47});
+    ASSERT_TRUE(f.session->orbit_panel().has_value());
+    f.session->press(Key::left_drag, {30, 20}, false);
+    f.session->release({31, 20});
+    EXPECT_FALSE(f.session->orbit_panel().has_value());
 }
 
 TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
@@ -343,14 +365,18 @@ TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
     for (const Input opener : {Input {Key::character, 'h'}, Input {Key::character, '?'}, Input {Key::f1, 0}}) {
         Fixture f;
         EXPECT_FALSE(f.session->help_shown());
-        EXPECT_TRUE(f.session->key(opener));
+        EXPECT_EQ(f.session->key(opener), KeyOutcome::done);
         EXPECT_TRUE(f.session->help_shown());
         EXPECT_EQ(f.session->help_lines(), key_help_lines());
         // The next key only closes it: '+' changes nothing, q quits nothing.
-        EXPECT_TRUE(f.session->key({Key::character, 'q'}));
+        EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::done);
         EXPECT_FALSE(f.session->help_shown());
         EXPECT_EQ(f.pictures.submitted.size(), 1u);
-        EXPECT_FALSE(f.session->key({Key::character, 'q'}));
+        EXPECT_EQ(f.session->key({Key::character, 'q'}), KeyOutcome::quit);
+        // A key the explorer has no binding for means nothing to it (a
+        // screen passes it on); one it has means something, help or not.
+        EXPECT_EQ(f.session->key({Key::character, 'z'}), KeyOutcome::ignored);
+        EXPECT_EQ(f.session->key({Key::character, '+'}), KeyOutcome::done);
     }
     // Every line of the help is a binding's.
     std::size_t lines = 0;
@@ -449,6 +475,110 @@ TEST(Session, NextDifferenceVisitsTheDifferingPixelsInSweepOrder)
     EXPECT_NE(f.line(message_line).find("round to the first again"), std::string::npos) << f.line(message_line);
 }
 
+// After n zoomed in, the zoomed view's comparison puts the panel (and its
+// crosshair) on its differing pixel nearest the centre; a zoomed view
+// without one says what to do.
+TEST(Session, NextDifferenceOpensThePanelOnTheNearestDifference)
+{
+    const Size size {64, 48};
+    Fixture f("logwide", size);
+    f.session->compare(NumberType::binary64);
+    draw_all(f.main(), stripes);
+    f.session->update();
+    const auto at = [](std::vector<Pixel> pixels) {
+        return [pixels](int x, int y) {
+            const bool hit = std::any_of(pixels.begin(), pixels.end(), [&](Pixel p) { return p.x == x && p.y == y; });
+            return static_cast<std::uint8_t>(stripes(x, y) ^ (hit ? 1 : 0));
+        };
+    };
+    draw_all(*f.pictures.last(), at({{20, 5}}));
+    f.session->update();
+    for (const bool any : {true, false}) {
+        SCOPED_TRACE(any);
+        f.logged.clear();
+        f.session->key({Key::character, 'n'});
+        EXPECT_FALSE(f.session->orbit_panel().has_value());
+        draw_all(f.main(), stripes);
+        f.session->update();
+        draw_all(*f.pictures.last(), any ? at({{2, 2}, {35, 20}, {60, 40}}) : at({}));
+        f.session->update();
+        if (!any) {
+            EXPECT_FALSE(f.session->orbit_panel().has_value());
+            EXPECT_EQ(f.line(message_line),
+                      "n: no pixel differs in the zoomed view; n goes on to the next, Backspace goes back");
+            continue;
+        }
+        ASSERT_TRUE(f.session->orbit_panel().has_value());
+        EXPECT_EQ(f.session->orbit_panel()->x, 35);
+        EXPECT_EQ(f.session->orbit_panel()->y, 20);
+        ASSERT_EQ(f.logged.size(), 2u);
+        EXPECT_TRUE(f.logged[1].starts_with("n: differing pixel 35, 20, cause ")) << f.logged[1];
+        EXPECT_EQ(f.line(message_line), f.logged[1]);
+        // The crosshair: arms from 3 to 10 pixels off, in the mark's colour.
+        const auto pixel = [&](int x, int y) { return f.session->diagram()[static_cast<std::size_t>(y * 64 + x)]; };
+        for (const Pixel arm : {Pixel {38, 20}, Pixel {45, 20}, Pixel {25, 20}, Pixel {35, 17}, Pixel {35, 30}})
+            EXPECT_EQ(pixel(arm.x, arm.y), 0xFF000000u | highlight_colour) << arm.x << ", " << arm.y;
+        EXPECT_NE(pixel(35, 9), 0xFF000000u | highlight_colour);
+        // Esc closes the panel, and its crosshair goes.
+        EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::done);
+        EXPECT_NE(pixel(45, 20), 0xFF000000u | highlight_colour);
+        f.session->back();
+        draw_all(f.main(), stripes);
+        f.session->update();
+        draw_all(*f.pictures.last(), at({{20, 5}}));
+        f.session->update();
+    }
+}
+
+// The mark is none of the seventeen colours a picture has, nor their dimmed
+// forms; sparse differences also mark the strips along the axes, the
+// legend dims with the picture, and a count of 0 highlights nothing.
+TEST(Session, MarksStandApartFromEveryColourAndSparseOnesShowOnTheAxes)
+{
+    for (int colour = 0; colour <= overflow_colour; ++colour) {
+        EXPECT_NE(highlight_colour, rgb_of(colour)) << colour;
+        EXPECT_NE(highlight_colour, dimmed_rgb(rgb_of(colour))) << colour;
+    }
+    const Size size {200, 150};  // 30,000 pixels: 2 differences are sparse
+    for (const int differences : {0, 2}) {
+        SCOPED_TRACE(differences);
+        Fixture f("logwide", size);
+        f.session->compare(NumberType::binary64);
+        draw_all(f.main(), stripes);
+        f.session->update();
+        const std::vector<Pixel> differing {{100, 60}, {150, 20}};
+        draw_all(*f.pictures.last(), [&](int x, int y) {
+            const bool hit = std::any_of(differing.begin(), differing.begin() + differences,
+                                         [&](Pixel p) { return p.x == x && p.y == y; });
+            return static_cast<std::uint8_t>(stripes(x, y) ^ (hit ? 1 : 0));
+        });
+        f.session->update();
+        const StatusContent status = f.session->status();
+        if (differences == 0) {
+            EXPECT_EQ(f.line(comparison_line), "double differs in 0 of 30,000 pixels");
+            EXPECT_FALSE(status.legend.dimmed);
+            continue;
+        }
+        EXPECT_EQ(f.line(comparison_line), "double differs in 2 of 30,000 pixels (highlighted)");
+        EXPECT_TRUE(status.legend.dimmed);
+        EXPECT_EQ(legend_rgb(status.legend, status.legend.entries[0]), dimmed_rgb(rgb_of(status.legend.entries[0].colour)));
+        // The overlay counts as many as the status says.
+        const auto overlay = f.session->overlay();
+        EXPECT_EQ(std::count(overlay.begin(), overlay.end(), 1), 2);
+        const auto marked = [&](int x, int y) {
+            return f.session->diagram()[static_cast<std::size_t>(y * size.width + x)] == (0xFF000000u | highlight_colour);
+        };
+        // Bottom strip under columns 99..101 and 149..151, left strip beside
+        // rows 59..61 and 19..21; elsewhere on the strips the dimmed picture.
+        for (int x = 0; x < size.width; ++x)
+            EXPECT_EQ(marked(x, size.height - 1), (x >= 99 && x <= 101) || (x >= 149 && x <= 151)) << x;
+        for (int y = 0; y < size.height; ++y)
+            EXPECT_EQ(marked(0, y), (y >= 59 && y <= 61) || (y >= 19 && y <= 21)) << y;
+        EXPECT_TRUE(marked(100, 60));
+        EXPECT_FALSE(marked(100, 100));
+    }
+}
+
 TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
 {
     Fixture f("logwide", {64, 48});
@@ -461,13 +591,22 @@ TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
     const Checked<View> view = region_view(f.session->navigator().region(), {64, 48});
     const auto grid = plan_view(*view.value);
     const OrbitTable expected = orbit_table(*view.value, *grid.value, *grid_point_at_pixel(*view.value, *grid.value, 30, 23));
-    EXPECT_EQ(f.session->orbit_panel()->param.words(), expected.param.words());
-    EXPECT_EQ(f.session->orbit_panel()->start.words(), expected.start.words());
+    ASSERT_TRUE(f.session->orbit_panel()->real48.has_value());
+    EXPECT_EQ(f.session->orbit_panel()->real48->param.words(), expected.param.words());
+    EXPECT_EQ(f.session->orbit_panel()->real48->start.words(), expected.start.words());
+    EXPECT_EQ(f.session->orbit_panel()->x, 30);
+    EXPECT_EQ(f.session->orbit_panel()->y, 23);
+    EXPECT_EQ(nlohmann::json::parse(f.session->orbit_panel_json())["x"], 30);
     const auto lines = f.session->orbit_panel_lines();
-    std::string joined;
-    for (const std::string& l : lines)
-        joined += l + "\n";
-    EXPECT_EQ(joined, orbit_table_text(expected));
+    std::vector<TextLine> want = pixel_explanation_lines(*f.session->orbit_panel());
+    ASSERT_EQ(lines.size(), want.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].text, want[i].text);
+        // The line of the step where the sides part, and only that, stands out.
+        EXPECT_EQ(lines[i].highlighted, lines[i].text.find("<- sides part") != std::string::npos ||
+                                            lines[i].text.starts_with("cause "))
+            << lines[i].text;
+    }
     // o again closes it; so does a move.
     f.session->key({Key::character, 'o'});
     EXPECT_FALSE(f.session->orbit_panel().has_value());
@@ -557,6 +696,25 @@ TEST(Bindings, EachKeyCarriesItsCommand)
         EXPECT_EQ(b->command, *c.command) << "'" << c.input.character << "'";
         EXPECT_EQ(b->argument, c.argument) << "'" << c.input.character << "'";
     }
+}
+
+// Messages name a command by its first key in the table; a gesture is no key.
+TEST(Bindings, MessagesNameTheKeysTheTableBinds)
+{
+    const struct {
+        Command command;
+        std::string_view name;
+    } cases[] = {
+        {Command::next_difference, "n"}, {Command::export_large, "S"}, {Command::bookmark, "b"},
+        {Command::compare_mpfr, "m"},    {Command::back, "Backspace"}, {Command::quit, "q"},
+        {Command::help, "h"},            {Command::pan_up, "Up"},      {Command::zoom_to_rectangle, ""},
+        {Command::pan_by_drag, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_name(c.command), c.name) << static_cast<int>(c.command);
+    Fixture f;
+    f.session->key({Key::character, 'n'});
+    EXPECT_EQ(f.line(message_line), "n: no differing pixels to go to (d or m counts them)");
 }
 
 TEST(Bindings, TheHelpListsEveryLineOnce)

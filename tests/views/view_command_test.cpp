@@ -7,6 +7,7 @@
 #include "platform/png_file.h"
 #include "headless/headless_run.h"
 #include "sweep/format.h"
+#include "number_types/double_arithmetic.h"
 #include "views/orbit_table.h"
 #include "views/view_renderer.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,14 +171,66 @@ TEST_F(ViewCommand, TheOrbitOfAPlaceInBothTypes)
     text_arguments.insert(text_arguments.end(), {"--orbit", "--at", at});
     const auto text = sweep_render(text_arguments);
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.out, orbit_table_text(expected));
+    // The table, then why double's own picture has its colour there.
+    EXPECT_EQ(text.out.substr(0, orbit_table_text(expected).size()), orbit_table_text(expected));
     EXPECT_NE(text.out.find("first disagreement at k = 2"), std::string::npos);
+    EXPECT_NE(text.out.find("double (its own loop)"), std::string::npos);
 
     auto outside = region;
     outside.insert(outside.end(), {"--orbit", "--at", "3.2:0.65"});
     const auto refused = sweep_render(outside);
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "sweep-render: --at 3.2:0.65: no grid point of the view is drawn there\n");
+}
+
+// Pixels found from the two pictures (the exact one and a double program's
+// own): for each, --orbit --json gives both pictures' colours there, and a
+// cause that is "none" exactly where they agree; each cause turns up.
+TEST_F(ViewCommand, TheOrbitExplainsBothPicturesColours)
+{
+    // Without the divergence test some orbits leave the range of Real48
+    // (marked) where double's go on: those part in their orbits.
+    const std::vector<std::string> region {"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size",
+                                           "90x70", "--divergence", "off", "--overflow", "mark"};
+    const auto view =
+        region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 8, std::nullopt}, {90, 70});
+    ASSERT_TRUE(view.ok());
+    const auto grid = plan_view(*view.value);
+    Canvas exact(90, 70), own(90, 70);
+    RenderControl control;
+    control.overflow = OverflowHandling::mark;
+    ASSERT_TRUE(render_view<CheckedReal48Arithmetic>(*view.value, *grid.value, exact, control).ok());
+    ASSERT_TRUE(render_view<DoubleArithmetic>(*view.value, own_loop, own, control).ok());
+    std::map<std::string, int> causes;
+    int agreeing = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const bool differs = exact.at(x, y) != own.at(x, y);
+            if (!differs && (agreeing++ != 100))
+                continue;  // one pixel where they agree is enough
+            if (differs && causes["grid"] >= 2 && causes["orbit"] >= 2)
+                continue;
+            const auto point = grid_point_at_pixel(*view.value, *grid.value, x, y);
+            if (!point)
+                continue;
+            const std::string at = to_decimal_string(grid.value->params[point->column_index]) + ":" +
+                                   to_decimal_string(grid.value->starts[point->row_index]);
+            auto arguments = region;
+            arguments.insert(arguments.end(), {"--orbit", "--at", at, "--json"});
+            const auto run = sweep_render(arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const auto j = nlohmann::json::parse(run.out);
+            ASSERT_EQ(j["x"], x);
+            ASSERT_EQ(j["y"], y);
+            EXPECT_EQ(j["colour"]["real48"], exact.at(x, y)) << at;
+            EXPECT_EQ(j["colour"]["double"], own.at(x, y)) << at;
+            EXPECT_EQ(j["cause"] == "none", !differs) << at;
+            EXPECT_TRUE(j["double_grid"].is_object()) << at;
+            ++causes[j["cause"].get<std::string>()];
+        }
+    EXPECT_GE(causes["none"], 1);
+    EXPECT_GE(causes["grid"], 1);
+    EXPECT_GE(causes["orbit"], 1);
 }
 
 // A region's view file drawn at another size is the region at that size; a

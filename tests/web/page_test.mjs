@@ -492,6 +492,27 @@ function nativeExplorer(args) {
   return run.stdout.trim();
 }
 
+// The native session on a view file's region after steps (keys, "orbit X
+// Y"): its composed diagram (a PPM file) and its orbit panel's explanation.
+function nativeSession(file, name, steps) {
+  const ppm = path.join(workDir, `${name}-session.ppm`);
+  const orbit = JSON.parse(nativeExplorer(["session", file, ppm, ...steps.map(String)]));
+  return { ppm, orbit };
+}
+
+// A binary PPM file as a picture (as png.mjs gives one: RGBA bytes).
+function readPpm(file) {
+  const bytes = readFileSync(file);
+  const head = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const [w, h] = [Number(head[1]), Number(head[2])];
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < w * h; ++i) {
+    rgba.set(bytes.subarray(head[0].length + 3 * i, head[0].length + 3 * i + 3), 4 * i);
+    rgba[4 * i + 3] = 255;
+  }
+  return { width: w, height: h, rgba };
+}
+
 // Views to open from the address: regions of both maps, a preset's region
 // as the explorer opens a preset, and a program's own picture with its label.
 const linkViews = [
@@ -678,25 +699,68 @@ for (const view of linkViews) {
     await pressOnDiagram(page, "d");
     const state = await waitForExplorer(page);
     assert.equal(state.doubleDiffers, native, "the page's count against the native explorer's");
-    const overlay = await canvasPicture(page, "explorer-overlay");
+    // The diagram shows what the session composes, as the native session
+    // composes it: the picture dimmed, the differing pixels marked.
+    const composed = readPpm(nativeSession(file, view.name, ["d"]).ppm);
+    const shown = await canvasPicture(page, "explorer-diagram");
+    assert.equal(difference(composed, shown), "", "the composed diagram against the native session's");
     let marked = 0;
-    const colours = new Set();
-    for (let i = 3; i < overlay.rgba.length; i += 4) {
-      if (overlay.rgba[i] !== 0) {
-        ++marked;
-        colours.add(hex([...overlay.rgba.subarray(i - 3, i + 1)]));
-      }
-    }
-    assert.equal(marked, native, "the overlay's marked pixels");
-    // Marked in the one colour that none of the sixteen is, opaque.
-    assert.deepEqual([...colours], native > 0 ? ["#ff8000ff"] : []);
+    for (let i = 0; i < shown.rgba.length; i += 4)
+      marked += hex([...shown.rgba.subarray(i, i + 3)]) === "#ff8000" ? 1 : 0;
+    assert.ok(native === 0 ? marked === 0 : marked >= native, `${marked} pixels marked for ${native} that differ`);
     assert.match(await page.evaluate(() => document.getElementById("explorer-comparison").textContent),
                  new RegExp(`double differs in ${native.toLocaleString("en-US")} of`));
-    // d again takes the overlay away.
+    // d again takes the marks away.
     await pressOnDiagram(page, "d");
-    assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).doubleDiffers, null);
+    assert.equal((await waitForExplorer(page)).doubleDiffers, null);
+    await expectExplorerDraws(page, `${view.name}-unmarked`);
   });
 }
+
+// The orbit panel (o over a pixel) shows the session's explanation of the
+// pixel, which window.periodDiagrams.explorer.orbit holds, as the native
+// session explains it; the diagram gets the session's crosshair; the close
+// control closes it. n after d goes to a difference and explains it, as in
+// the window.
+define("explorer_orbit_explanation", async ({ browser, site }) => {
+  const text = viewText(linkViews[0]);
+  const file = path.join(workDir, "orbit-view.json");
+  writeFileSync(file, text);
+  const page = await openPage(browser, `${site.url}${viewHash(text)}`);
+  await waitForExplorer(page);
+  assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).orbit, null);
+  const shownAt = await page.evaluate(() => {
+    const r = document.getElementById("explorer-diagram").getBoundingClientRect();
+    const d = document.getElementById("explorer-diagram");
+    return { left: r.left, top: r.top, sx: r.width / d.width, sy: r.height / d.height };
+  });
+  await page.mouse.move(shownAt.left + 100.5 * shownAt.sx, shownAt.top + 80.5 * shownAt.sy);
+  await pressOnDiagram(page, "o");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit !== null, { timeout: exitLimit });
+  const state = await waitForExplorer(page);
+  const native = nativeSession(file, "orbit", ["orbit", 100, 80]);
+  assert.deepEqual(state.orbit, native.orbit);
+  assert.equal(difference(readPpm(native.ppm), await canvasPicture(page, "explorer-diagram")), "",
+               "the crosshair as the native session draws it");
+  const panel = await page.evaluate(() => document.getElementById("explorer-orbit-text").textContent);
+  assert.match(panel, /Real48/);
+  assert.match(panel, /double/);
+  await page.click("#explorer-orbit-panel .close");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit === null, { timeout: exitLimit });
+  await expectExplorerDraws(page, "orbit-closed");
+
+  await pressOnDiagram(page, "d");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.doubleDiffers !== null, { timeout: pictureLimit });
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "n");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit !== null ||
+                                   window.periodDiagrams.explorer.message !== "", { timeout: pictureLimit });
+  const after = await waitForExplorer(page);
+  const walked = nativeSession(file, "orbit-n", ["d", "n"]);
+  assert.deepEqual(after.orbit, walked.orbit, "n explains what the native session's n explains");
+  assert.equal(difference(readPpm(walked.ppm), await canvasPicture(page, "explorer-diagram")), "");
+  assert.deepEqual(page.problems, []);
+});
 
 // Every new view is a history entry: Back returns the view before and its
 // picture, Forward the later one.
@@ -885,28 +949,13 @@ async function onDiagram(page) {
 
 const at = (box, x, y) => [box.left + x + 0.5, box.top + y + 0.5];
 
-// The zoom of a left drag between the page points at(box, ...from) and
-// at(box, ...to) on a diagram of s view pixels a page pixel: the rectangle
-// grown to the diagram's shape, the larger of its sides (against the
-// diagram's) deciding.
-function shapedZoom(box, from, to, s) {
-  const aspect = box.width / box.height;
-  let [dx, dy] = [to[0] - from[0], to[1] - from[1]];
-  if (Math.abs(dx) >= Math.abs(dy) * aspect)
-    dy = Math.sign(dy || 1) * Math.abs(dx) / aspect;
-  else
-    dx = Math.sign(dx || 1) * Math.abs(dy) * aspect;
-  const [x0, y0] = [from[0] + 0.5, from[1] + 0.5];
-  return ["zoom-to", ...[x0, y0, x0 + dx, y0 + dy].map((v) => Math.floor(v * s))];
-}
-
 async function touch(session, type, points) {
   await session.send("Input.dispatchTouchEvent",
                      { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
 }
 
 const gestures = [
-  { name: "left_drag_zooms_to_the_rectangle", move: (box) => shapedZoom(box, [100, 80], [300, 200], 1),
+  { name: "left_drag_zooms_to_the_rectangle", move: ["drag-zoom", 100, 80, 300, 200],
     run: async (page, box) => {
       await page.mouse.move(...at(box, 100, 80));
       await page.mouse.down();
@@ -1037,7 +1086,7 @@ const scaledGestures = [
       await page.mouse.move(Math.round(box.left + 250), Math.round(box.top + 120));
       await page.mouse.wheel({ deltaY: -100 });
     } },
-  { name: "left_drag", move: (s, box) => shapedZoom(box, [100, 80], [300, 200], s),
+  { name: "left_drag", move: (s) => ["drag-zoom", ...[100.5, 80.5, 300.5, 200.5].map((v) => Math.floor(v * s))],
     run: async (page, box) => {
       await page.mouse.move(...at(box, 100, 80));
       await page.mouse.down();

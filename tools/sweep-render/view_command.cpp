@@ -8,6 +8,7 @@
 #include "real48/parse.h"
 #include "sweep/format.h"
 #include "views/orbit_table.h"
+#include "views/pixel_explanation.h"
 #include "views/region_text.h"
 #include "views/view_renderer.h"
 #include "views/view_file.h"
@@ -175,34 +176,18 @@ int print_orbit(const View& view, const std::string& at, bool json)
     if (!grid.ok())
         fail(grid.error);
     const auto place = pixel_of_place(view, param.value, start.value);
-    const auto point = place ? grid_point_at_pixel(view, *grid.value, place->x, place->y) : std::nullopt;
-    if (!point)
+    const PixelExplainer explainer(view, *grid.value);
+    const auto explanation = place ? explainer.explain(place->x, place->y) : std::nullopt;
+    if (!explanation || !explanation->real48)
         fail("--at " + printable_excerpt(at, argument_excerpt) + ": no grid point of the view is drawn there");
-    const OrbitTable table = orbit_table(view, *grid.value, *point);
     std::string text;
     if (json) {
-        nlohmann::ordered_json j;
-        j["param"] = to_words_string(table.param);
-        j["start"] = to_words_string(table.start);
-        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-        for (const OrbitEntry& e : table.orbit) {
-            nlohmann::ordered_json entry;
-            entry["k"] = e.k;
-            if (e.real48) {
-                entry["real48"] = to_words_string(*e.real48);
-                entry["real48_text"] = std::string(format_real48(*e.real48, 17).view());
-            } else {
-                entry["real48"] = nullptr;
-                entry["real48_text"] = "overflowed";
-            }
-            entry["double"] = double_text(e.binary64);
-            entries.push_back(entry);
-        }
-        j["orbit"] = entries;
-        j["first_disagreement"] = table.first_disagreement ? nlohmann::ordered_json(*table.first_disagreement) : nullptr;
-        text = json_text(j) + "\n";
+        text = json_text(pixel_explanation_json(*explanation)) + "\n";
     } else {
-        text = orbit_table_text(table);
+        // The orbit table, then why double's own picture has its colour there.
+        text = orbit_table_text(*explanation->real48) + "\n";
+        for (const TextLine& line : pixel_explanation_lines(*explanation))
+            text += line.text + "\n";
     }
     try {
         write_all(STDOUT_FILENO, text);

@@ -14,6 +14,7 @@
 #include <emscripten/val.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -183,10 +184,7 @@ bool key(const std::string& key)
             input = explorer::Input {k, 0};
     if (!input)
         return false;
-    const bool meant = session->help_shown() || explorer::binding_for(*input) != nullptr ||
-                       (session->drag() && input->key == explorer::Key::escape);
-    session->key(*input);
-    return meant;
+    return session->key(*input) != explorer::KeyOutcome::ignored;
 }
 
 // A button pressed over the diagram (0 left, 1 right; with Ctrl or not),
@@ -232,7 +230,48 @@ std::string help_text()
     }
     return joined(lines);
 }
-std::string orbit_text() { return session->orbit_panel() ? joined(session->orbit_panel_lines()) : std::string(); }
+std::string orbit_text()
+{
+    std::vector<std::string> lines;
+    for (const TextLine& line : session->orbit_panel_lines())
+        lines.push_back(line.text);
+    return joined(lines);
+}
+
+// The orbit panel's lines, [{text, highlighted}, ...] (highlighted: the
+// row that stands out), [] while it is closed.
+val orbit_lines()
+{
+    val lines = val::array();
+    for (const TextLine& line : session->orbit_panel_lines()) {
+        val item = val::object();
+        item.set("text", line.text);
+        item.set("highlighted", line.highlighted);
+        lines.call<void>("push", item);
+    }
+    return lines;
+}
+
+// The explanation of the pixel the orbit panel shows (both pictures' grid
+// points, orbits and colours there, and the cause: what sweep-render
+// --orbit --json prints), as an object, or null while the panel is closed.
+val orbit_explanation()
+{
+    return val::global("JSON").call<val>("parse", session->orbit_panel_json());
+}
+
+// The orbit panel's pixel {x, y}, or null while it is closed (the page puts
+// the panel where it does not cover it).
+val orbit_pixel()
+{
+    const auto& explained = session->orbit_panel();
+    if (!explained)
+        return val::null();
+    val pixel = val::object();
+    pixel.set("x", explained->x);
+    pixel.set("y", explained->y);
+    return pixel;
+}
 
 // Takes what the workers finished (see picture_columns) into the session;
 // returns whether a render or comparison is in progress.
@@ -258,7 +297,7 @@ val status()
     val legend = val::array();
     for (const auto& item : content.legend.entries) {
         val entry = val::object();
-        entry.set("colour", explorer::rgb_of(item.colour));
+        entry.set("colour", explorer::legend_rgb(content.legend, item));
         entry.set("text", item.text);
         legend.call<void>("push", entry);
     }
@@ -299,6 +338,58 @@ val axis_ticks(int scale)
     result.set("param", list(session->param_ticks(scale)));
     result.set("start", list(session->start_ticks(scale)));
     return result;
+}
+
+// The columns of the diagram that changed since the last call, {first,
+// last} (both included), or null when none did.
+val take_damage()
+{
+    const explorer::Columns damage = session->take_damage();
+    if (damage.empty())
+        return val::null();
+    val columns = val::object();
+    columns.set("first", damage.first);
+    columns.set("last", damage.last);
+    return columns;
+}
+
+// The diagram as the session composes it for every screen (the picture,
+// dimmed with the marks of a counted comparison over it), columns first ..
+// last of every row as RGBA bytes ((last - first + 1) * 4 a row, ready for
+// an ImageData), or null for an empty range.
+val diagram_rgba(int first, int last)
+{
+    const Size size = session->size();
+    const auto diagram = session->diagram();
+    first = std::max(first, 0);
+    last = std::min(last, size.width - 1);
+    if (last < first ||
+        diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
+        return val::null();
+    const auto w = static_cast<std::size_t>(last - first + 1);
+    std::vector<std::uint8_t> rgba(w * static_cast<std::size_t>(size.height) * 4);
+    std::uint8_t* to = rgba.data();
+    for (int y = 0; y < size.height; ++y) {
+        const std::uint32_t* row =
+            diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+        for (int x = first; x <= last; ++x) {
+            const std::uint32_t argb = row[x];
+            *to++ = static_cast<std::uint8_t>(argb >> 16);
+            *to++ = static_cast<std::uint8_t>(argb >> 8);
+            *to++ = static_cast<std::uint8_t>(argb);
+            *to++ = static_cast<std::uint8_t>(argb >> 24);
+        }
+    }
+    return val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(rgba.size(), rgba.data()));
+}
+
+// The diagram's size, as the session has it: {width, height}.
+val session_size()
+{
+    val size = val::object();
+    size.set("width", session->size().width);
+    size.set("height", session->size().height);
+    return size;
 }
 
 // How many moves Back can undo.
@@ -384,6 +475,12 @@ EMSCRIPTEN_BINDINGS(explorer_session)
     function("showHelp", &show_help);
     function("helpText", &help_text);
     function("orbitText", &orbit_text);
+    function("orbitLines", &orbit_lines);
+    function("orbitExplanation", &orbit_explanation);
+    function("orbitPixel", &orbit_pixel);
+    function("takeDamage", &take_damage);
+    function("diagramRgba", &diagram_rgba);
+    function("sessionSize", &session_size);
     function("update", &update);
     function("status", &status);
     function("sessionView", &session_view);

@@ -14,7 +14,7 @@ import { shareLink } from "./files.js";
 import { goBack } from "./history.js";
 import { showMessage } from "./panels.js";
 import { boxSize, fitToBox } from "./picture.js";
-import { $, binary64, box, diagram, overlay, page } from "./shared.js";
+import { $, binary64, box, diagram, page } from "./shared.js";
 import { command, pointerCall } from "./session.js";
 
 const selection = $("explorer-selection");
@@ -62,8 +62,7 @@ function showSelection(from, to) {
 }
 
 function followPan(dx, dy) {
-  for (const canvas of [diagram, overlay])
-    canvas.style.transform = dx || dy ? `translate(${dx}px, ${dy}px)` : "";
+  diagram.style.transform = dx || dy ? `translate(${dx}px, ${dy}px)` : "";
 }
 
 function endDrag() {

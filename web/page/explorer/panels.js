@@ -58,7 +58,7 @@ function showLegend(entries, notes) {
   };
   for (const entry of entries)
     swatch(entry.colour, entry.text);
-  swatch((highlight[0] << 16) | (highlight[1] << 8) | highlight[2], "double differs (the overlay, d)");
+  swatch(highlight, "double differs (marked, d)");
   for (const note of notes) {
     const item = document.createElement("small");
     item.textContent = note;
@@ -111,17 +111,39 @@ const gestureLines = [
   "",
 ];
 
-// The help and the orbit panel: the session's lines, shown while it has
-// them; each has its close control. (The help on a touch screen: the
-// gestures first.)
-export function showPanel(id, text) {
-  const panel = $(id);
-  const shown = id === "explorer-help" && touchScreen && text ? `${gestureLines.join("\n")}\n${text}` : text;
-  const lines = $(`${id.replace(/-panel$/, "")}-text`);
+// The help: the session's lines, shown while it has them, with its close
+// control (on a touch screen the gestures first).
+export function showHelpPanel(text) {
+  const panel = $("explorer-help");
+  const shown = touchScreen && text ? `${gestureLines.join("\n")}\n${text}` : text;
+  const lines = $("explorer-help-text");
   if (lines.textContent !== shown)
     lines.textContent = shown;
   panel.hidden = text === "";
   $("explorer-box").classList.toggle("two-panels", !$("explorer-help").hidden && !$("explorer-orbit-panel").hidden);
+}
+
+// The orbit panel: the session's explanation of its pixel, Real48 and
+// double side by side, the row that stands out highlighted; placed inside
+// the diagram away from the pixel (pixel: {x, y} in view pixels, or null
+// while the panel is closed).
+export function showOrbitPanel(lines, pixel) {
+  const panel = $("explorer-orbit-panel");
+  $("explorer-orbit-text").replaceChildren(...lines.map((line) => {
+    const item = document.createElement("span");
+    item.textContent = `${line.text}\n`;
+    if (line.highlighted)
+      item.className = "highlighted";
+    return item;
+  }));
+  panel.hidden = lines.length === 0;
+  if (pixel) {
+    const right = pixel.x < diagram.width / 2;  // the pixel on the left: the panel on the right
+    const low = pixel.y < diagram.height / 2 && $("explorer-help").hidden;
+    Object.assign(panel.style, { left: right ? "auto" : "0.5em", right: right ? "0.5em" : "auto",
+                                 top: low ? "auto" : "0.5em", bottom: low ? "0.5em" : "auto" });
+  }
+  $("explorer-box").classList.toggle("two-panels", !$("explorer-help").hidden && !panel.hidden);
 }
 
 // The introduction: shown at the first visit, then folded into its

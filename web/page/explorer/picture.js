@@ -1,21 +1,23 @@
 // The diagram: the session's pictures, each rendered by the workers from its
-// view file's JSON, colour indices painted into the canvases' pixels. The
-// Real48 picture's columns go on the diagram canvas as they come; every
-// picture's columns go back into the session.
+// view file's JSON, colour indices painted into the canvas's pixels. While
+// the Real48 picture renders, its columns go on the diagram as they come,
+// over the old picture moved and scaled; every picture's columns go back
+// into the session. Once the session has its picture, the diagram shows
+// what the session composes (a comparison's marks on the dimmed picture,
+// the orbit panel's crosshair), as the window does, column range by column
+// range as the session marks them changed.
 import { Render } from "./pool.js";
 import { showMessage } from "./panels.js";
-import { $, box, diagram, overlay, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, startupStep,
+import { $, box, diagram, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, startupStep,
          workerCount } from "./shared.js";
 import { guarded, queueRefresh, refresh } from "./session.js";
 
 const context = diagram.getContext("2d", { alpha: false });
-const overlayContext = overlay.getContext("2d");
 const maxSide = 16384;
-export const highlight = [0xFF, 0x80, 0x00];  // none of the sixteen colours
+export const highlight = 0xFF8000;  // the session's mark, none of the sixteen colours
 
 let palette = [];  // 0xRRGGBB by colour index
 const renders = new Set();  // in progress
-let overlayDrawn = false;
 
 export function setPalette(colours) { palette = colours; }
 
@@ -34,14 +36,12 @@ function paint(target, indices, left, top, width, height) {
   target.putImageData(image, left, top);
 }
 
-// The canvases at the view's size, shown as large as the box allows,
-// keeping the view's shape, centred; the scaling is CSS alone.
+// The canvas at the view's size, shown as large as the box allows, keeping
+// the view's shape, centred; the scaling is CSS alone.
 function place(width, height) {
-  for (const canvas of [diagram, overlay]) {
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-    }
+  if (diagram.width !== width || diagram.height !== height) {
+    diagram.width = width;
+    diagram.height = height;
   }
   fitToBox();
 }
@@ -50,12 +50,10 @@ export function fitToBox() {
   const scale = Math.min(box.clientWidth / diagram.width, box.clientHeight / diagram.height);
   const w = diagram.width * scale;
   const h = diagram.height * scale;
-  for (const canvas of [diagram, overlay]) {
-    canvas.style.width = `${w}px`;
-    canvas.style.height = `${h}px`;
-    canvas.style.left = `${(box.clientWidth - w) / 2}px`;
-    canvas.style.top = `${(box.clientHeight - h) / 2}px`;
-  }
+  diagram.style.width = `${w}px`;
+  diagram.style.height = `${h}px`;
+  diagram.style.left = `${(box.clientWidth - w) / 2}px`;
+  diagram.style.top = `${(box.clientHeight - h) / 2}px`;
 }
 
 // The box's size in device pixels, within the views' limits and, scaled
@@ -159,8 +157,6 @@ function clearDiagram(width, height) {
   place(width, height);
   context.fillStyle = "#000";
   context.fillRect(0, 0, width, height);
-  overlayContext.clearRect(0, 0, width, height);
-  overlayDrawn = false;
   explorerState.doubleDiffers = null;
 }
 
@@ -237,26 +233,25 @@ export function showHeldView(json) {
     }));
 }
 
-// The overlay of the counted comparison (marks, per pixel 1 where it
-// differs), drawn once as it comes and cleared once it goes.
-export function showOverlay(marks) {
-  const [width, height] = [diagram.width, diagram.height];
-  if (marks && !overlayDrawn) {
-    const image = overlayContext.createImageData(width, height);
-    let differs = 0;
-    for (let i = 0; i < marks.length; ++i) {
-      if (marks[i] !== 0) {
-        ++differs;
-        image.data.set(highlight, 4 * i);
-        image.data[4 * i + 3] = 0xFF;
-      }
-    }
-    overlayContext.putImageData(image, 0, 0);
-    overlayDrawn = true;
-    explorerState.doubleDiffers = differs;
-  } else if (!marks && overlayDrawn) {
-    overlayContext.clearRect(0, 0, width, height);
-    overlayDrawn = false;
-    explorerState.doubleDiffers = null;
-  }
+// The columns of the session's composed diagram that changed, once the
+// session is no longer rendering (while it is, the workers' columns show).
+export function showComposed(busy) {
+  const { main } = page;
+  if (busy)
+    return;
+  const damage = main.takeDamage();
+  if (damage === null)
+    return;
+  const { width, height } = main.sessionSize();
+  if (width !== diagram.width || height !== diagram.height)
+    return;
+  const rgba = main.diagramRgba(damage.first, damage.last);
+  if (rgba !== null)
+    context.putImageData(new ImageData(rgba, damage.last - damage.first + 1, height), damage.first, 0);
+}
+
+// The count of the comparison's differing pixels (marks: 1 where double
+// differs), or null without one.
+export function noteComparison(marks) {
+  explorerState.doubleDiffers = marks === null ? null : marks.reduce((n, m) => n + (m !== 0 ? 1 : 0), 0);
 }

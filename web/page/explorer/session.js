@@ -4,14 +4,15 @@
 // hands over the files it saved.
 import { saveFiles } from "./files.js";
 import { showNewView } from "./history.js";
-import { clearPageMessage, showPanel, showStatus, showTicks } from "./panels.js";
-import { showOverlay } from "./picture.js";
+import { clearPageMessage, showHelpPanel, showOrbitPanel, showStatus, showTicks } from "./panels.js";
+import { noteComparison, showComposed } from "./picture.js";
 import { showMessage } from "./panels.js";
 import { explorerState, page } from "./shared.js";
 
 let refreshQueued = false;
 let lastStatus = "";
 let shownJson = "";
+let lastOrbit = "";
 
 // Runs call, which calls into the module; a failure inside it (an
 // exception, the module's abort, memory it cannot have) is shown, the state
@@ -82,10 +83,17 @@ export function refresh() {
   if (joined !== lastStatus) {
     lastStatus = joined;
     showStatus(status);
+    // A comparison's count changes its line.
+    noteComparison(busy ? null : main.overlay());
   }
-  showPanel("explorer-help", main.helpText());
-  showPanel("explorer-orbit-panel", main.orbitText());
-  showOverlay(busy ? null : main.overlay());
+  showHelpPanel(main.helpText());
+  const orbit = main.orbitText();
+  if (orbit !== lastOrbit) {
+    lastOrbit = orbit;
+    explorerState.orbit = main.orbitExplanation();
+    showOrbitPanel(main.orbitLines(), main.orbitPixel());
+  }
+  showComposed(busy);
   showTicks((scale) => main.axisTicks(scale));
   saveFiles();
   const json = main.sessionView();

@@ -10,6 +10,9 @@
 //   firstRenderMs  the first render's, from the page's start
 //   workers        the number of workers
 //   doubleDiffers  after d, the pixels where double differs; otherwise null
+//   orbit          while the orbit panel is open, the explanation of its pixel
+//                  (both pictures' grid points, orbits, colours and the cause,
+//                  as sweep-render --orbit --json prints it); otherwise null
 //   message        the last message shown (a refused view, a failure), or ""
 //   pixelBudget    the most pixels a view may have on the page
 //   startup        milliseconds from the page's start to its steps: {compiled
@@ -27,7 +30,6 @@ export const pageStart = performance.now();
 
 export const box = $("explorer-box");
 export const diagram = $("explorer-diagram");
-export const overlay = $("explorer-overlay");
 
 // The number types of a picture, as the module numbers them.
 export const real48 = 0;
@@ -52,7 +54,7 @@ export const rangeColumns = (() => {
 })();
 
 export const explorerState = { state: "rendering", view: null, renderMs: null, firstRenderMs: null,
-                               workers: workerCount, doubleDiffers: null, message: "", pixelBudget,
+                               workers: workerCount, doubleDiffers: null, orbit: null, message: "", pixelBudget,
                                startup: { compiled: null, session: null, workers: null, firstRange: null } };
 
 // Notes the time of a step of the page's start, the first time only.
