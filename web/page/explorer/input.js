@@ -4,9 +4,9 @@
 // The pointer: the buttons go to the session, which decides what a drag
 // does (a left drag zooms to its rectangle, a right or Shift drag pans, a
 // short one is a click, with Ctrl the orbit panel); the wheel zooms around
-// the pointer. The page draws the rectangle, which keeps the diagram's
-// shape (so the zoom does not stretch the picture), and the picture follows
-// a pan.
+// the pointer. The session gives a zoom's rectangle the diagram's shape
+// (so the zoom does not stretch the picture); the page draws the rectangle
+// so, and the picture follows a pan.
 // Touch: one finger drags to pan (the picture follows), a pinch zooms to
 // what it shows, a two-finger drag pans, a double tap zooms in around the
 // tap, a finger held still opens the orbit panel.
@@ -30,8 +30,8 @@ function pixelAt(clientX, clientY) {
           Math.floor((clientY - shown.top) * diagram.height / shown.height)];
 }
 // The end of a zoom's drag from start towards end (page points) that gives
-// the rectangle the diagram's shape: the larger of its two sides, against
-// the diagram's, decides.
+// the rectangle the diagram's shape, as the session gives it: the larger of
+// its two sides, against the diagram's, decides.
 function shapedEnd(start, end) {
   const shown = diagram.getBoundingClientRect();
   const aspect = shown.width / shown.height;
@@ -129,12 +129,11 @@ function watchPointer() {
     pointerCall(() => page.main.pointAt(inside(pixel) ? pixel : null));
     if (!drag || drag.id !== event.pointerId)
       return;
-    const end = drag.pan ? [event.clientX, event.clientY] : shapedEnd(drag.start, [event.clientX, event.clientY]);
-    pointerCall(() => page.main.dragTo(...pixelAt(...end)));
+    pointerCall(() => page.main.dragTo(...pixel));
     if (drag.pan)
       followPan(event.clientX - drag.start[0], event.clientY - drag.start[1]);
     else
-      showSelection(drag.start, end);
+      showSelection(drag.start, shapedEnd(drag.start, [event.clientX, event.clientY]));
   });
 
   diagram.addEventListener("pointerup", (event) => {
@@ -148,9 +147,8 @@ function watchPointer() {
     }
     if (!drag || drag.id !== event.pointerId)
       return;
-    const end = drag.pan ? [event.clientX, event.clientY] : shapedEnd(drag.start, [event.clientX, event.clientY]);
     endDrag();
-    command(() => page.main.release(...pixelAt(...end)));
+    command(() => page.main.release(...pixelAt(event.clientX, event.clientY)));
   });
   diagram.addEventListener("pointercancel", () => {
     endDrag();

@@ -1,6 +1,8 @@
 // The workers, each with its own instance of the module, and the renders
 // they share: a queue of ranges of pixel columns, each range handed to the
-// next idle worker. Ranges of an abandoned render are never started, and
+// next idle worker (a worker is idle once its instance is made, so the
+// first render starts on the workers that are ready and the others join as
+// they come). Ranges of an abandoned render are never started, and
 // their results, still coming, are dropped. The picture does not depend on
 // the number of workers.
 
@@ -20,7 +22,6 @@ export class Pool {
       worker.onmessage = (event) => this.answer(worker, event.data);
       worker.onerror = (event) => onFailure(`a worker failed: ${event.message}`);
       wasm.then((compiled) => worker.postMessage({ wasm: compiled }), () => {});
-      this.idle.push(worker);
     }
   }
 
@@ -47,6 +48,8 @@ export class Pool {
     if (message.ready) {
       if (--this.starting === 0)
         this.onAllReady?.();
+      this.idle.push(worker);
+      this.dispatch();
       return;
     }
     const item = this.running.get(message.job);
