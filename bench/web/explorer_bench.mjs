@@ -79,8 +79,9 @@ try {
       workers: runs[0].workers,
       size: runs[0].size,
       first_render_after_load_ms: figures(runs.map((r) => r.first)),
+      first_render_after_navigation_ms: figures(runs.map((r) => r.startup.script + r.first)),
       // The first render's steps, from the page's start (medians).
-      startup_ms: Object.fromEntries(["compiled", "session", "workers", "firstRange"].map(
+      startup_ms: Object.fromEntries(["script", "compiled", "session", "workers", "firstRange"].map(
         (step) => [step, round(median(runs.map((r) => r.startup[step])))])),
       render_ms: figures(runs.flatMap((r) => r.again)),
     };

@@ -15,9 +15,11 @@
 //                  as sweep-render --orbit --json prints it); otherwise null
 //   message        the last message shown (a refused view, a failure), or ""
 //   pixelBudget    the most pixels a view may have on the page
-//   startup        milliseconds from the page's start to its steps: {compiled
-//                  (the module), session (the page's instance), workers (every
-//                  worker's instance), firstRange (the first range's columns)}
+//   startup        milliseconds to the steps of the page's start: {script (from
+//                  the navigation to this script), then from the script:
+//                  compiled (the module), session (the page's instance),
+//                  workers (every worker's instance), firstRange (the first
+//                  range's columns)}
 // The diagram canvas (id explorer-diagram) holds exactly the view's pixels.
 //
 // ?workers=N (1..64) sets the number of workers; by default one per
@@ -55,7 +57,8 @@ export const rangeColumns = (() => {
 
 export const explorerState = { state: "rendering", view: null, renderMs: null, firstRenderMs: null,
                                workers: workerCount, doubleDiffers: null, orbit: null, message: "", pixelBudget,
-                               startup: { compiled: null, session: null, workers: null, firstRange: null } };
+                               startup: { script: pageStart, compiled: null, session: null, workers: null,
+                                          firstRange: null } };
 
 // Notes the time of a step of the page's start, the first time only.
 export function startupStep(step) {
