@@ -1398,6 +1398,31 @@ for (const g of phoneGestures) {
   });
 }
 
+// A pinch on the help panel or on the start axis does not zoom the page
+// either (a pinch on the text below does: the page may be zoomed there).
+define("explorer_phone/pinch_on_a_panel_or_an_axis_keeps_the_page", async ({ browser, site }) => {
+  const page = await appPage(browser, site.url, appViewports[0].viewport);
+  await waitForExplorer(page);
+  await tapOn(page, "#explorer-help-button");
+  await page.waitForFunction(() => !document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+  const session = await page.createCDPSession();
+  const pinchAt = async ([x, y]) => {
+    await touch(session, "touchStart", [[x - 20, y], [x + 20, y]]);
+    for (let k = 1; k <= 10; ++k)
+      await touch(session, "touchMove", [[x - 20 - 6 * k, y], [x + 20 + 6 * k, y]]);
+    await touch(session, "touchEnd", []);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return page.evaluate(() => window.visualViewport.scale);
+  };
+  const centre = async (selector) => {
+    const [b] = await shownBoxes(page, selector);
+    return [b.left + b.width / 2, b.top + Math.min(b.height / 2, 60)];
+  };
+  assert.equal(await pinchAt(await centre("#explorer-help")), 1, "a pinch on the help");
+  assert.equal(await pinchAt(await centre("#explorer-start-axis")), 1, "a pinch on the start axis");
+  assert.ok(await pinchAt(await centre("#explorer-text")) > 1, "a pinch on the text zooms the page");
+});
+
 define("explorer_phone/link_shares", async ({ browser, site }) => {
   const page = await appPage(browser, site.url, appViewports[0].viewport);
   await page.evaluateOnNewDocument(() => {
