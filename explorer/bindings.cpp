@@ -182,7 +182,7 @@ void wrap_into(std::vector<std::string>& lines, std::string_view first, std::siz
 
 }  // namespace
 
-std::vector<std::string> help_panel_lines(std::size_t columns)
+std::vector<std::string> help_panel_lines(std::size_t columns, bool (*shown)(Command))
 {
     columns = std::max<std::size_t>(columns, 1);
     std::vector<std::string> lines;
@@ -191,7 +191,7 @@ std::vector<std::string> help_panel_lines(std::size_t columns)
     // Narrower than the key column and a word, the keys go on their own line.
     const bool beside = columns >= key_column + 20;
     for (const Binding& b : table) {
-        if (b.keys.empty())
+        if (b.keys.empty() || (shown != nullptr && !shown(b.command)))
             continue;
         if (beside) {
             std::string first(b.keys);

@@ -92,7 +92,8 @@ std::span<const std::string_view> picture_help();
 
 // The help over the diagram: what the picture means, then the keys, wrapped
 // at blanks into lines of at most `columns` characters (a key's text goes
-// on under its own column).
-std::vector<std::string> help_panel_lines(std::size_t columns);
+// on under its own column); only the keys whose command `shown` keeps, where
+// a screen does not do them all.
+std::vector<std::string> help_panel_lines(std::size_t columns, bool (*shown)(Command) = nullptr);
 
 }  // namespace pd::explorer

@@ -202,7 +202,12 @@ void Session::wheel(Pixel at, int steps)
 void Session::pan(Direction direction) { moved(m_nav.pan(direction)); }
 void Session::pan_by(int dx, int dy) { moved(m_nav.drag(dx, dy)); }
 void Session::back() { moved(m_nav.back()); }
-void Session::forward() { moved(m_nav.forward()); }
+bool Session::forward()
+{
+    const bool walked = m_nav.forward();
+    moved(walked);
+    return walked;
+}
 void Session::home() { moved(m_nav.home()); }
 void Session::preset(std::size_t index) { moved(m_nav.choose_preset(index)); }
 void Session::iterations(int delta) { moved(m_nav.change_iterations(delta)); }

@@ -105,7 +105,7 @@ public:
     void pan(Direction direction);
     void pan_by(int dx, int dy);
     void back();
-    void forward();  // to the view back() left, while no move was made since
+    bool forward();  // to the view back() left, while no move was made since; whether there was one
     void home();
     void preset(std::size_t index);
     void iterations(int delta);
@@ -144,7 +144,10 @@ public:
     // until the next key; its lines wrapped into `columns` characters.
     void show_help();
     bool help_shown() const { return m_help; }
-    std::vector<std::string> help_lines(std::size_t columns) const { return help_panel_lines(columns); }
+    std::vector<std::string> help_lines(std::size_t columns, bool (*shown)(Command) = nullptr) const
+    {
+        return help_panel_lines(columns, shown);
+    }
 
     // The explanation of the pixel under the pointer (or `at`): its grid
     // point and orbits in Real48 and in double's own loop, both colours and

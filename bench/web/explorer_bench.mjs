@@ -45,6 +45,7 @@ async function run(browser, url) {
   await page.goto(url, { waitUntil: "domcontentloaded" });
   await idle(page);
   const first = await page.evaluate(() => window.periodDiagrams.explorer.firstRenderMs);
+  const startup = await page.evaluate(() => window.periodDiagrams.explorer.startup);
   const workers = await page.evaluate(() => window.periodDiagrams.explorer.workers);
   const again = [];
   for (let i = 0; i < repetitions; ++i) {
@@ -59,7 +60,7 @@ async function run(browser, url) {
   }
   const view = await page.evaluate(() => window.periodDiagrams.explorer.view);
   await page.close();
-  return { first, again, workers, size: `${view.width}x${view.height}` };
+  return { first, startup, again, workers, size: `${view.width}x${view.height}` };
 }
 
 const site = await serveFolder(path.dirname(path.resolve(pageFile)));
@@ -78,6 +79,10 @@ try {
       workers: runs[0].workers,
       size: runs[0].size,
       first_render_after_load_ms: figures(runs.map((r) => r.first)),
+      first_render_after_navigation_ms: figures(runs.map((r) => r.startup.script + r.first)),
+      // The first render's steps, from the page's start (medians).
+      startup_ms: Object.fromEntries(["script", "compiled", "session", "workers", "firstRange"].map(
+        (step) => [step, round(median(runs.map((r) => r.startup[step])))])),
       render_ms: figures(runs.flatMap((r) => r.again)),
     };
     firsts.push(...runs.map((r) => r.first));

@@ -47,7 +47,7 @@ async function loadToPicture(browser, url, withoutSimd128) {
     Object.defineProperty(window, "createPeriodDiagrams", {
       configurable: true,
       get: () => undefined,
-      set: (factory) => Object.defineProperty(window, "createPeriodDiagrams", {
+      set: (factory) => { Object.defineProperty(window, "createPeriodDiagrams", {
         configurable: true,
         writable: true,
         value: (settings) => {
@@ -61,7 +61,7 @@ async function loadToPicture(browser, url, withoutSimd128) {
           };
           return factory(settings);
         },
-      }),
+      }); },
     });
   });
   await page.goto(url, { waitUntil: "domcontentloaded" });

@@ -7,17 +7,30 @@
 //   web-native-explorer preset-region NAME WxH
 //       the view file (JSON) of a preset's region at that size, as the
 //       explorer opens a preset
-//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |
+//   web-native-explorer move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS |
+//       pan-by DX DY | pan-left | pan-right | pan-up | pan-down |
 //                                      iterations DELTA | divergence | preset INDEX
 //       the view file (JSON) after that move from the view's region at its
 //       size, as the explorer's navigator makes it
+//   web-native-explorer session VIEW.json OUT.ppm STEP...
+//       the session on the view's region at its size, after the steps, each
+//       waited for (a key: one character; orbit X Y: the orbit panel of that
+//       pixel): its composed diagram into OUT.ppm (binary PPM), and the
+//       orbit panel's explanation (JSON, or null) on standard output
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <string_view>
+#include <utility>
+#include <iterator>
 
 #include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
+#include "explorer/engine.h"
 #include "explorer/session.h"
 #include "explorer/region.h"
 #include "views/view_renderer.h"
@@ -28,8 +41,10 @@ namespace {
 int usage()
 {
     std::fputs("usage: web-native-explorer double-count VIEW.json | preset-region NAME WxH |\n"
-               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS | pan-by DX DY |\n"
-               "                      iterations DELTA | divergence | preset INDEX\n",
+               "       move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS |\n"
+               "         pan-by DX DY | pan-left | pan-right | pan-up | pan-down |\n"
+               "                      iterations DELTA | divergence | preset INDEX |\n"
+               "       session VIEW.json OUT.ppm [KEY | orbit X Y]...\n",
                stderr);
     return 2;
 }
@@ -101,7 +116,17 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
         moved = navigator.toggle_divergence();
     else if (kind == "preset" && count == 1)
         moved = navigator.choose_preset(static_cast<std::size_t>(n[0]));
-    else
+    else if (kind.starts_with("pan-") && kind != "pan-by" && count == 0) {
+        using Direction = pd::explorer::Direction;
+        static constexpr std::pair<std::string_view, Direction> directions[] = {
+            {"pan-left", Direction::left}, {"pan-right", Direction::right},
+            {"pan-up", Direction::up},     {"pan-down", Direction::down}};
+        const auto* found = std::find_if(std::begin(directions), std::end(directions),
+                                         [&](const auto& d) { return d.first == kind; });
+        if (found == std::end(directions))
+            return usage();
+        moved = navigator.pan(found->second);
+    } else
         return usage();
     if (!moved)
         return fail("no move: " + navigator.message());
@@ -109,6 +134,49 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
     if (!next.ok())
         return fail(next.error);
     std::printf("%s\n", pd::view_to_json(*next.value).dump().c_str());
+    return 0;
+}
+
+// Runs the session until it is no longer busy.
+void settle(pd::explorer::Session& session)
+{
+    for (session.update(); session.busy(); session.update())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+int session_steps(const char* file, const char* out, char** steps, int count)
+{
+    const pd::Checked<pd::View> view = pd::read_view_file(file);
+    if (!view.ok())
+        return fail(view.error);
+    const pd::Size size {view.value->width, view.value->height};
+    pd::explorer::SessionServices services;
+    services.pictures = pd::explorer::make_worker_service(0, [] {});
+    pd::explorer::Session session(pd::explorer::Navigator(pd::variant_region(view.value->variant), std::nullopt, size),
+                                  "the link", std::move(services));
+    session.resize(size);
+    settle(session);
+    for (int i = 0; i < count; ++i) {
+        const std::string_view step = steps[i];
+        if (step == "orbit" && i + 2 < count) {
+            session.open_orbit_panel({std::atoi(steps[i + 1]), std::atoi(steps[i + 2])});
+            i += 2;
+        } else if (step.size() == 1) {
+            session.key(pd::explorer::Input {pd::explorer::Key::character, step[0]});
+        } else {
+            return usage();
+        }
+        settle(session);
+    }
+    std::ofstream ppm(out, std::ios::binary);
+    ppm << "P6\n" << size.width << " " << size.height << "\n255\n";
+    for (const std::uint32_t argb : session.diagram()) {
+        const char rgb[3] = {static_cast<char>(argb >> 16), static_cast<char>(argb >> 8), static_cast<char>(argb)};
+        ppm.write(rgb, 3);
+    }
+    if (!ppm)
+        return fail(std::string("cannot write ") + out);
+    std::printf("%s\n", session.orbit_panel_json().c_str());
     return 0;
 }
 
@@ -121,6 +189,8 @@ int main(int argc, char** argv)
         return double_count(argv[2]);
     if (command == "preset-region" && argc == 4)
         return preset_region(argv[2], argv[3]);
+    if (command == "session" && argc >= 4)
+        return session_steps(argv[2], argv[3], argv + 4, argc - 4);
     if (command == "move" && argc >= 4)
         return move(argv[2], argv[3], argv + 4, argc - 4);
     return usage();

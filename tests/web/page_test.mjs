@@ -26,7 +26,6 @@ import { readPng } from "./png.mjs";
 const width = 640;
 const height = 480;
 const labelStrip = { left: 0, top: 470, right: 200, bottom: 479 };
-const everywhere = { left: 0, top: 0, right: width - 1, bottom: height - 1 };
 const nowhere = { left: 0, top: 0, right: -1, bottom: -1 };
 
 // Bounds on every wait, in milliseconds.
@@ -166,7 +165,7 @@ async function waitForState(page, states, limit) {
   try {
     await page.waitForFunction((wanted) => wanted.includes(window.periodDiagrams?.state), { timeout: limit, polling: 10 },
                                states);
-  } catch (error) {
+  } catch {
     const now = await page.evaluate(() => JSON.stringify(window.periodDiagrams)).catch(() => "no page");
     throw new Error(`not ${states.join(" or ")} within ${limit} ms (the page: ${now}; its errors: ` +
                     `${page.problems.join("; ") || "none"})`);
@@ -405,7 +404,6 @@ define("whole_pixel_scale", async ({ browser, site }) => {
     { width: 800, height: 700, deviceScaleFactor: 1, scale: 1 },
     { width: 1600, height: 1300, deviceScaleFactor: 1, scale: 2 },
     { width: 1100, height: 900, deviceScaleFactor: 2, scale: 3 },
-    { width: 500, height: 400, deviceScaleFactor: 1, scale: 1 },  // smaller than the screen: still 1
   ];
   for (const viewport of viewports) {
     await page.setViewport(viewport);
@@ -424,6 +422,40 @@ define("whole_pixel_scale", async ({ browser, site }) => {
     assert.deepEqual([shown.boxWidth * viewport.deviceScaleFactor, shown.boxHeight * viewport.deviceScaleFactor],
                      [640 * viewport.scale, 480 * viewport.scale], label);
     assert.equal(shown.rendering, "pixelated", label);
+  }
+});
+
+// On a stage narrower than the screen's 640 CSS pixels (a small window, a
+// phone) the canvas takes all the room its stage has, never wider than the
+// viewport, still without smoothing; "Press a key" then ends the sweep as a
+// key does.
+define("small_screen_scale", async ({ browser, site }) => {
+  for (const viewport of [{ width: 500, height: 400, deviceScaleFactor: 1 },
+                          { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true }]) {
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on("pageerror", (error) => page.problems.push(String(error)));
+    await page.setViewport(viewport);
+    await page.goto(`${site.url}?program=logwide`, { waitUntil: "domcontentloaded" });
+    await waitForState(page, ["waiting"], pictureLimit);
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById("screen");
+      const stage = document.getElementById("stage");
+      const box = canvas.getBoundingClientRect();
+      return { width: box.width, height: box.height, right: box.right, pageWidth: document.documentElement.scrollWidth,
+               room: Math.min(stage.clientWidth / 640, stage.clientHeight / 480),
+               rendering: getComputedStyle(canvas).imageRendering };
+    });
+    const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}`;
+    assert.ok(Math.abs(shown.width - 640 * shown.room) < 0.5, `${label}: ${JSON.stringify(shown)}`);
+    assert.ok(Math.abs(shown.height - 480 * shown.room) < 0.5, `${label}: ${JSON.stringify(shown)}`);
+    assert.ok(shown.right <= viewport.width + 0.5 && shown.pageWidth <= viewport.width, label);
+    assert.equal(shown.rendering, "pixelated", label);
+    assert.equal(difference(rendered("logwide"), await canvasPicture(page)), "", label);
+    await page.click("#press-key");
+    await expectEnd(page, 0, "");
+    assert.deepEqual(page.problems, [], label);
+    await page.close();
   }
 });
 
@@ -458,6 +490,27 @@ function nativeExplorer(args) {
   if (run.status !== 0)
     throw new Error(`web-native-explorer ${args.join(" ")} failed: ${run.stderr}`);
   return run.stdout.trim();
+}
+
+// The native session on a view file's region after steps (keys, "orbit X
+// Y"): its composed diagram (a PPM file) and its orbit panel's explanation.
+function nativeSession(file, name, steps) {
+  const ppm = path.join(workDir, `${name}-session.ppm`);
+  const orbit = JSON.parse(nativeExplorer(["session", file, ppm, ...steps.map(String)]));
+  return { ppm, orbit };
+}
+
+// A binary PPM file as a picture (as png.mjs gives one: RGBA bytes).
+function readPpm(file) {
+  const bytes = readFileSync(file);
+  const head = bytes.subarray(0, 64).toString("latin1").match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  const [w, h] = [Number(head[1]), Number(head[2])];
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < w * h; ++i) {
+    rgba.set(bytes.subarray(head[0].length + 3 * i, head[0].length + 3 * i + 3), 4 * i);
+    rgba[4 * i + 3] = 255;
+  }
+  return { width: w, height: h, rgba };
 }
 
 // Views to open from the address: regions of both maps, a preset's region
@@ -497,7 +550,7 @@ async function waitForExplorer(page) {
   try {
     await page.waitForFunction(() => window.periodDiagrams?.explorer?.state === "idle",
                                { timeout: pictureLimit, polling: 10 });
-  } catch (error) {
+  } catch {
     const now = await page.evaluate(() => JSON.stringify({ ...window.periodDiagrams?.explorer, view: undefined }))
       .catch(() => "no page");
     throw new Error(`the explorer is not idle within ${pictureLimit} ms (it is ${now}; the page's errors: ` +
@@ -524,7 +577,7 @@ async function pressOnDiagram(page, key) {
 
 // The words of two view objects, readings aside.
 function sameViewWords(a, b) {
-  const strip = ({ reading, ...words }) => words;
+  const strip = (view) => { const words = { ...view }; delete words.reading; return words; };
   assert.deepEqual(strip(a), strip(b));
 }
 
@@ -646,18 +699,68 @@ for (const view of linkViews) {
     await pressOnDiagram(page, "d");
     const state = await waitForExplorer(page);
     assert.equal(state.doubleDiffers, native, "the page's count against the native explorer's");
-    const overlay = await canvasPicture(page, "explorer-overlay");
+    // The diagram shows what the session composes, as the native session
+    // composes it: the picture dimmed, the differing pixels marked.
+    const composed = readPpm(nativeSession(file, view.name, ["d"]).ppm);
+    const shown = await canvasPicture(page, "explorer-diagram");
+    assert.equal(difference(composed, shown), "", "the composed diagram against the native session's");
     let marked = 0;
-    for (let i = 3; i < overlay.rgba.length; i += 4)
-      marked += overlay.rgba[i] !== 0 ? 1 : 0;
-    assert.equal(marked, native, "the overlay's marked pixels");
+    for (let i = 0; i < shown.rgba.length; i += 4)
+      marked += hex([...shown.rgba.subarray(i, i + 3)]) === "#ff8000" ? 1 : 0;
+    assert.ok(native === 0 ? marked === 0 : marked >= native, `${marked} pixels marked for ${native} that differ`);
     assert.match(await page.evaluate(() => document.getElementById("explorer-comparison").textContent),
                  new RegExp(`double differs in ${native.toLocaleString("en-US")} of`));
-    // d again takes the overlay away.
+    // d again takes the marks away.
     await pressOnDiagram(page, "d");
-    assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).doubleDiffers, null);
+    assert.equal((await waitForExplorer(page)).doubleDiffers, null);
+    await expectExplorerDraws(page, `${view.name}-unmarked`);
   });
 }
+
+// The orbit panel (o over a pixel) shows the session's explanation of the
+// pixel, which window.periodDiagrams.explorer.orbit holds, as the native
+// session explains it; the diagram gets the session's crosshair; the close
+// control closes it. n after d goes to a difference and explains it, as in
+// the window.
+define("explorer_orbit_explanation", async ({ browser, site }) => {
+  const text = viewText(linkViews[0]);
+  const file = path.join(workDir, "orbit-view.json");
+  writeFileSync(file, text);
+  const page = await openPage(browser, `${site.url}${viewHash(text)}`);
+  await waitForExplorer(page);
+  assert.equal((await page.evaluate(() => window.periodDiagrams.explorer)).orbit, null);
+  const shownAt = await page.evaluate(() => {
+    const r = document.getElementById("explorer-diagram").getBoundingClientRect();
+    const d = document.getElementById("explorer-diagram");
+    return { left: r.left, top: r.top, sx: r.width / d.width, sy: r.height / d.height };
+  });
+  await page.mouse.move(shownAt.left + 100.5 * shownAt.sx, shownAt.top + 80.5 * shownAt.sy);
+  await pressOnDiagram(page, "o");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit !== null, { timeout: exitLimit });
+  const state = await waitForExplorer(page);
+  const native = nativeSession(file, "orbit", ["orbit", 100, 80]);
+  assert.deepEqual(state.orbit, native.orbit);
+  assert.equal(difference(readPpm(native.ppm), await canvasPicture(page, "explorer-diagram")), "",
+               "the crosshair as the native session draws it");
+  const panel = await page.evaluate(() => document.getElementById("explorer-orbit-text").textContent);
+  assert.match(panel, /Real48/);
+  assert.match(panel, /double/);
+  await page.click("#explorer-orbit-panel .close");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit === null, { timeout: exitLimit });
+  await expectExplorerDraws(page, "orbit-closed");
+
+  await pressOnDiagram(page, "d");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.doubleDiffers !== null, { timeout: pictureLimit });
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "n");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.orbit !== null ||
+                                   window.periodDiagrams.explorer.message !== "", { timeout: pictureLimit });
+  const after = await waitForExplorer(page);
+  const walked = nativeSession(file, "orbit-n", ["d", "n"]);
+  assert.deepEqual(after.orbit, walked.orbit, "n explains what the native session's n explains");
+  assert.equal(difference(readPpm(walked.ppm), await canvasPicture(page, "explorer-diagram")), "");
+  assert.deepEqual(page.problems, []);
+});
 
 // Every new view is a history entry: Back returns the view before and its
 // picture, Forward the later one.
@@ -678,6 +781,160 @@ define("explorer_history", async ({ browser, site }) => {
   const forward = await expectExplorerDraws(page, "forward");
   sameViewWords(forward.view, second.view);
 });
+
+// The view's words, readings aside, once they are those of expected.
+async function waitForViewWords(page, expected) {
+  const strip = (view) => { const words = { ...view }; delete words.reading; return JSON.stringify(words); };
+  await page.waitForFunction((wanted) => {
+    const view = window.periodDiagrams.explorer.view;
+    if (!view)
+      return false;
+    const words = { ...view };
+    delete words.reading;
+    return JSON.stringify(words) === wanted;
+  }, { timeout: exitLimit, polling: 10 }, strip(expected));
+  return waitForExplorer(page);
+}
+
+// Back walks the views one step at a time, over several steps, and Forward
+// walks them again.
+define("explorer_history_steps", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[1]))}`);
+  const views = [(await waitForExplorer(page)).view];
+  for (const key of ["+", "+", "i"]) {
+    await pressOnDiagram(page, key);
+    await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                               { timeout: exitLimit }, JSON.stringify(views.at(-1)));
+    views.push((await waitForExplorer(page)).view);
+  }
+  for (let k = views.length - 2; k >= 0; --k) {
+    await page.goBack();
+    sameViewWords((await waitForViewWords(page, views[k])).view, views[k]);
+  }
+  for (let k = 1; k < views.length; ++k) {
+    await page.goForward();
+    sameViewWords((await waitForViewWords(page, views[k])).view, views[k]);
+  }
+  await page.goBack();
+  await expectExplorerDraws(page, "after_steps");
+  sameViewWords((await waitForViewWords(page, views.at(-2))).view, views.at(-2));
+  assert.deepEqual(page.problems, []);
+});
+
+// The status's figures are the page's own: the render time, rounded to the
+// millisecond, and the number of workers.
+define("explorer_status_figures", async ({ browser, site }) => {
+  const page = await openPage(browser, `${site.url}?workers=3`);
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "+");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+  const state = await waitForExplorer(page);
+  const progress = await page.evaluate(() => document.getElementById("explorer-progress").textContent);
+  const [, ms, workers] = progress.match(/rendered in (\d+) ms on (\d+) workers/) ?? [];
+  assert.ok(ms !== undefined, `the progress line: ${progress}`);
+  // Whole microseconds, rounded to the millisecond.
+  assert.equal(Number(ms), Math.floor((Math.floor(state.renderMs * 1000) + 500) / 1000));
+  assert.ok(state.renderMs >= 1, `a render takes some time: ${state.renderMs} ms`);
+  assert.equal(Number(workers), state.workers);
+  assert.equal(state.workers, 3);
+});
+
+// A view of more pixels than the page's budget (4096 x 4096) gets one
+// message and logwide's region, without a fault; one of the budget's size is
+// drawn.
+define("explorer_pixel_budget", async ({ browser, site }) => {
+  const region = JSON.parse(viewText(linkViews[0]));
+  for (const [w, h] of [[16384, 16384], [4097, 4096]]) {
+    const page = await openPage(browser, `${site.url}${viewHash(JSON.stringify({ ...region, width: w, height: h }))}`);
+    const state = await waitForExplorer(page);
+    assert.equal(state.pixelBudget, 4096 * 4096);
+    assert.equal(state.message, `The view in the address cannot be shown (it has ${w} x ${h} pixels, more than ` +
+                                "the 16,777,216 (4096 x 4096) the page draws); showing logwide's region instead.");
+    sameViewWords(state.view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+    await pressOnDiagram(page, "+");
+    await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+    await waitForExplorer(page);
+    assert.deepEqual(page.problems, [], "no fault on the page");
+    await page.close();
+  }
+  const file = path.join(workDir, "budget.json");
+  sweepRender(["--region", "logistic", "--param", "3.4:4", "--start", "0.05:0.3", "--size", "4096x4096",
+               "--save-view", file, "-o", path.join(workDir, "budget.png")]);
+  const page = await openPage(browser, `${site.url}${viewHash(readFileSync(file, "utf8"))}`);
+  const state = await waitForExplorer(page);
+  assert.equal(state.message, "");
+  assert.deepEqual([state.view.width, state.view.height], [4096, 4096]);
+  assert.deepEqual(page.problems, []);
+});
+
+// A failure inside the page's instance of the module (here a call into it
+// failing once, as when its memory runs out) is caught: the message says so,
+// the state is "error", then the page starts again on logwide's region and
+// is "idle", and keys work again.
+define("explorer_module_failure", async ({ browser, site }) => {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  await page.evaluateOnNewDocument(() => {
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = async (...args) => {
+      const made = await instantiate.apply(WebAssembly, args);
+      const instance = made.instance ?? made;
+      // The next call into the module, once asked, fails.
+      const exports = {};
+      for (const [name, value] of Object.entries(instance.exports)) {
+        exports[name] = typeof value !== "function" ? value : (...a) => {
+          if (window.pdFailNextCall) {
+            window.pdFailNextCall = false;
+            throw new WebAssembly.RuntimeError("memory access out of bounds");
+          }
+          return value(...a);
+        };
+      }
+      const wrapped = { exports };
+      return made.instance ? { module: made.module, instance: wrapped } : wrapped;
+    };
+  });
+  await page.goto(`${site.url}${viewHash(viewText(linkViews[1]))}`, { waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  const states = await page.evaluate(async () => {
+    const seen = [];
+    const explorer = window.periodDiagrams.explorer;
+    window.pdFailNextCall = true;
+    document.getElementById("explorer-diagram").focus();
+    document.getElementById("explorer-diagram").dispatchEvent(new KeyboardEvent("keydown", { key: "+", bubbles: true }));
+    seen.push(explorer.state);
+    for (let k = 0; k < 400 && explorer.state !== "idle"; ++k) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      if (seen.at(-1) !== explorer.state)
+        seen.push(explorer.state);
+    }
+    return seen;
+  });
+  assert.equal(states[0], "error");
+  assert.equal(states.at(-1), "idle");
+  const state = await page.evaluate(() => window.periodDiagrams.explorer);
+  assert.match(state.message, /^The explorer failed \(memory access out of bounds\); it starts again on logwide's region\.$/);
+  sameViewWords(state.view, JSON.parse(nativeExplorer(["preset-region", "logwide", await boxSize(page)])));
+  await pressOnDiagram(page, "+");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.iterations === 9, { timeout: exitLimit });
+  await expectExplorerDraws(page, "after_failure");
+  assert.deepEqual(page.problems, []);
+});
+
+// Ranges of one, two and three columns: a range ends at every column of
+// the small view (at every second, every third), and the picture is still
+// exactly sweep-render's.
+for (const columns of [1, 2, 3]) {
+  define(`explorer_range_boundaries/${columns}_columns`, async ({ browser, site }) => {
+    const file = path.join(workDir, "narrow.json");
+    sweepRender(["--region", "logistic", "--param", "3.4:4", "--start", "0.05:0.3", "--size", "24x40",
+                 "--iterations", "16", "--save-view", file, "-o", path.join(workDir, "narrow-saved.png")]);
+    const page = await openPage(browser, `${site.url}?workers=4&range-columns=${columns}` +
+                                         viewHash(readFileSync(file, "utf8")));
+    await expectExplorerDraws(page, `narrow-${columns}`);
+  });
+}
 
 // Gestures on the diagram change the view as the explorer's navigator
 // moves it from the same view (web-native-explorer move), and the picture
@@ -764,6 +1021,34 @@ gestures.push(
   { name: "divergence_button", move: ["divergence"], run: click("explorer-divergence") },
   { name: "key_4_opens_quadzoom", move: ["preset", 3], run: pressKey("4") },
   { name: "logfine8_button", move: ["preset", 4], run: click("explorer-presets button[data-preset='4']") },
+  { name: "plus_button_adds_an_iteration", move: ["iterations", 1], run: click("explorer-more") },
+  { name: "equals_key_adds_an_iteration", move: ["iterations", 1], run: pressKey("=") },
+  { name: "underscore_key_takes_one", move: ["iterations", -1], run: pressKey("_") },
+  { name: "capital_i_key_turns_the_divergence_test_off", move: ["divergence"], run: pressKey("I") },
+  { name: "arrow_left_pans_left", move: ["pan-left"], run: pressKey("ArrowLeft") },
+  { name: "arrow_right_pans_right", move: ["pan-right"], run: pressKey("ArrowRight") },
+  { name: "arrow_up_pans_up", move: ["pan-up"], run: pressKey("ArrowUp") },
+  { name: "arrow_down_pans_down", move: ["pan-down"], run: pressKey("ArrowDown") },
+  // (1 and the first button are no move from logwide's region, where the
+  // page opens.)
+  ...[2, 3, 5, 6].map((n) => ({ name: `key_${n}_opens_preset_${n - 1}`, move: ["preset", n - 1],
+                                run: pressKey(String(n)) })),
+  ...[1, 2, 3, 5].map((n) => ({ name: `preset_button_${n}`, move: ["preset", n],
+                                   run: click(`explorer-presets button[data-preset='${n}']`) })),
+  // Fingers 2d apart around c moved to 4d apart and, together, by (30, 20):
+  // what lay around c (the start's centre) now lies around c + (30, 20).
+  { name: "drifting_pinch_zooms_around_the_start_centre", move: (box) => {
+      const [cx, cy] = [2 * Math.floor(box.width / 6), 2 * Math.floor(box.height / 4)];
+      return ["zoom-to", (cx - 30) / 2, (cy - 20) / 2, (cx - 30 + box.width) / 2 - 1,
+              (cy - 20 + box.height) / 2 - 1];
+    },
+    run: async (page, box, session) => {
+      const [cx, cy] = [box.left + 2 * Math.floor(box.width / 6), box.top + 2 * Math.floor(box.height / 4)];
+      await touch(session, "touchStart", [[cx - 40, cy], [cx + 40, cy]]);
+      await touch(session, "touchMove", [[cx - 50, cy + 10], [cx + 70, cy + 10]]);
+      await touch(session, "touchMove", [[cx - 50, cy + 20], [cx + 110, cy + 20]]);
+      await touch(session, "touchEnd", []);
+    } },
 );
 
 for (const g of gestures) {
@@ -787,6 +1072,52 @@ for (const g of gestures) {
     const after = await expectExplorerDraws(page, "after");
     sameViewWords(after.view, expected);
   });
+}
+
+// At a device-pixel ratio of 2 and 3 the default view has that many view
+// pixels per page pixel: the wheel and a drag act on the view pixel under
+// the pointer, as the native navigator moves the view from there.
+const scaledGestures = [
+  // A wheel event's position is in whole page pixels: the view pixel under
+  // the page pixel (250, 120) from the diagram's corner, rounded.
+  { name: "wheel", move: (s, box) => ["wheel", Math.floor((Math.round(box.left + 250) - box.left) * s),
+                                      Math.floor((Math.round(box.top + 120) - box.top) * s), 1],
+    run: async (page, box) => {
+      await page.mouse.move(Math.round(box.left + 250), Math.round(box.top + 120));
+      await page.mouse.wheel({ deltaY: -100 });
+    } },
+  { name: "left_drag", move: (s) => ["drag-zoom", ...[100.5, 80.5, 300.5, 200.5].map((v) => Math.floor(v * s))],
+    run: async (page, box) => {
+      await page.mouse.move(...at(box, 100, 80));
+      await page.mouse.down();
+      await page.mouse.move(...at(box, 200, 150), { steps: 4 });
+      await page.mouse.move(...at(box, 300, 200), { steps: 4 });
+      await page.mouse.up();
+    } },
+];
+for (const scale of [2, 3]) {
+  for (const g of scaledGestures) {
+    define(`explorer_gesture_at_scale/${scale}/${g.name}`, async ({ browser, site }) => {
+      const page = await browser.newPage();
+      page.problems = [];
+      page.on("pageerror", (error) => page.problems.push(String(error)));
+      await page.setViewport({ width: 900, height: 700, deviceScaleFactor: scale });
+      await page.goto(site.url, { waitUntil: "domcontentloaded" });
+      const { view } = await waitForExplorer(page);
+      const box = await onDiagram(page);
+      assert.deepEqual([box.width * scale, box.height * scale], [view.width, view.height],
+                       `${scale} view pixels per page pixel`);
+      const file = path.join(workDir, "before.json");
+      writeFileSync(file, JSON.stringify(view));
+      const expected = JSON.parse(nativeExplorer(["move", file, ...g.move(scale, box).map(String)]));
+      await g.run(page, box);
+      await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                                 { timeout: exitLimit }, JSON.stringify(view));
+      const after = await waitForExplorer(page);
+      sameViewWords(after.view, expected);
+      assert.deepEqual(page.problems, []);
+    });
+  }
 }
 
 // The help (h) lists the bindings; a finger held still opens the orbit
@@ -842,6 +1173,7 @@ define("explorer_copied_link", async ({ browser, site }) => {
 // the same picture with sweep-render --view.
 define("explorer_save", async ({ browser, site }) => {
   const downloads = path.join(workDir, "downloads");
+  rmSync(downloads, { recursive: true, force: true });
   mkdirSync(downloads, { recursive: true });
   const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[0]))}`);
   const session = await page.createCDPSession();
@@ -853,10 +1185,288 @@ define("explorer_save", async ({ browser, site }) => {
   for (let waited = 0; !(saved(".png") && saved(".json")) && waited < exitLimit; waited += 50)
     await new Promise((resolve) => setTimeout(resolve, 50));
   assert.ok(saved(".png") && saved(".json"), `the downloads: ${readdirSync(downloads).join(", ")}`);
+  assert.deepEqual(readdirSync(downloads).sort(),
+                   ["period-explorer-logistic-320x200.json", "period-explorer-logistic-320x200.png"]);
   assert.equal(difference(shown, readPng(path.join(downloads, saved(".png")))), "", "the PNG against the canvas");
   const png = path.join(workDir, "from-saved-view.png");
   sweepRender(["--view", path.join(downloads, saved(".json")), "-o", png]);
   assert.equal(difference(shown, readPng(png)), "", "sweep-render --view of the saved view against the canvas");
+});
+
+/*----------------------------------------------------------------------------
+| The explorer as an app on a phone upright and on its side, a laptop and a
+| desktop.
+*----------------------------------------------------------------------------*/
+
+const appViewports = [
+  { name: "phone_portrait", viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    diagramShare: 0.55 },
+  { name: "phone_landscape", viewport: { width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+    diagramShare: 0.6 },
+  { name: "laptop", viewport: { width: 1366, height: 768, deviceScaleFactor: 1 }, diagramShare: 0.5 },
+  { name: "desktop", viewport: { width: 1920, height: 1080, deviceScaleFactor: 1 }, diagramShare: 0.5 },
+];
+
+// A page of the explorer at a viewport, its introduction seen before
+// (unless firstVisit).
+async function appPage(browser, url, viewport, { firstVisit = false } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  await page.setViewport(viewport);
+  if (!firstVisit)
+    await page.evaluateOnNewDocument(() => window.localStorage.setItem("period-diagrams.intro-seen", "1"));
+  await page.goto(url, { waitUntil: "domcontentloaded" });
+  return page;
+}
+
+// The boxes of the elements selector picks that are shown.
+const shownBoxes = (page, selector) => page.evaluate((s) => [...document.querySelectorAll(s)]
+  .filter((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden")
+  .map((e) => {
+    const r = e.getBoundingClientRect();
+    return { what: `${e.tagName.toLowerCase()}#${e.id}.${e.className} ${e.textContent.trim().slice(0, 20)}`,
+             left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  }), selector);
+
+function expectInside(boxes, viewport, label) {
+  for (const b of boxes) {
+    assert.ok(b.left >= -0.5 && b.top >= -0.5 && b.right <= viewport.width + 0.5 && b.bottom <= viewport.height + 0.5,
+              `${label}: ${b.what} at ${JSON.stringify(b)} is not inside ${viewport.width} x ${viewport.height}`);
+  }
+}
+
+async function tapOn(page, selector) {
+  const [b] = await shownBoxes(page, selector);
+  assert.ok(b, `${selector} is shown`);
+  await page.touchscreen.tap(b.left + b.width / 2, b.top + b.height / 2);
+}
+
+for (const { name, viewport, diagramShare } of appViewports) {
+  const touchScreen = viewport.hasTouch === true;
+  define(`explorer_layout/${name}`, async ({ browser, site }) => {
+    const page = await appPage(browser, site.url, viewport);
+    await waitForExplorer(page);
+    const label = name;
+    // The diagram's share of the height, nothing wider than the viewport,
+    // and the page needs no scrolling.
+    const [stage] = await shownBoxes(page, "#explorer-box");
+    assert.ok(stage.height / viewport.height >= diagramShare,
+              `${label}: the diagram takes ${stage.height} of ${viewport.height} px`);
+    const extent = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+    assert.deepEqual(extent, [viewport.width, viewport.height], `${label}: the page's extent`);
+    expectInside(await shownBoxes(page, "body *:not(#intro):not(#intro *)"), viewport, label);
+    // Every control inside the viewport; on a touch screen at least 44 x 44.
+    const controls = await shownBoxes(page, "button, select, header nav a");
+    assert.ok(controls.length >= 12, `${label}: ${controls.length} controls`);
+    expectInside(controls, viewport, label);
+    if (touchScreen) {
+      for (const c of controls)
+        assert.ok(c.width >= 44 && c.height >= 44, `${label}: ${c.what} is ${c.width} x ${c.height}`);
+    }
+    // The axes: round-number ticks of both, beside the diagram.
+    const [paramTicks, startTicks] = [await shownBoxes(page, "#explorer-param-axis .axis-tick"),
+                                      await shownBoxes(page, "#explorer-start-axis .axis-tick")];
+    assert.ok(paramTicks.length >= 2 && startTicks.length >= 2, `${label}: ticks ${paramTicks.length}, ${startTicks.length}`);
+    assert.ok(paramTicks.every((t) => t.top >= stage.bottom - 0.5), `${label}: the param's ticks below the diagram`);
+    assert.ok(startTicks.every((t) => t.right <= stage.left + 0.5), `${label}: the start's ticks left of it`);
+    // The status after d: the region, the render, the count and the legend,
+    // all in view.
+    if (touchScreen)
+      await tapOn(page, "#explorer-double");
+    else
+      await page.click("#explorer-double");
+    await page.waitForFunction(() => window.periodDiagrams.explorer.doubleDiffers !== null, { timeout: pictureLimit });
+    await waitForExplorer(page);
+    const status = await shownBoxes(page, "#explorer-param, #explorer-start, #explorer-progress, #explorer-comparison, " +
+                                          "#explorer-legend span");
+    assert.ok(status.length >= 6, `${label}: the status shows ${status.map((b) => b.what).join(", ")}`);
+    expectInside(status, viewport, label);
+    assert.match(status.find((b) => b.what.startsWith("p#explorer-comparison")).what, /double differs/);
+    // Desktops keep the order: the controls, the diagram, the text.
+    if (!touchScreen) {
+      const [controlsRow, text] = [(await shownBoxes(page, "#explorer-controls"))[0],
+                                   (await shownBoxes(page, "#explorer-text"))[0]];
+      assert.ok(controlsRow.bottom <= stage.top + 0.5 && stage.bottom <= text.top + 0.5, `${label}: the order`);
+    }
+    // The help and the orbit panel: inside the viewport, and closed by their
+    // close controls.
+    if (touchScreen)
+      await tapOn(page, "#explorer-help-button");
+    else
+      await page.click("#explorer-help-button");
+    await page.waitForFunction(() => !document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+    expectInside(await shownBoxes(page, "#explorer-help"), viewport, `${label}: the help`);
+    const help = await page.evaluate(() => document.getElementById("explorer-help-text").textContent);
+    for (const gone of [/^q, Esc/m, /^m {2}/m, /^S {2}/m])
+      assert.doesNotMatch(help, gone, `${label}: the help lists only the page's keys`);
+    if (touchScreen)
+      assert.match(help, /^one finger +drag to pan/m);
+    else
+      assert.doesNotMatch(help, /one finger/);
+    if (touchScreen)
+      await tapOn(page, "#explorer-help .close");
+    else
+      await page.click("#explorer-help .close");
+    await page.waitForFunction(() => document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+    const box = await onDiagram(page);
+    const session = await page.createCDPSession();
+    if (touchScreen) {
+      await touch(session, "touchStart", [at(box, 40, 40)]);
+      await page.waitForFunction(() => !document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+      await touch(session, "touchEnd", []);
+    } else {
+      await page.mouse.move(...at(box, 40, 40));
+      await pressOnDiagram(page, "o");
+      await page.waitForFunction(() => !document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+    }
+    expectInside(await shownBoxes(page, "#explorer-orbit-panel"), viewport, `${label}: the orbit panel`);
+    if (touchScreen)
+      await tapOn(page, "#explorer-orbit-panel .close");
+    else
+      await page.click("#explorer-orbit-panel .close");
+    await page.waitForFunction(() => document.getElementById("explorer-orbit-panel").hidden, { timeout: exitLimit });
+    assert.deepEqual(page.problems, [], label);
+  });
+}
+
+// At the first visit the introduction is shown; afterwards it is folded
+// into "What is this?", which shows it again.
+define("explorer_introduction_folds", async ({ browser, site }) => {
+  const viewport = appViewports[0].viewport;
+  const page = await appPage(browser, site.url, viewport, { firstVisit: true });
+  await waitForExplorer(page);
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), false);
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), true);
+  await tapOn(page, "#explorer-about");
+  assert.equal(await page.evaluate(() => document.getElementById("intro").hidden), false);
+  assert.equal(await page.evaluate(() => document.getElementById("explorer-about").getAttribute("aria-expanded")), "true");
+});
+
+// On a phone: one finger drags the region along, a double tap zooms in x2
+// around the tap, a pinch zooms the diagram and never the page, and Link
+// offers the system's share sheet.
+const phoneGestures = [
+  { name: "one_finger_drag_pans", move: ["pan-by", 481 - 301, 721 - 601],
+    run: async (page, box, session) => {
+      await touch(session, "touchStart", [at(box, 100, 200)]);
+      await touch(session, "touchMove", [at(box, 130, 220)]);
+      await touch(session, "touchMove", [at(box, 160, 240)]);
+      await touch(session, "touchEnd", []);
+    } },
+  { name: "double_tap_zooms_in", move: ["wheel", 451, 901, 1],
+    run: async (page, box, session) => {
+      for (let tap = 0; tap < 2; ++tap) {
+        await touch(session, "touchStart", [at(box, 150, 300)]);
+        await touch(session, "touchEnd", []);
+      }
+    } },
+  { name: "pinch_zooms_the_diagram_not_the_page", move: (box) => {
+      const [cx, cy] = [box.width / 2, box.height / 2];
+      const p = (x, y) => [Math.floor((x - box.left) * 3), Math.floor((y - box.top) * 3)];
+      // What lay between the fingers' first places fills the diagram.
+      const [x0, y0] = p(box.left + cx - box.width / 4, box.top + cy - box.height / 4);
+      const [x1, y1] = p(box.left + cx + box.width / 4, box.top + cy + box.height / 4);
+      return ["zoom-to", x0, y0, x1 - 1, y1 - 1];
+    },
+    run: async (page, box, session) => {
+      const [cx, cy] = [box.left + box.width / 2, box.top + box.height / 2];
+      await touch(session, "touchStart", [[cx - 40, cy], [cx + 40, cy]]);
+      await touch(session, "touchMove", [[cx - 60, cy], [cx + 60, cy]]);
+      await touch(session, "touchMove", [[cx - 80, cy], [cx + 80, cy]]);
+      await touch(session, "touchEnd", []);
+    } },
+];
+for (const g of phoneGestures) {
+  define(`explorer_phone/${g.name}`, async ({ browser, site }) => {
+    const page = await appPage(browser, site.url, appViewports[0].viewport);
+    const { view } = await waitForExplorer(page);
+    const box = await onDiagram(page);
+    assert.deepEqual([box.width * 3, box.height * 3], [view.width, view.height], "3 view pixels per page pixel");
+    const file = path.join(workDir, "before.json");
+    writeFileSync(file, JSON.stringify(view));
+    const move = typeof g.move === "function" ? g.move(box) : g.move;
+    const expected = JSON.parse(nativeExplorer(["move", file, ...move.map(String)]));
+    await g.run(page, box, await page.createCDPSession());
+    await page.waitForFunction((before) => JSON.stringify(window.periodDiagrams.explorer.view) !== before,
+                               { timeout: exitLimit }, JSON.stringify(view));
+    sameViewWords((await waitForExplorer(page)).view, expected);
+    assert.equal(await page.evaluate(() => window.visualViewport.scale), 1, "the page is not zoomed");
+    assert.deepEqual(page.problems, []);
+  });
+}
+
+// A pinch on the help panel or on the start axis does not zoom the page
+// either (a pinch on the text below does: the page may be zoomed there).
+define("explorer_phone/pinch_on_a_panel_or_an_axis_keeps_the_page", async ({ browser, site }) => {
+  const page = await appPage(browser, site.url, appViewports[0].viewport);
+  await waitForExplorer(page);
+  await tapOn(page, "#explorer-help-button");
+  await page.waitForFunction(() => !document.getElementById("explorer-help").hidden, { timeout: exitLimit });
+  const session = await page.createCDPSession();
+  const pinchAt = async ([x, y]) => {
+    await touch(session, "touchStart", [[x - 20, y], [x + 20, y]]);
+    for (let k = 1; k <= 10; ++k)
+      await touch(session, "touchMove", [[x - 20 - 6 * k, y], [x + 20 + 6 * k, y]]);
+    await touch(session, "touchEnd", []);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return page.evaluate(() => window.visualViewport.scale);
+  };
+  const centre = async (selector) => {
+    const [b] = await shownBoxes(page, selector);
+    return [b.left + b.width / 2, b.top + Math.min(b.height / 2, 60)];
+  };
+  assert.equal(await pinchAt(await centre("#explorer-help")), 1, "a pinch on the help");
+  assert.equal(await pinchAt(await centre("#explorer-start-axis")), 1, "a pinch on the start axis");
+  assert.ok(await pinchAt(await centre("#explorer-text")) > 1, "a pinch on the text zooms the page");
+});
+
+define("explorer_phone/link_shares", async ({ browser, site }) => {
+  const page = await appPage(browser, site.url, appViewports[0].viewport);
+  await page.evaluateOnNewDocument(() => {
+    navigator.share = async (data) => { window.pdShared = data; };
+  });
+  await page.reload({ waitUntil: "domcontentloaded" });
+  await waitForExplorer(page);
+  await tapOn(page, "#explorer-link");
+  await page.waitForFunction(() => window.pdShared !== undefined, { timeout: exitLimit });
+  const shared = await page.evaluate(() => window.pdShared);
+  assert.equal(shared.url, page.url());
+  assert.match(decodeURIComponent(new URL(shared.url).hash), /^#view=\{"map":"logistic"/);
+  assert.equal(await page.evaluate(() => window.periodDiagrams.explorer.message), "The link to this view is shared.");
+});
+
+// A pan keeps the old picture, moved, until the new columns replace it:
+// right after the pan, before any column has come, the diagram is not
+// black.
+define("explorer_no_black_frame", async ({ browser, site }) => {
+  const page = await appPage(browser, `${site.url}?workers=1`, appViewports[2].viewport);
+  await waitForExplorer(page);
+  const lit = await page.evaluate(async () => {
+    const diagram = document.getElementById("explorer-diagram");
+    const count = () => {
+      const bytes = diagram.getContext("2d").getImageData(0, 0, diagram.width, diagram.height).data;
+      let n = 0;
+      for (let i = 0; i < bytes.length; i += 4)
+        n += bytes[i] | bytes[i + 1] | bytes[i + 2] ? 1 : 0;
+      return n;
+    };
+    const before = count();
+    diagram.focus();
+    diagram.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true }));
+    const after = count();
+    const state = window.periodDiagrams.explorer.state;
+    // The render starts once the session's call has returned.
+    await new Promise((resolve) => queueMicrotask(resolve));
+    return { before, after, state, busy: !document.getElementById("explorer-busy").hidden };
+  });
+  assert.equal(lit.state, "rendering");
+  assert.ok(lit.busy, "the progress bar shows while the render runs");
+  assert.ok(lit.before > 0 && lit.after >= 0.5 * lit.before, `lit pixels before and after: ${JSON.stringify(lit)}`);
+  await expectExplorerDraws(page, "after_pan");
+  assert.equal(await page.evaluate(() => document.getElementById("explorer-busy").hidden), true);
 });
 
 /*----------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // double, for the page's workers. Every worker holds its own instance; the
 // page hands each a range, and the finished columns go back as one buffer.
 //
-// Plain exported functions, with no thread of its own and nothing that ever
-// waits: each call runs to its end. Texts go in and out through the
-// module's memory (pd_text_buffer, pd_message).
+// Functions bound by name (embind), with no thread of its own and nothing
+// that ever waits: each call runs to its end. Results are JavaScript objects
+// with named fields; pixels go out as a Uint8Array of their own.
 #include "number_types/double_arithmetic.h"
 #include "explorer/region.h"
 #include "explorer/status_line.h"
@@ -18,9 +18,8 @@
 #include "views/peer_grid.h"
 #include "views/view.h"
 #include "views/view_file.h"
-#include "web/explorer/module_texts.h"
-
-#include <emscripten/emscripten.h>
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -59,11 +58,29 @@ struct Current {
     std::string reading_json;  // the view file, written back without spaces
 };
 
+using emscripten::val;
+
 std::unique_ptr<Current> current;
-std::string message;       // the last failure's line
-std::string text_in;       // what the page writes texts into
-std::vector<std::uint8_t> pixels;  // the last range's pixels
-std::int32_t results[6];   // see pd_results
+
+// A copy of bytes for the page, which keeps it after the module's memory
+// moves on.
+val byte_array(const std::uint8_t* bytes, std::size_t n)
+{
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(n, bytes));
+}
+
+// What a range's sweep reports: the columns drawn and, at an orbit overflow,
+// where the first one was.
+struct RangeOutcome {
+    int status = 0;  // 0 done, 1 orbit overflow, 2 no sweep in this number type
+    std::string message;
+    int left = 0;
+    int right = 0;
+    std::uint64_t overflowed = 0;
+    std::size_t fail_column = 0;
+    std::size_t fail_row = 0;
+    std::vector<std::uint8_t> pixels;
+};
 
 // The pixel column a group draws into, or the nearest one for a column off
 // the picture, which draws nothing but belongs with its neighbours.
@@ -92,10 +109,10 @@ std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, 
 
 // Sweeps groups [first, end) into a canvas holding pixel columns x0.. of
 // the view; returns false at an orbit overflow, with the param and row index
-// in results[1] and [2].
+// in the outcome.
 template <class A>
 bool sweep_range(const TypedGrid<A>& g, std::size_t first, std::size_t end, int x0, Canvas& canvas,
-                 OverflowHandling overflow)
+                 OverflowHandling overflow, RangeOutcome& out)
 {
     // Row by row: in WebAssembly that is faster than the portable lanes
     // (bench/web/RESULTS.md).
@@ -104,16 +121,16 @@ bool sweep_range(const TypedGrid<A>& g, std::size_t first, std::size_t end, int 
     const std::optional<std::size_t> failed = sweep_groups(
         sweeper, g.params, g.columns, g.groups, first, end, x0, [](std::size_t) { return true; },
         [](std::size_t) {});
-    results[5] = static_cast<std::int32_t>(sweeper.overflowed_orbits());
+    out.overflowed = sweeper.overflowed_orbits();
     if (!failed)
         return true;
-    results[1] = static_cast<std::int32_t>(*failed);
-    results[2] = static_cast<std::int32_t>(sweeper.row_index());
+    out.fail_column = *failed;
+    out.fail_row = sweeper.row_index();
     return false;
 }
 
 template <class A>
-int render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandling overflow)
+RangeOutcome render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandling overflow)
 {
     const View& view = current->view;
     const auto [first, end] = groups_in(g, view.width, x0, x1);
@@ -122,22 +139,19 @@ int render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandling overflo
     const int left = g.split() ? x0 : 0;
     const int right = g.split() ? x1 : view.width;
     Canvas canvas(std::max(right - left, 1), view.height);
-    results[0] = 0;
-    results[5] = 0;
-    results[3] = left;
-    results[4] = first < end ? right : left;
-    bool ok = true;
-    if (first < end)
-        ok = sweep_range(g, first, end, left, canvas, overflow);
-    if (!ok) {
-        results[0] = 1;
-        const auto column = static_cast<std::size_t>(results[1]);
-        const auto row = static_cast<std::size_t>(results[2]);
-        message = orbit_overflow_line(OrbitFailure {column, row, current->exact.grid.params[column], current->exact.grid.starts[row]});
+    RangeOutcome out;
+    out.left = left;
+    out.right = first < end ? right : left;
+    if (first < end && !sweep_range(g, first, end, left, canvas, overflow, out)) {
+        out.status = 1;
+        const std::size_t column = out.fail_column;
+        const std::size_t row = out.fail_row;
+        out.message = orbit_overflow_line(
+            OrbitFailure {column, row, current->exact.grid.params[column], current->exact.grid.starts[row]});
     }
     const auto bytes = canvas.pixels();
-    pixels.assign(bytes.begin(), bytes.end());
-    return ok ? 0 : 1;
+    out.pixels.assign(bytes.begin(), bytes.end());
+    return out;
 }
 
 void plan_peer()
@@ -156,15 +170,13 @@ void plan_peer()
     current->peer = std::move(g);
 }
 
-// Plans the view and makes it current (0), or keeps the current one and
-// says why in message (1). json is the text it was read from, if any.
-int make_current(const View& view, std::string json)
+// Plans the view and makes it current (null), or keeps the current one and
+// says why (the line). json is the text it was read from, if any.
+val make_current(const View& view, std::string json)
 {
     const Checked<ViewGrid> grid = plan_view(view);
-    if (!grid.ok()) {
-        message = grid.error;
-        return 1;
-    }
+    if (!grid.ok())
+        return val(grid.error);
     auto next = std::make_unique<Current>();
     next->json = std::move(json);
     next->view = view;
@@ -176,161 +188,165 @@ int make_current(const View& view, std::string json)
     g.groups = column_groups(g.columns);
     next->reading_json = view_to_json(next->view).dump();
     current = std::move(next);
-    return 0;
+    return val::null();
 }
 
-}  // namespace
 
-std::string passed_text(std::size_t n) { return text_in.substr(0, n); }
-void set_message(std::string line) { message = std::move(line); }
-
-}  // namespace pd::web
-
-using namespace pd;
-using namespace pd::web;
-
-extern "C" {
-
-// A buffer of n bytes for a text the page passes in next.
-EMSCRIPTEN_KEEPALIVE char* pd_text_buffer(std::size_t n)
+// Reads a view file's text and plans it: null when the view is current,
+// else the line that says why it is not (the current view then stays).
+val load_view(const std::string& text)
 {
-    text_in.assign(n, '\0');
-    return text_in.data();
-}
-
-// Where the text buffer's bytes start.
-EMSCRIPTEN_KEEPALIVE char* pd_text_buffer_at() { return text_in.data(); }
-
-// The last failure's line, NUL-terminated.
-EMSCRIPTEN_KEEPALIVE const char* pd_message() { return message.c_str(); }
-
-// Reads the view file text in the text buffer (of n bytes) and plans it.
-// 0: the view is current; 1: it is not (the line in pd_message), and the
-// current view stays.
-EMSCRIPTEN_KEEPALIVE int pd_load_view(std::size_t n)
-{
-    std::string text = text_in.substr(0, n);
     if (current && current->json == text)
-        return 0;
+        return val::null();
     const Checked<View> view = view_from_text(text, "the view");
-    if (!view.ok()) {
-        message = view.error;
-        return 1;
-    }
-    return make_current(*view.value, std::move(text));
+    if (!view.ok())
+        return val(view.error);
+    return make_current(*view.value, text);
 }
 
-// The number of presets, and the name of preset index (as
-// pd_load_preset_region takes it; "" outside 0..count - 1): the programs'
-// names in their table's order, for the page's list.
-EMSCRIPTEN_KEEPALIVE int pd_preset_count() { return static_cast<int>(explorer::presets().size()); }
-EMSCRIPTEN_KEEPALIVE const char* pd_preset_name(int index)
-{
-    if (index < 0 || index >= pd_preset_count())
-        return "";
-    return variants::all[static_cast<std::size_t>(index)].name;
-}
-
-// Makes the region of a preset (0..5: logwide, logzoom, quadwide, quadzoom,
-// logfine8, logfine16) at width x height the current view; 0 or 1 as
-// pd_load_view.
-EMSCRIPTEN_KEEPALIVE int pd_load_preset_region(int index, int width, int height)
+// Makes the region of a preset (an index into preset_names) at width x
+// height the current view; null or a line as load_view.
+val load_preset_region(int index, int width, int height)
 {
     const auto& table = explorer::presets();
-    if (index < 0 || static_cast<std::size_t>(index) >= table.size()) {
-        message = "no preset " + std::to_string(index);
-        return 1;
-    }
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size())
+        return val("no preset " + std::to_string(index));
     const Checked<View> view = region_view(table[static_cast<std::size_t>(index)].region, {width, height});
-    if (!view.ok()) {
-        message = view.error;
-        return 1;
-    }
+    if (!view.ok())
+        return val(view.error);
     return make_current(*view.value, {});
 }
 
-EMSCRIPTEN_KEEPALIVE int pd_view_width() { return current ? current->view.width : 0; }
-EMSCRIPTEN_KEEPALIVE int pd_view_height() { return current ? current->view.height : 0; }
+// The presets' names, in the order of their indices.
+val preset_names()
+{
+    val names = val::array();
+    for (const auto& preset : explorer::presets())
+        names.call<void>("push", std::string(preset.name));
+    return names;
+}
+
+// {width, height} of the current view (0 x 0 before the first).
+val view_size()
+{
+    val size = val::object();
+    size.set("width", current ? current->view.width : 0);
+    size.set("height", current ? current->view.height : 0);
+    return size;
+}
 
 // The current view's file, as written by view_to_json without spaces
-// (readings included), NUL-terminated.
-EMSCRIPTEN_KEEPALIVE const char* pd_view_json() { return current ? current->reading_json.c_str() : ""; }
+// (readings included).
+std::string view_json() { return current ? current->reading_json : std::string(); }
 
 // Whether a range of pixel columns can be rendered apart from the others in
 // this number type (else the page renders [0, width) in one range).
-EMSCRIPTEN_KEEPALIVE int pd_splits(int type)
+bool splits(int type)
 {
     if (!current)
-        return 0;
+        return false;
     if (type == binary64) {
         plan_peer();
-        return current->peer->split() ? 1 : 0;
+        return current->peer->split();
     }
-    return current->exact.split() ? 1 : 0;
+    return current->exact.split();
 }
 
 // Renders the current view's pixel columns [x0, x1) in the number type;
-// with mark 1 an orbit that leaves the range of Real48 is marked in
-// overflow_colour and counted (results[5]) instead of stopping the range.
-// Afterwards pd_pixels() holds columns results[3] .. results[4] - 1 of every
-// row, row-major (results[4] - results[3] bytes a row; none when the range
-// holds no column of the sweep). Returns 0, or 1 at an orbit overflow (the
-// line in pd_message, the param and start indices in results[1] and [2]),
-// or 2 when the loops of the type do not end within the picture.
-EMSCRIPTEN_KEEPALIVE int pd_render(int type, int x0, int x1, int mark)
+// with mark an orbit that leaves the range of Real48 is marked in
+// overflow_colour and counted instead of stopping the range. The result:
+//   status      0 done, 1 an orbit overflow, 2 no sweep in this number type
+//   message     the line of a status 1 or 2, else ""
+//   left, right the pixel columns drawn (right == left when the range holds
+//               no column of the sweep)
+//   pixels      those columns of every row, row-major
+//   overflowed  how many orbits were marked
+//   failure     at status 1 {column, row}: the param and start indices of
+//               the orbit, else null
+val render(int type, int x0, int x1, bool mark)
 {
-    const OverflowHandling overflow = mark != 0 ? OverflowHandling::mark : OverflowHandling::stop;
+    const OverflowHandling overflow = mark ? OverflowHandling::mark : OverflowHandling::stop;
+    RangeOutcome out;
+    out.left = out.right = x0;
     if (!current) {
-        message = "no view";
-        return 2;
-    }
-    if (type == binary64) {
+        out.status = 2;
+        out.message = "no view";
+    } else if (type == binary64) {
         plan_peer();
         if (current->peer->groups.empty()) {
-            message = "the double loops do not end within the picture";
-            return 2;
+            out.status = 2;
+            out.message = "the double loops do not end within the picture";
+        } else {
+            out = render_range(*current->peer, x0, x1, overflow);
         }
-        return render_range(*current->peer, x0, x1, overflow);
+    } else {
+        out = render_range(current->exact, x0, x1, overflow);
     }
-    return render_range(current->exact, x0, x1, overflow);
+    val result = val::object();
+    result.set("status", out.status);
+    result.set("message", out.message);
+    result.set("left", out.left);
+    result.set("right", out.right);
+    result.set("overflowed", static_cast<double>(out.overflowed));
+    val failure = val::null();
+    if (out.status == 1) {
+        failure = val::object();
+        failure.set("column", static_cast<double>(out.fail_column));
+        failure.set("row", static_cast<double>(out.fail_row));
+    }
+    result.set("failure", failure);
+    const auto height = static_cast<std::size_t>(current ? current->view.height : 0);
+    const std::size_t size = static_cast<std::size_t>(out.right - out.left) * height;
+    result.set("pixels", byte_array(out.pixels.data(), std::min(size, out.pixels.size())));
+    return result;
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_pixels() { return pixels.data(); }
-EMSCRIPTEN_KEEPALIVE const std::int32_t* pd_results() { return results; }
-
-// The label of a complete Real48 render, where the view has one: pd_pixels()
-// then holds the strip's rectangle results[3]..results[4] - 1 by
-// results[1]..results[2] - 1 (columns, rows), row-major. Returns 0 when the
-// view has no label.
-EMSCRIPTEN_KEEPALIVE int pd_label()
+// The label strip of a complete Real48 render, where the view has one:
+// {top, bottom, left, right, pixels} (the strip's rows and columns, its
+// pixels row-major), else null.
+val label()
 {
     if (!current || !current->view.label)
-        return 0;
+        return val::null();
     const View& view = current->view;
     const int right = std::min(view.width, label_right + 1);
     Canvas canvas(right, view.height);
     draw_label(view, current->exact.grid.params.back(), canvas);
     const int top = std::max(0, view.height - (label_bottom - label_top + 1));
-    pixels.clear();
+    std::vector<std::uint8_t> strip;
     for (int y = top; y < view.height; ++y)
-        pixels.insert(pixels.end(), canvas.pixel_row(y), canvas.pixel_row(y) + right);
-    results[1] = top;
-    results[2] = view.height;
-    results[3] = 0;
-    results[4] = right;
-    return 1;
+        strip.insert(strip.end(), canvas.pixel_row(y), canvas.pixel_row(y) + right);
+    val result = val::object();
+    result.set("top", top);
+    result.set("bottom", view.height);
+    result.set("left", 0);
+    result.set("right", right);
+    result.set("pixels", byte_array(strip.data(), strip.size()));
+    return result;
 }
 
 // The 16 colours and the overflow mark (index 16) as 0xRRGGBB.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* pd_palette()
+val palette()
 {
-    static std::array<std::uint32_t, overflow_colour + 1> colours = [] {
-        std::array<std::uint32_t, overflow_colour + 1> c {};
-        for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = explorer::rgb_of(static_cast<int>(i));
-        return c;
-    }();
-    return colours.data();
+    val colours = val::array();
+    for (int i = 0; i <= overflow_colour; ++i)
+        colours.call<void>("push", explorer::rgb_of(i));
+    return colours;
 }
 
-}  // extern "C"
+}  // namespace
+}  // namespace pd::web
+
+EMSCRIPTEN_BINDINGS(explorer_render)
+{
+    using namespace pd::web;
+    emscripten::function("loadView", &load_view);
+    emscripten::function("loadPresetRegion", &load_preset_region);
+    emscripten::function("presetNames", &preset_names);
+    emscripten::function("viewSize", &view_size);
+    emscripten::function("viewJson", &view_json);
+    emscripten::function("splits", &splits);
+    emscripten::function("render", &render);
+    emscripten::function("label", &label);
+    emscripten::function("palette", &palette);
+}

@@ -3,13 +3,15 @@
 // pictures are computed by the page's workers. The picture service hands
 // each picture to the page (as its view file's JSON), and the page writes
 // the finished columns back into the picture as the workers deliver them.
+#include "explorer/axes.h"
 #include "explorer/bindings.h"
 #include "explorer/region.h"
 #include "explorer/session.h"
 #include "views/view_file.h"
-#include "web/explorer/module_texts.h"
 
+#include <emscripten/bind.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/val.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -67,7 +69,6 @@ public:
 
 std::unique_ptr<explorer::Session> session;
 std::string text_out;
-std::vector<std::uint8_t> damage_rgba;  // columns of the diagram as RGBA bytes, for the page
 std::string saved_view;  // the view of the last picture saved or bookmarked, as a view file
 int saves = 0;           // pictures saved so far
 int bookmarks = 0;       // views bookmarked so far
@@ -105,87 +106,72 @@ void start(const Region& region, std::optional<std::size_t> preset, Size size,
                                                   std::move(services));
 }
 
-const char* out(std::string text)
-{
-    text_out = std::move(text);
-    return text_out.c_str();
-}
-
 // The lines, each ended by a newline.
-const char* joined(const std::vector<std::string>& lines)
+std::string joined(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& line : lines)
         text += line + "\n";
-    return out(std::move(text));
+    return text;
 }
 
-}  // namespace
-}  // namespace pd::web
+using emscripten::val;
 
-using namespace pd;
-using namespace pd::web;
-
-extern "C" {
-
-// Starts a session on a preset's region (0..5) at width x height.
-EMSCRIPTEN_KEEPALIVE void pd_session_start_preset(int index, int width, int height)
+// Starts a session on a preset's region (an index into the presets) at
+// width x height.
+void start_preset(int index, int width, int height)
 {
     const auto& preset = explorer::presets()[static_cast<std::size_t>(index) % explorer::presets().size()];
     start(preset.region, static_cast<std::size_t>(index) % explorer::presets().size(), {width, height}, "");
     session->resize({width, height});
 }
 
-// Starts a session on the region of the view file's text in the text buffer
-// (n bytes), at the view's size: 0 when the view is that region's own (the
-// session then draws exactly the view), 1 when it is another view of it (a
-// program's picture with its label), 2 when there is no view (the line in
-// pd_message), and the session is as it was. Nothing is rendered before
-// pd_session_resize.
-EMSCRIPTEN_KEEPALIVE int pd_session_start_view(std::size_t n)
+// Starts a session on the region of a view file's text, at the view's size:
+// 0 when the view is that region's own (the session then draws exactly the
+// view), 1 when it is another view of it (a program's picture with its
+// label), or the line that says why there is no view (the session is then
+// as it was). Nothing is rendered before resize.
+val start_view(const std::string& text)
 {
-    const Checked<View> view = view_from_text(passed_text(n), "the view");
-    if (!view.ok()) {
-        set_message(view.error);
-        return 2;
-    }
+    const Checked<View> view = view_from_text(text, "the view");
+    if (!view.ok())
+        return val(view.error);
     const Region region = variant_region(view.value->variant);
     const Size size {view.value->width, view.value->height};
     const Checked<View> same = region_view(region, size);
-    if (!same.ok()) {
-        set_message(same.error);
-        return 2;
-    }
+    if (!same.ok())
+        return val(same.error);
     start(region, std::nullopt, size, "the link");
-    return same_view(*same.value, *view.value) ? 0 : 1;
+    return val(same_view(*same.value, *view.value) ? 0 : 1);
 }
 
-EMSCRIPTEN_KEEPALIVE void pd_session_resize(int width, int height) { session->resize({width, height}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_zoom_to(int x0, int y0, int x1, int y1) { session->zoom_to({x0, y0}, {x1, y1}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
-EMSCRIPTEN_KEEPALIVE void pd_session_pan_by(int dx, int dy) { session->pan_by(dx, dy); }
-EMSCRIPTEN_KEEPALIVE void pd_session_back() { session->back(); }
-// To the view Back left (the browser's Forward), while no move was made since.
-EMSCRIPTEN_KEEPALIVE void pd_session_forward() { session->forward(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_home() { session->home(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_preset(int index) { session->preset(static_cast<std::size_t>(index)); }
-EMSCRIPTEN_KEEPALIVE void pd_session_iterations(int delta) { session->iterations(delta); }
-EMSCRIPTEN_KEEPALIVE void pd_session_toggle_divergence() { session->toggle_divergence(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_compare(int type) { session->compare(static_cast<explorer::NumberType>(type)); }
-EMSCRIPTEN_KEEPALIVE void pd_session_save() { session->save(); }
+void resize(int width, int height) { session->resize({width, height}); }
+void zoom_to(int x0, int y0, int x1, int y1) { session->zoom_to({x0, y0}, {x1, y1}); }
+void wheel(int x, int y, int steps) { session->wheel({x, y}, steps); }
+void pan_by(int dx, int dy) { session->pan_by(dx, dy); }
+void back() { session->back(); }
+// To the view Back left (the browser's Forward), while no move was made since;
+// whether there was one.
+bool forward() { return session->forward(); }
+void home() { session->home(); }
+void preset(int index) { session->preset(static_cast<std::size_t>(index)); }
+void iterations(int delta) { session->iterations(delta); }
+void toggle_divergence() { session->toggle_divergence(); }
+void compare(int type) { session->compare(static_cast<explorer::NumberType>(type)); }
+void save() { session->save(); }
 
-// The pointer at a pixel of the diagram, or (inside 0) off it.
-EMSCRIPTEN_KEEPALIVE void pd_session_point_at(int x, int y, int inside)
+// The pointer at a pixel [x, y] of the diagram, or (null) off it.
+void point_at(const val& pixel)
 {
-    session->point_at(inside != 0 ? std::optional<explorer::Pixel>({x, y}) : std::nullopt);
+    session->point_at(pixel.isNull() ? std::nullopt
+                                     : std::optional<explorer::Pixel>({pixel[0].as<int>(), pixel[1].as<int>()}));
 }
 
-// A key, given as the text in the text buffer (n bytes): one character
-// typed, or the name of a key (Escape, Backspace, Home, ArrowLeft,
-// ArrowRight, ArrowUp, ArrowDown, F1, as the browser names them), for the
-// session to take. Returns 1 when the key means something to the explorer
-// (then the browser should not have it too), 0 when not.
-EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
+// A key: one character typed, or the name of a key (Escape, Backspace,
+// Home, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, F1, as the browser names
+// them), for the session to take. Returns whether the key means something
+// to the explorer (then the browser should not have it too).
+bool key(const std::string& key)
 {
     static constexpr std::pair<std::string_view, explorer::Key> named[] = {
         {"Escape", explorer::Key::escape},    {"Backspace", explorer::Key::backspace},
@@ -193,7 +179,6 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
         {"ArrowRight", explorer::Key::right}, {"ArrowUp", explorer::Key::up},
         {"ArrowDown", explorer::Key::down},   {"F1", explorer::Key::f1},
     };
-    const std::string key = passed_text(n);
     std::optional<explorer::Input> input;
     if (key.size() == 1)
         input = explorer::Input {explorer::Key::character, key[0]};
@@ -201,34 +186,44 @@ EMSCRIPTEN_KEEPALIVE int pd_session_key(std::size_t n)
         if (key == name)
             input = explorer::Input {k, 0};
     if (!input)
-        return 0;
-    return session->key(*input) == explorer::KeyOutcome::ignored ? 0 : 1;
+        return false;
+    return session->key(*input) != explorer::KeyOutcome::ignored;
 }
 
 // A button pressed over the diagram (0 left, 1 right; with Ctrl or not),
 // the pointer dragged with it, and released: the session decides what the
 // drag does (a zoom, a pan, a click).
-EMSCRIPTEN_KEEPALIVE void pd_session_press(int button, int x, int y, int control)
+void press(int button, int x, int y, bool control)
 {
-    session->press(button == 0 ? explorer::Key::left_drag : explorer::Key::right_drag, {x, y}, control != 0);
+    session->press(button == 0 ? explorer::Key::left_drag : explorer::Key::right_drag, {x, y}, control);
 }
-EMSCRIPTEN_KEEPALIVE void pd_session_drag_to(int x, int y) { session->drag_to({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_release(int x, int y) { session->release({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_cancel_drag() { session->cancel_drag(); }
+void drag_to(int x, int y) { session->drag_to({x, y}); }
+void release(int x, int y) { session->release({x, y}); }
+void cancel_drag() { session->cancel_drag(); }
 
-EMSCRIPTEN_KEEPALIVE void pd_session_next_difference() { session->next_difference(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
-EMSCRIPTEN_KEEPALIVE void pd_session_toggle_orbit_panel() { session->toggle_orbit_panel(); }
-EMSCRIPTEN_KEEPALIVE void pd_session_show_help() { session->show_help(); }
+void next_difference() { session->next_difference(); }
+void open_orbit_panel(int x, int y) { session->open_orbit_panel({x, y}); }
+void toggle_orbit_panel() { session->toggle_orbit_panel(); }
+void show_help() { session->show_help(); }
 
-// The help's lines while it is shown (wrapped into 80 columns, as the
-// page's panel shows them unwrapped), the orbit panel's while it is open;
-// "" otherwise.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_help_text()
+// Whether the page does what a binding's command does: it does not quit,
+// has no MPFR and no large export.
+bool page_does(explorer::Command command)
 {
-    return session->help_shown() ? joined(session->help_lines(80)) : out({});
+    return command != explorer::Command::quit && command != explorer::Command::compare_mpfr &&
+           command != explorer::Command::export_large;
 }
-EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
+
+// The help's lines while it is shown (what the picture means, then the
+// keys of the commands the page does, wrapped into 80 columns as the page's
+// panel shows them), the orbit panel's while it is open; "" otherwise.
+std::string help_text()
+{
+    if (!session->help_shown())
+        return {};
+    return joined(session->help_lines(80, page_does));
+}
+std::string orbit_text()
 {
     std::vector<std::string> lines;
     for (const TextLine& line : session->orbit_panel_lines())
@@ -236,91 +231,140 @@ EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_text()
     return joined(lines);
 }
 
-// The explanation of the pixel the orbit panel shows, as JSON (both
-// pictures' grid points, orbits and colours there, and the cause: what
-// sweep-render --orbit --json prints), "null" while the panel is closed.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_json() { return out(session->orbit_panel_json()); }
-
-// The orbit panel's pixel as x * 65536 + y, or -1 while it is closed (the
-// page puts the panel where it does not cover it).
-EMSCRIPTEN_KEEPALIVE int pd_session_orbit_pixel()
+// The orbit panel's lines, [{text, highlighted}, ...] (highlighted: the
+// row that stands out), [] while it is closed.
+val orbit_lines()
 {
-    const auto& e = session->orbit_panel();
-    return e ? e->x * 65536 + e->y : -1;
+    val lines = val::array();
+    for (const TextLine& line : session->orbit_panel_lines()) {
+        val item = val::object();
+        item.set("text", line.text);
+        item.set("highlighted", line.highlighted);
+        lines.call<void>("push", item);
+    }
+    return lines;
 }
 
-// The orbit panel's lines as JSON, [{"text": ..., "highlighted": true or
-// false}, ...], [] while it is closed.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_orbit_lines()
+// The explanation of the pixel the orbit panel shows (both pictures' grid
+// points, orbits and colours there, and the cause: what sweep-render
+// --orbit --json prints), as an object, or null while the panel is closed.
+val orbit_explanation()
 {
-    nlohmann::json lines = nlohmann::json::array();
-    for (const TextLine& line : session->orbit_panel_lines())
-        lines.push_back({{"text", line.text}, {"highlighted", line.highlighted}});
-    return out(lines.dump());
+    return val::global("JSON").call<val>("parse", session->orbit_panel_json());
 }
 
-// Takes what the workers finished (see pd_picture_columns) into the
-// session; returns 1 while a render or comparison is in progress.
-EMSCRIPTEN_KEEPALIVE int pd_session_update()
+// The orbit panel's pixel {x, y}, or null while it is closed (the page puts
+// the panel where it does not cover it).
+val orbit_pixel()
+{
+    const auto& explained = session->orbit_panel();
+    if (!explained)
+        return val::null();
+    val pixel = val::object();
+    pixel.set("x", explained->x);
+    pixel.set("y", explained->y);
+    return pixel;
+}
+
+// Takes what the workers finished (see picture_columns) into the session;
+// returns whether a render or comparison is in progress.
+bool update()
 {
     session->update();
-    return session->busy() ? 1 : 0;
+    return session->busy();
 }
 
-// The status area as JSON: {"lines": [{"text", "colour"}, ...] (pointer,
-// param, start, where, comparison, message), "legend": [{"colour", "text"}],
-// "notes": [...]}, colours 0xRRGGBB.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_status()
+// The status area: {lines: [{text, colour}, ...] (pointer, param, start,
+// where, comparison, message), legend: [{colour, text}], notes: [...]},
+// colours 0xRRGGBB.
+val status()
 {
     const explorer::StatusContent content = session->status();
-    nlohmann::json lines = nlohmann::json::array();
-    for (const auto& line : content.lines)
-        lines.push_back({{"text", line.text}, {"colour", line.colour}});
-    nlohmann::json legend = nlohmann::json::array();
-    for (const auto& entry : content.legend.entries)
-        legend.push_back({{"colour", explorer::legend_rgb(content.legend, entry)}, {"text", entry.text}});
-    return out(nlohmann::json {{"lines", lines}, {"legend", legend}, {"notes", content.legend.notes}}.dump());
+    val lines = val::array();
+    for (const auto& line : content.lines) {
+        val entry = val::object();
+        entry.set("text", line.text);
+        entry.set("colour", line.colour);
+        lines.call<void>("push", entry);
+    }
+    val legend = val::array();
+    for (const auto& item : content.legend.entries) {
+        val entry = val::object();
+        entry.set("colour", explorer::legend_rgb(content.legend, item));
+        entry.set("text", item.text);
+        legend.call<void>("push", entry);
+    }
+    val notes = val::array();
+    for (const auto& note : content.legend.notes)
+        notes.call<void>("push", note);
+    val result = val::object();
+    result.set("lines", lines);
+    result.set("legend", legend);
+    result.set("notes", notes);
+    return result;
 }
 
 // The view on the diagram as a view file's JSON without spaces, or "" when
 // the region cannot be drawn at this size.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_view()
+std::string session_view()
 {
     const Checked<View> view = region_view(session->navigator().region(), session->size());
-    return out(view.ok() ? view_to_json(*view.value).dump() : std::string());
+    return view.ok() ? view_to_json(*view.value).dump() : std::string();
 }
 
-// How many moves Back can undo.
-EMSCRIPTEN_KEEPALIVE int pd_session_depth() { return static_cast<int>(session->navigator().depth()); }
+// The axes' ticks as the window has them at a scale (view pixels a page
+// pixel): {param: [{pixel, label}], start: [...]}, the param's pixels
+// columns, the start's rows.
+val axis_ticks(int scale)
+{
+    const auto list = [](const std::vector<explorer::Tick>& ticks) {
+        val items = val::array();
+        for (const auto& tick : ticks) {
+            val item = val::object();
+            item.set("pixel", tick.pixel);
+            item.set("label", tick.label);
+            items.call<void>("push", item);
+        }
+        return items;
+    };
+    val result = val::object();
+    result.set("param", list(session->param_ticks(scale)));
+    result.set("start", list(session->start_ticks(scale)));
+    return result;
+}
 
-// The diagram as the session composes it for every screen (the picture,
-// dimmed with the marks of a counted comparison over it), in the columns
-// the last pd_session_take_damage gave: pd_session_damage_rgba copies
-// columns first..last of every row into the text buffer as RGBA bytes,
-// (last - first + 1) * 4 bytes a row, ready for an ImageData, and returns
-// where they are (null for an empty range).
-
-// The columns of the diagram that changed since the last call, as first *
-// 65536 + last (both included), or -1 when none did.
-EMSCRIPTEN_KEEPALIVE int pd_session_take_damage()
+// The columns of the diagram that changed since the last call, {first,
+// last} (both included), or null when none did.
+val take_damage()
 {
     const explorer::Columns damage = session->take_damage();
-    return damage.empty() ? -1 : damage.first * 65536 + damage.last;
+    if (damage.empty())
+        return val::null();
+    val columns = val::object();
+    columns.set("first", damage.first);
+    columns.set("last", damage.last);
+    return columns;
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_damage_rgba(int first, int last)
+// The diagram as the session composes it for every screen (the picture,
+// dimmed with the marks of a counted comparison over it), columns first ..
+// last of every row as RGBA bytes ((last - first + 1) * 4 a row, ready for
+// an ImageData), or null for an empty range.
+val diagram_rgba(int first, int last)
 {
     const Size size = session->size();
     const auto diagram = session->diagram();
     first = std::max(first, 0);
     last = std::min(last, size.width - 1);
-    if (last < first || diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
-        return nullptr;
+    if (last < first ||
+        diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
+        return val::null();
     const auto w = static_cast<std::size_t>(last - first + 1);
-    damage_rgba.resize(w * static_cast<std::size_t>(size.height) * 4);
-    std::uint8_t* to = damage_rgba.data();
+    std::vector<std::uint8_t> rgba(w * static_cast<std::size_t>(size.height) * 4);
+    std::uint8_t* to = rgba.data();
     for (int y = 0; y < size.height; ++y) {
-        const std::uint32_t* row = diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+        const std::uint32_t* row =
+            diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
         for (int x = first; x <= last; ++x) {
             const std::uint32_t argb = row[x];
             *to++ = static_cast<std::uint8_t>(argb >> 16);
@@ -329,57 +373,117 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_damage_rgba(int first, int l
             *to++ = static_cast<std::uint8_t>(argb >> 24);
         }
     }
-    return damage_rgba.data();
+    return val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(rgba.size(), rgba.data()));
 }
 
-// The diagram's size, as the session has it.
-EMSCRIPTEN_KEEPALIVE int pd_session_width() { return session->size().width; }
-EMSCRIPTEN_KEEPALIVE int pd_session_height() { return session->size().height; }
-
-// Per pixel 1 where the counted comparison differs, or null without one.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* pd_session_overlay()
+// The diagram's size, as the session has it: {width, height}.
+val session_size()
 {
-    const auto overlay = session->overlay();
-    return overlay.empty() ? nullptr : overlay.data();
+    val size = val::object();
+    size.set("width", session->size().width);
+    size.set("height", session->size().height);
+    return size;
+}
+
+// How many moves Back can undo.
+int depth() { return static_cast<int>(session->navigator().depth()); }
+
+// A copy of the overlay, per pixel 1 where the counted comparison differs,
+// or null without one.
+val overlay()
+{
+    const auto marks = session->overlay();
+    if (marks.empty())
+        return val::null();
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(marks.size(), marks.data()));
 }
 
 // The view file of the last picture saved or view bookmarked, "" before the
 // first, and how many of each there were.
-EMSCRIPTEN_KEEPALIVE const char* pd_session_saved_view() { return saved_view.c_str(); }
-EMSCRIPTEN_KEEPALIVE int pd_session_saves() { return saves; }
-EMSCRIPTEN_KEEPALIVE int pd_session_bookmarks() { return bookmarks; }
+std::string saved_view_text() { return saved_view; }
+int saves_count() { return saves; }
+int bookmarks_count() { return bookmarks; }
 
-// Columns left .. right - 1 of picture id, row-major at pixels (right -
-// left bytes a row), are final. Returns 0 when the picture is no longer
-// wanted.
-EMSCRIPTEN_KEEPALIVE int pd_picture_columns(int id, int left, int right, const std::uint8_t* pixels)
+// Columns left .. right - 1 of picture id, row-major in pixels (a
+// Uint8Array, right - left bytes a row), are final. Returns false when the
+// picture is no longer wanted.
+bool picture_columns(int id, int left, int right, const val& pixels)
 {
     const auto it = pictures.find(id);
     if (it == pictures.end())
-        return 0;
+        return false;
+    const std::vector<std::uint8_t> bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(pixels);
     Picture& picture = *it->second;
     Canvas& canvas = picture.canvas();
-    const int w = right - left;
-    for (int y = 0; y < canvas.height(); ++y)
-        std::memcpy(canvas.pixel_row(y) + left, pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                    static_cast<std::size_t>(w));
+    const auto w = static_cast<std::size_t>(right - left);
+    for (int y = 0; y < canvas.height() && (static_cast<std::size_t>(y) + 1) * w <= bytes.size(); ++y)
+        std::memcpy(canvas.pixel_row(y) + left, bytes.data() + static_cast<std::size_t>(y) * w, w);
     for (int x = left; x < right; ++x)
         picture.mark_ready(x);
-    return 1;
+    return true;
 }
 
 // Picture id is complete (error "") or failed with that line, after
-// elapsed_us microseconds on that many workers, with that many orbits
+// elapsed_ms milliseconds on that many workers, with that many orbits
 // marked where they left the range of Real48.
-EMSCRIPTEN_KEEPALIVE void pd_picture_finish(int id, const char* error, double elapsed_us, int workers,
-                                            double overflowed)
+void picture_finish(int id, const std::string& error, double elapsed_ms, int workers, double overflowed)
 {
     const auto it = pictures.find(id);
     if (it == pictures.end())
         return;
-    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_us)), workers,
+    it->second->finish(error, std::chrono::microseconds(static_cast<std::int64_t>(elapsed_ms * 1000)), workers,
                        static_cast<std::uint64_t>(overflowed));
     pictures.erase(it);
 }
 
-}  // extern "C"
+}  // namespace
+}  // namespace pd::web
+
+EMSCRIPTEN_BINDINGS(explorer_session)
+{
+    using namespace pd::web;
+    using emscripten::function;
+    function("startPreset", &start_preset);
+    function("startView", &start_view);
+    function("resize", &resize);
+    function("zoomTo", &zoom_to);
+    function("wheel", &wheel);
+    function("panBy", &pan_by);
+    function("back", &back);
+    function("forward", &forward);
+    function("home", &home);
+    function("preset", &preset);
+    function("iterations", &iterations);
+    function("toggleDivergence", &toggle_divergence);
+    function("compare", &compare);
+    function("save", &save);
+    function("pointAt", &point_at);
+    function("key", &key);
+    function("press", &press);
+    function("dragTo", &drag_to);
+    function("release", &release);
+    function("cancelDrag", &cancel_drag);
+    function("nextDifference", &next_difference);
+    function("openOrbitPanel", &open_orbit_panel);
+    function("toggleOrbitPanel", &toggle_orbit_panel);
+    function("showHelp", &show_help);
+    function("helpText", &help_text);
+    function("orbitText", &orbit_text);
+    function("orbitLines", &orbit_lines);
+    function("orbitExplanation", &orbit_explanation);
+    function("orbitPixel", &orbit_pixel);
+    function("takeDamage", &take_damage);
+    function("diagramRgba", &diagram_rgba);
+    function("sessionSize", &session_size);
+    function("update", &update);
+    function("status", &status);
+    function("sessionView", &session_view);
+    function("depth", &depth);
+    function("axisTicks", &axis_ticks);
+    function("overlay", &overlay);
+    function("savedView", &saved_view_text);
+    function("saves", &saves_count);
+    function("bookmarks", &bookmarks_count);
+    function("pictureColumns", &picture_columns);
+    function("pictureFinish", &picture_finish);
+}

@@ -1,8 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes one self-contained page: TEMPLATE with the programs' module, the
 # page's script (PAGE_SCRIPT), the explorer's module (EXPLORER_MODULE), its
-# WebAssembly as text (EXPLORER_WASM) and the explorer's script
-# (EXPLORER_SCRIPT), each put in place of its name between @ signs
+# WebAssembly as text (EXPLORER_WASM), the explorer's script
+# (EXPLORER_SCRIPT) and its workers' (EXPLORER_WORKER), each put in place of its name between @ signs
 # (@MODULE_SCRIPT@, ...). The programs' module comes in both builds
 # (MODULE_SCRIPT for any engine, SIMD128_MODULE_SCRIPT for engines with
 # SIMD128, each with its WebAssembly as text, gzip then base64:
@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 # script and returns its factory (EXPORT_NAME) and WebAssembly, with the
 # loader (LOADER_SCRIPT) that runs one of them: pageModule is then
 # {factory, wasm} of that one. Written to OUTPUT.
-set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT)
+set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT EXPLORER_WORKER)
 set(parts LOADER_SCRIPT SIMD128_MODULE_SCRIPT MODULE_WASM SIMD128_MODULE_WASM)
 foreach(var TEMPLATE OUTPUT EXPORT_NAME ${placeholders} ${parts})
   if(NOT DEFINED ${var})

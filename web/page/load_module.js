@@ -5,6 +5,7 @@
 // factory, its WebAssembly); only the chosen one runs.
 // chooseModuleBuild.chosen then names it ("simd128" or "portable").
 "use strict";
+/* exported chooseModuleBuild, compilePackedWasm */
 
 function chooseModuleBuild(builds) {
   // (module (func (result v128) i32.const 0 i8x16.splat))

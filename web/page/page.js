@@ -1,7 +1,7 @@
 // The page around the programs: starts one run of the module per program
 // start, hands it the canvas and the keys, and shows how it ended.
 //
-// The page has two parts: the explorer (explorer.js), which it opens on
+// The page has two parts: the explorer (explorer/main.js), which it opens on
 // unless the address names a program with ?program=NAME, and the programs.
 //
 // For automation, window.periodDiagrams tells what the page is doing:
@@ -10,7 +10,7 @@
 //             (null in the explorer)
 //   exitCode  the exit code once ended, otherwise null
 //   console   the console text the program wrote (empty for a normal end)
-//   explorer  the explorer's own state (see explorer.js; null in the programs)
+//   explorer  the explorer's own state (see explorer/shared.js; null in the programs)
 //   build     the build of the programs' module the browser runs: "simd128" or "portable"
 //   sweepMs   milliseconds from the run's opening of the screen to its
 //             complete sweep (it then waits for a key), otherwise null
@@ -28,6 +28,7 @@
   const chooser = document.getElementById("program");
   const restartButton = document.getElementById("restart");
   const fullscreenButton = document.getElementById("fullscreen");
+  const pressKeyButton = document.getElementById("press-key");
   const statusLine = document.getElementById("status");
   const consoleArea = document.getElementById("console");
   const context = canvas.getContext("2d", { alpha: false });
@@ -182,31 +183,42 @@
   | browser keeps none of them for itself (Tab, F5, Ctrl+C and the like),
   | except the ones with the system's own modifier (Cmd, the Windows key).
   *------------------------------------------------------------------------*/
-  canvas.addEventListener("keydown", (event) => {
+  function giveKey(key) {
     const run = current;
-    if (!run || state.state === "ended" || event.metaKey)
+    if (!run || state.state === "ended")
       return;
-    event.preventDefault();
-    if (run.keys.length < maxQueuedKeys) {
-      run.keys.push({ key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey,
-                      alt: event.altKey });
-    }
+    if (run.keys.length < maxQueuedKeys)
+      run.keys.push(key);
     if (run.wake) {
       const wake = run.wake;
       run.wake = null;
       wake();
     }
+  }
+  canvas.addEventListener("keydown", (event) => {
+    if (!current || state.state === "ended" || event.metaKey)
+      return;
+    event.preventDefault();
+    giveKey({ key: event.key, code: event.code, shift: event.shiftKey, ctrl: event.ctrlKey, alt: event.altKey });
+  });
+  // For a screen without keys: the control gives the program the space bar.
+  pressKeyButton.addEventListener("click", () => {
+    giveKey({ key: " ", code: "Space", shift: false, ctrl: false, alt: false });
+    canvas.focus();
   });
   canvas.addEventListener("pointerdown", () => canvas.focus());
 
   /*------------------------------------------------------------------------
   | The canvas at the largest whole number of device pixels per screen pixel
-  | that fits its stage (at least one).
+  | that fits its stage; on a stage narrower than 640 CSS pixels (a phone, a
+  | small window) as large as fits. Never smoothed.
   *------------------------------------------------------------------------*/
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / screenWidth,
-                                                  stage.clientHeight * ratio / screenHeight)));
+    const room = Math.min(stage.clientWidth * ratio / screenWidth, stage.clientHeight * ratio / screenHeight);
+    if (!(room > 0))
+      return;
+    const scale = stage.clientWidth < screenWidth ? room : Math.max(1, Math.floor(room));
     canvas.style.width = `${screenWidth * scale / ratio}px`;
     canvas.style.height = `${screenHeight * scale / ratio}px`;
   }
