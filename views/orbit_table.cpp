@@ -69,6 +69,8 @@ std::string describe(const PixelMeaning& meaning)
         return "diverged";
     case PixelMeaning::Kind::overflowed:
         return "overflowed";
+    case PixelMeaning::Kind::not_searched:
+        return "not searched: start <= 0";
     case PixelMeaning::Kind::no_change:
         break;
     }

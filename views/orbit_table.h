@@ -40,14 +40,22 @@ std::optional<PixelPlace> pixel_of_place(const View& view, Real48 param, Real48 
 // range of Real48 (with the overflow marked), a first sign change at index
 // k against the grid point before, a divergence mark, or nothing.
 struct PixelMeaning {
-    enum class Kind : std::uint8_t { sign_change, diverged, overflowed, no_change };
+    // not_searched: a start at or below 0, where no crossing is searched.
+    enum class Kind : std::uint8_t { sign_change, diverged, overflowed, no_change, not_searched };
     Kind kind = Kind::no_change;
     int k = 0;           // for sign_change
     int colour = 0;      // the pixel's colour index (overflow_colour for overflowed)
 };
 
-// "first sign change at k = 5", "diverged", "overflowed", "no change".
+// "first sign change at k = 5", "diverged", "overflowed", "no change",
+// "not searched: start <= 0".
 std::string describe(const PixelMeaning& meaning);
+
+// Whether the pixel is drawn (a crossing, a divergence or overflow mark).
+inline bool draws(const PixelMeaning& meaning)
+{
+    return meaning.kind != PixelMeaning::Kind::no_change && meaning.kind != PixelMeaning::Kind::not_searched;
+}
 
 struct OrbitEntry {
     int k = 0;

@@ -60,10 +60,10 @@ struct LoopGrid {
         for (std::size_t i = cs.size(); i-- > 0;)
             for (std::size_t j = rs.size(); j-- > 0;) {
                 const PixelMeaning m = detail::meaning_in<A>(v, params, starts, cs[i], rs[j]);
-                if (m.kind != PixelMeaning::Kind::no_change)
+                if (draws(m))
                     return Drawn {{cs[i], rs[j]}, m};
             }
-        return Drawn {{cs.back(), rs.back()}, PixelMeaning {}};
+        return Drawn {{cs.back(), rs.back()}, detail::meaning_in<A>(v, params, starts, cs.back(), rs.back())};
     }
 };
 

@@ -61,6 +61,8 @@ PixelMeaning meaning_at(const SweepVariant& v, const typename A::Number& param, 
         m = {PixelMeaning::Kind::sign_change, k, period_colour(k)};
     else if (v.divergence_test && diverged)
         m = {PixelMeaning::Kind::diverged, 0, v.divergence_colour & 0x0F};
+    else if (!A::is_positive(start))
+        m = {PixelMeaning::Kind::not_searched, 0, 0};
     return m;
 }
 
