@@ -151,7 +151,7 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
     const auto h = static_cast<std::uint32_t>(height);
     for (int i = 0; i < 4; ++i) {
         header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
-        header[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+        header[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
     }
     header[8] = static_cast<std::uint8_t>(bits);  // bits per pixel
     header[9] = 3;                                // palette colour

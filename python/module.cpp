@@ -197,7 +197,7 @@ PYBIND11_MODULE(_period_diagrams, m)
     using namespace pd;
     m.doc() = "The exact period diagrams: Real48 arithmetic, views, renders into NumPy arrays, orbit tables.";
     set_run_time_error_handler({&throw_operation_error, nullptr});
-    py::register_exception_translator([](std::exception_ptr p) {
+    py::register_exception_translator([](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param): pybind11 takes a void (*)(std::exception_ptr)
         try {
             if (p)
                 std::rethrow_exception(p);

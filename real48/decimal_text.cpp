@@ -132,7 +132,7 @@ std::string shortest_decimal(Real48 x)
     for (std::size_t n = 1; n <= exact.digits.size(); ++n) {
         const Digits r = rounded(exact, n);
         const int exponent = r.point_at - 1;
-        const std::string text = exponent >= -6 && exponent <= 20 ? plain(r, negative) : scientific(r, negative);
+        std::string text = exponent >= -6 && exponent <= 20 ? plain(r, negative) : scientific(r, negative);
         const ParsedReal48 back = parse_real48(text);
         if (back.ok() && back.value.words() == words)
             return text;

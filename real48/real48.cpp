@@ -110,7 +110,7 @@ std::string to_decimal_string(Real48 x)
             out.append(static_cast<std::size_t>(-exponent10 - 1), '0');
             out.append(digits);
         } else {
-            const auto int_digits = static_cast<std::size_t>(exponent10 + 1);
+            const auto int_digits = static_cast<std::size_t>(exponent10) + 1;
             if (digits.size() <= int_digits) {
                 out.append(digits);
                 out.append(int_digits - digits.size(), '0');

@@ -42,7 +42,7 @@ PD_ALWAYS_INLINE constexpr Real48Bits from_int32(std::int32_t n)
     const bool negative = n < 0;
     const std::uint64_t magnitude =
         negative ? std::uint64_t {0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(n)) : static_cast<std::uint64_t>(n);
-    const int width = std::bit_width(magnitude);  // 1..32
+    const auto width = static_cast<int>(std::bit_width(magnitude));  // 1..32
     // value = significand * 2^(e - 168) = magnitude, so e = 128 + width; the
     // top bit of the significand is the hidden one, where the sign goes.
     const std::uint64_t fraction = (magnitude << (40 - width)) & ((std::uint64_t {1} << 39) - 1);

@@ -75,7 +75,7 @@ void search_crossing(SweepState& state, const SweepVariant& variant, Platform& p
                     state.column = p.column;
                     state.row = p.row;
                 }
-                const auto colour = static_cast<std::int16_t>(checks.add(checks.add(state.k, -1) % 15, 1));
+                const auto colour = checks.add(static_cast<std::int16_t>(checks.add(state.k, -1) % 15), 1);
                 platform.put_pixel(state.column, state.row, checks.colour(colour));
                 state.crossing_found = true;
             }

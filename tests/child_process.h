@@ -83,6 +83,7 @@ inline ChildOutcome run_child(const std::vector<std::string>& arguments, const C
         for (const int fd : {input_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             ::close(fd);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

@@ -214,9 +214,9 @@ void bm_column_orbits(benchmark::State& state, const lanes::Kernel* kernel, cons
 
 void register_sweep_cases()
 {
-    auto add = [](const std::string& program, std::size_t arithmetic, std::vector<std::size_t> programs) {
+    auto add = [](const std::string& program, std::size_t arithmetic, const std::vector<std::size_t>& programs) {
         const std::string name = "BM_Sweep/" + program + "/" + arithmetics()[arithmetic].name;
-        benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, std::move(programs))
+        benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, programs)
             ->Unit(benchmark::kMillisecond);
     };
     std::vector<std::size_t> everything;

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -64,9 +66,7 @@ std::string not_found_line(const std::string& start)
     return line;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     CLI::App app {"Zooms into the period diagrams of the six programs, computed exactly in Real48.",
                   "period-explorer"};
@@ -250,4 +250,21 @@ int main(int argc, char** argv)
         services.log = print_line;
         return std::make_unique<Session>(Navigator(region, preset, first_size), home_name, std::move(services));
     });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Bad requests and unreadable files end the run with their own lines;
+    // what may still escape is running out of memory or a failing library.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    } catch (...) {
+        return fail("an unexpected failure");
+    }
 }

@@ -57,12 +57,12 @@ extern "C" void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 // check should not blame the program for them, nor report that it did not.
 // The programs and the explorer both link this file, so the hooks are here
 // once.
-extern "C" const char* __lsan_default_suppressions()
+extern "C" const char* __lsan_default_suppressions()  // NOLINT(bugprone-reserved-identifier): the leak checker's hook
 {
     return "leak:libdbus-1.so\n";
 }
 
-extern "C" const char* __lsan_default_options()
+extern "C" const char* __lsan_default_options()  // NOLINT(bugprone-reserved-identifier): the leak checker's hook
 {
     return "print_suppressions=0";
 }

@@ -41,7 +41,7 @@ inline std::filesystem::path work_dir_of(const testing::TestInfo& info)
 // when the test fails, for the files to tell why.
 inline std::filesystem::path make_work_dir()
 {
-    const auto dir = work_dir_of(*testing::UnitTest::GetInstance()->current_test_info());
+    auto dir = work_dir_of(*testing::UnitTest::GetInstance()->current_test_info());
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-using Display = struct _XDisplay;
+using Display = struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for it
 
 namespace pd::e2e {
 

@@ -15,7 +15,7 @@ void PrintTo(const Tick& t, std::ostream* os) { *os << t.pixel << ":" << t.label
 
 namespace {
 
-View view_of_text(RegionText r, Size size)
+View view_of_text(const RegionText& r, Size size)
 {
     const Checked<View> v = region_view(r, size);
     EXPECT_TRUE(v.ok()) << v.error;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 fs::path fresh_folder()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(testing::TempDir()) / ("pd_save_" + std::to_string(::getpid())) /
+    fs::path dir = fs::path(testing::TempDir()) / ("pd_save_" + std::to_string(::getpid())) /
                          (std::string(info->name()) + "_" + std::to_string(info->line()));
     fs::remove_all(dir);
     fs::create_directories(dir);

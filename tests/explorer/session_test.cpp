@@ -104,7 +104,7 @@ struct Fixture {
         session->resize(size);
     }
     // The latest Real48 picture submitted.
-    Picture& main()
+    Picture& main()  // NOLINT(bugprone-exception-escape): a member of the fixture, not the program's main
     {
         for (auto p = pictures.submitted.rbegin(); p != pictures.submitted.rend(); ++p)
             if ((*p)->type() == NumberType::real48)
@@ -251,7 +251,7 @@ TEST(Session, AComparisonMarksAndCountsExactlyThePixelsThatDiffer)
     int dimmed = 0;
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
-            const auto i = static_cast<std::size_t>(y * small.width + x);
+            const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(small.width) + static_cast<std::size_t>(x);
             EXPECT_EQ(f.session->overlay()[i], different(x, y) ? 1 : 0) << x << ", " << y;
             const std::uint32_t half = 0xFF000000u | ((rgb_of(stripes(x, y)) >> 1) & 0x7F7F7Fu);
             EXPECT_EQ(f.session->diagram()[i], near_one(x, y) ? 0xFF000000u | highlight_colour : half) << x << ", " << y;
@@ -682,7 +682,7 @@ TEST(Session, NextDifferenceOpensThePanelOnTheNearestDifference)
     f.session->compare(NumberType::binary64);
     draw_all(f.main(), stripes);
     f.session->update();
-    const auto at = [](std::vector<Pixel> pixels) {
+    const auto at = [](const std::vector<Pixel>& pixels) {
         return [pixels](int x, int y) {
             const bool hit = std::any_of(pixels.begin(), pixels.end(), [&](Pixel p) { return p.x == x && p.y == y; });
             return static_cast<std::uint8_t>(stripes(x, y) ^ (hit ? 1 : 0));
@@ -712,7 +712,7 @@ TEST(Session, NextDifferenceOpensThePanelOnTheNearestDifference)
         EXPECT_TRUE(f.logged[1].starts_with("n: differing pixel 35, 20, cause ")) << f.logged[1];
         EXPECT_EQ(f.line(message_line), f.logged[1]);
         // The crosshair: arms from 3 to 10 pixels off, in the mark's colour.
-        const auto pixel = [&](int x, int y) { return f.session->diagram()[static_cast<std::size_t>(y * 64 + x)]; };
+        const auto pixel = [&](int x, int y) { return f.session->diagram()[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)]; };
         for (const Pixel arm : {Pixel {38, 20}, Pixel {45, 20}, Pixel {25, 20}, Pixel {35, 17}, Pixel {35, 30}})
             EXPECT_EQ(pixel(arm.x, arm.y), 0xFF000000u | highlight_colour) << arm.x << ", " << arm.y;
         EXPECT_NE(pixel(35, 9), 0xFF000000u | highlight_colour);
@@ -763,7 +763,7 @@ TEST(Session, MarksStandApartFromEveryColourAndSparseOnesShowOnTheAxes)
         const auto overlay = f.session->overlay();
         EXPECT_EQ(std::count(overlay.begin(), overlay.end(), 1), 2);
         const auto marked = [&](int x, int y) {
-            return f.session->diagram()[static_cast<std::size_t>(y * size.width + x)] == (0xFF000000u | highlight_colour);
+            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)] == (0xFF000000u | highlight_colour);
         };
         // Bottom strip under columns 99..101 and 149..151, left strip beside
         // rows 59..61 and 19..21; elsewhere on the strips the dimmed picture.

@@ -154,7 +154,7 @@ TEST(PaintStatus, EachWrappedRowIsPaintedOnItsOwnRow)
         rows_before += status_line_rows[i];
     const auto band = [&](const std::vector<Rgb32>& pixels, int row) {
         const int top = status_margin + (rows_before + row) * status_line_pitch;
-        return std::vector<Rgb32>(pixels.begin() + top * width, pixels.begin() + (top + 8) * width);
+        return std::vector<Rgb32>(pixels.begin() + std::ptrdiff_t {top} * width, pixels.begin() + std::ptrdiff_t {top + 8} * width);
     };
     EXPECT_EQ(band(whole, 0), band(first, 0)) << "the first row holds its own text alone";
     const auto ink = [](const std::vector<Rgb32>& pixels) {
@@ -222,7 +222,7 @@ TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)
         int count = 0;
         for (int y = (row + 1) * status_line_pitch; y < (row + 1) * status_line_pitch + 8; ++y)
             for (int x = 0; x < p.width; ++x)
-                count += p.pixels[static_cast<std::size_t>(y * p.width + x)] == (0xFF000000u | colour);
+                count += p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] == (0xFF000000u | colour);
         return count;
     };
     EXPECT_GT(inked(0, 0xFFFFFF), 0);

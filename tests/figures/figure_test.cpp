@@ -112,7 +112,7 @@ TEST(FigureSvg, AComparisonAddsItsOverlayCountAndRings)
 {
     const View view = region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 8, 14}, {64, 48});
     const Canvas picture = picture_of(view);
-    std::vector<std::uint8_t> differs(64 * 48, 0);
+    std::vector<std::uint8_t> differs(std::size_t {64} * 48, 0);
     differs[5] = differs[64 * 10 + 7] = differs[64 * 47 + 63] = 1;
     Figure figure {&view, &picture, "compared", FigureComparison {"double", differs, 3}};
     const std::string svg = figure_svg(figure);

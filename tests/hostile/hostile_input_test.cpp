@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t view_file_limit = std::uint64_t {1} << 20;
-constexpr long memory_limit_kib = 100 * 1024;
+constexpr long memory_limit_kib = 100L * 1024;
 
 /*----------------------------------------------------------------------------
 | A child with its standard input fed from a pipe (or /dev/null), its output
@@ -83,6 +83,7 @@ ChildRun run_fed(const std::vector<std::string>& arguments, const Feed* feed)
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("SDL_VIDEODRIVER");
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const auto& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -172,9 +173,9 @@ struct Case {
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A file whose text is made when the case runs.
-std::function<void(const fs::path&)> file(std::string name, std::function<std::string()> text)
+std::function<void(const fs::path&)> file(const std::string& name, std::function<std::string()> text)
 {
-    return [=](const fs::path& d) { write_file(d / name, text()); };
+    return [name, text = std::move(text)](const fs::path& d) { write_file(d / name, text()); };
 }
 
 const std::string logwide_view =
@@ -210,7 +211,7 @@ const std::string long_argument(100000, 'a');
 const std::string escape_sequence = "\x1b[2J\x1b]0;owned\x07";
 
 // One view file, given to both tools.
-std::vector<Case> view_file_cases(const char* name, std::function<void(const fs::path&)> setup, std::string file_name,
+std::vector<Case> view_file_cases(const char* name, std::function<void(const fs::path&)> setup, const std::string& file_name,
                                   std::string reason)
 {
     return {
@@ -283,8 +284,8 @@ std::vector<Case> all_cases()
                      }});
 
     // Arguments.
-    const auto region = [](std::string param, std::string start, std::string size) {
-        return std::vector<std::string> {"--region", "logistic", "--param=" + param, "--start=" + start, "--size", size};
+    const auto region = [](const std::string& param, const std::string& start, std::string size) {
+        return std::vector<std::string> {"--region", "logistic", "--param=" + param, "--start=" + start, "--size", std::move(size)};
     };
     cases.push_back({"param_with_a_line_feed", Tool::sweep_render, region("1\n2:4", "0:1", "8x8"), nullptr, 2,
                      "param start: '1\\x0A2' is not a decimal number", nullptr});

@@ -43,7 +43,7 @@ testing::AssertionResult same_pixels(const Framebuffer& fb, const Picture& expec
 {
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const int want = expected.pixels[static_cast<std::size_t>(y * W + x)];
+            const int want = expected.pixels[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)];
             if (fb.at(x, y) != want)
                 return testing::AssertionFailure()
                     << "pixel (" << x << ", " << y << ") is " << int {fb.at(x, y)} << ", expected " << want;

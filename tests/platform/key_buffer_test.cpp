@@ -55,6 +55,7 @@ TEST(KeyBufferTest, HoldsFifteenKeysAndDropsFurtherOnes)
     for (int i = 0; i < 20; ++i)
         keys.push_char(static_cast<std::uint8_t>('a' + i));
     std::vector<int> expected;
+    expected.reserve(keys_held);
     for (int i = 0; i < keys_held; ++i)
         expected.push_back('a' + i);
     EXPECT_EQ(take_all(keys), expected);
@@ -86,6 +87,7 @@ TEST(KeyBufferTest, TakingMakesRoomAgainAcrossTheEndOfTheStorage)
         std::vector<int> expected;
         for (int i = 0; i < keys_held + 2; ++i)
             keys.push_char(static_cast<std::uint8_t>(100 + i));
+        expected.reserve(keys_held);
         for (int i = 0; i < keys_held; ++i)
             expected.push_back(100 + i);
         EXPECT_EQ(take_all(keys), expected);

@@ -124,7 +124,7 @@ TEST_F(PngFileTest, ReadsRgbPicturesAsRgbPixels)
     ASSERT_EQ(image.height, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto i = static_cast<std::size_t>(3 * (y * width + x));
+            const auto i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
             EXPECT_EQ(image.rgb_at(x, y), (Rgb {rgb[i], rgb[i + 1], rgb[i + 2]})) << x << ", " << y;
         }
 }

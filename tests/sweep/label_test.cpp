@@ -113,7 +113,7 @@ TEST(FormatWidth, EveryExponentGivesADigitOneToNineAndSeventeenCharacters)
 TEST(LogwideLabels, DriftFromTheDecimalGridShowsInTheLastDigit)
 {
     const auto p = testing_support::run_recorded(
-        variants::logwide, [](RecordingPlatform& p) { p.add_key_at_poll(251 * 300, ScriptedKey::ordinary(' ')); });
+        variants::logwide, [](RecordingPlatform& p) { p.add_key_at_poll(std::uint64_t {251} * 300, ScriptedKey::ordinary(' ')); });
     ASSERT_EQ(p->labels().size(), 251u);
     EXPECT_EQ(p->labels()[15], "-4.7000000000E+00");
     EXPECT_EQ(p->labels()[16], "-4.6800000001E+00");  // the first to show it

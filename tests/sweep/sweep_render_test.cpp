@@ -97,6 +97,7 @@ protected:
     std::vector<std::string> in_folder(const std::vector<std::string>& texts) const
     {
         std::vector<std::string> result;
+        result.reserve(texts.size());
         for (const auto& text : texts)
             result.push_back(in_folder(text));
         return result;

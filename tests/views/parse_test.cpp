@@ -225,7 +225,7 @@ struct DecimalDigits {
 DecimalDigits decimal_digits(const mpq_class& x)
 {
     // x = n / 2^k = n * 5^k / 10^k
-    const mpz_class den = x.get_den();
+    const mpz_class& den = x.get_den();
     const long k = static_cast<long>(mpz_sizeinbase(den.get_mpz_t(), 2)) - 1;
     mpz_class five_k;
     mpz_ui_pow_ui(five_k.get_mpz_t(), 5, static_cast<unsigned long>(k));

@@ -218,7 +218,7 @@ class ViewFileReading : public testing_support::TestFolder {
 protected:
     std::filesystem::path write(const char* name, const std::string& text) const
     {
-        const auto path = folder() / name;
+        auto path = folder() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

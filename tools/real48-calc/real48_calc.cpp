@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,7 +199,9 @@ int run_single(const std::vector<std::string>& arguments)
 }  // namespace
 }  // namespace pd
 
-int main(int argc, char** argv)
+namespace {
+
+int run(int argc, char** argv)
 {
     CLI::App app {pd::description, "real48-calc"};
     bool batch = false;
@@ -240,4 +244,21 @@ int main(int argc, char** argv)
         return pd::run_batch();
     }
     return pd::run_single(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Bad input and failed reads and writes are answered where they happen;
+    // what may still end the run is running out of memory.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return pd::fail("out of memory");
+    } catch (const std::exception& e) {
+        return pd::fail(e.what());
+    } catch (...) {
+        return pd::fail("an unexpected failure");
+    }
 }

@@ -20,8 +20,10 @@
 #include <span>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -166,11 +168,10 @@ Request ProgramCommand::parse(int argc, char** argv)
                 map = variant->map_kind == pd::MapKind::logistic ? "logistic" : "quadratic";
                 break;
             }
-        for (const auto& view_option : view_names)
-            if (view_option.name == *unknown)
-                fail(*unknown + " belongs to views, not to a program's picture: use --preset " + program
-                     + " for its picture as a view, or --region " + map + " --param A:B --start C:D " + *unknown
-                     + " ... for a region of its map (see --help)");
+        if (std::any_of(view_names.begin(), view_names.end(), [&](const auto& o) { return o.name == *unknown; }))
+            fail(*unknown + " belongs to views, not to a program's picture: use --preset " + program
+                 + " for its picture as a view, or --region " + map + " --param A:B --start C:D " + *unknown
+                 + " ... for a region of its map (see --help)");
         std::vector<pd::options::OptionName> all = names;
         all.insert(all.end(), view_names.begin(), view_names.end());
         fail(pd::options::unknown_option_line(*unknown, all));
@@ -343,5 +344,11 @@ int main(int argc, char** argv)
         fail(e.what());
     } catch (const pd::PngError& e) {
         fail(e.what());
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    } catch (...) {
+        fail("an unexpected failure");
     }
 }
