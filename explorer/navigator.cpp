@@ -12,7 +12,7 @@ Navigator::Navigator(const Region& region, std::optional<std::size_t> preset, Si
 void Navigator::push(Entry entry)
 {
     m_views.resize(m_at + 1);
-    m_views.push_back(std::move(entry));
+    m_views.push_back(entry);
     m_at = m_views.size() - 1;
 }
 

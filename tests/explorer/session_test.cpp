@@ -458,7 +458,7 @@ TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
         EXPECT_EQ(damage.first, 0);
         EXPECT_EQ(damage.last, size.width - 1);
         const auto pixel = [&](int x, int y) {
-            return f.session->diagram()[static_cast<std::size_t>(y * size.width + x)];
+            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)];
         };
         int mismatches = 0;
         std::uint64_t black = 0;
@@ -499,7 +499,7 @@ TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
             bool found = false;
             for (const int u : {16 + x / 2, 16 + (x + 1) / 2})
                 for (const int v : {12 + y / 2, 12 + (y + 1) / 2})
-                    found = found || f.session->diagram()[static_cast<std::size_t>(y * size.width + x)] ==
+                    found = found || f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)] ==
                                          shown(paint(u, v));
             off += found ? 0 : 1;
         }
