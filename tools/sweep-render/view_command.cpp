@@ -252,7 +252,7 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         ->check(CLI::IsMember({"stop", "mark"}));
     std::string kernel;
     auto* kernel_option = app.add_option("--kernel", kernel,
-                                         "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                         "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
                                          "$PD_KERNEL, else the fastest this CPU has)");
     view_option->excludes(region_option, preset_option);
     region_option->excludes(preset_option);

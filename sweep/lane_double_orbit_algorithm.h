@@ -1,0 +1,279 @@
+#pragma once
+
+// The orbits of many rows of one column in double lanes (see
+// real48/lane_double_algorithm.h): every lane is one row, iterated by the
+// Real48 operations in exactly compute_orbit's order, each bit for bit.
+//
+// Most map steps take a short path: where no operand can reach the ends of
+// the range, no addition's smaller operand loses bits to its alignment and
+// no product lies halfway at the rounding bit, the operations are plain
+// double operations rounded to 40 bits. A vector in which some lane fails
+// those tests repeats its step in full; the tests are made so that they only
+// ever send a lane to the full step, never keep one from it:
+//
+// - the logistic step (x * param) * (1 - x) with |param| in 2^-20..2^20:
+//   for x zero or |x| in 2^-8..2^40, 1 - x is exact in a double (x's
+//   exponent is at most 8 below 1.0's, or 1.0 is the smaller operand, whose
+//   one bit no alignment loses), x * param lies in 2^-28..2^60, 1 - x is 0 or
+//   2^-40..2^41, and their product 0 or 2^-68..2^101: no underflow, no
+//   overflow. The products are then hi rounded to 40 bits unless hi is
+//   halfway (real48/lane_double_algorithm.h), which is tested.
+// - the quadratic step x * x + param with |param| in 2^-20..2^20: where
+//   x * x (rounded) is 0 or lies in |param| 2^-8..|param| 2^8, the exponents
+//   of the sum's operands differ by at most 8 and every value lies inside
+//   the range; x * x is tested for halfway as above.
+//
+// The elements are kept as double bit patterns while a group is iterated
+// and turned into images before the signs of x_k - x_0 are taken, with the
+// integer lane algorithm (sweep/lane_orbit_algorithm.h), which orders any
+// start image as the scalar test does.
+//
+// Included inside each kernel's target region, after sweep/lane_orbits.h,
+// the lane algorithms, the lane types and sweep/lane_orbit_algorithm.h.
+
+namespace pd::sweep_lanes::double_algorithm {
+
+namespace real = pd::lanes::double_algorithm;
+namespace integer = pd::lanes::algorithm;
+
+inline constexpr double short_param_low = 0x1p-20;
+inline constexpr double short_param_high = 0x1p20;
+inline constexpr std::uint64_t short_x_low = 0x3F70'0000'0000'0000;   // 2^-8
+inline constexpr std::uint64_t short_x_high = 0x4270'0000'0000'0000;  // 2^40
+inline constexpr std::uint64_t divergence_limit_bits = 0x408F'4000'0000'0000;  // 1000.0
+
+template <class F>
+struct Param {
+    typename F::D value;
+    typename F::Integer::V low, high;  // |param| 2^-8 and |param| 2^8, as bit patterns
+    bool short_steps;                  // |param| in 2^-20..2^20
+};
+
+template <class F>
+Param<F> param_of(std::uint64_t image)
+{
+    using I = typename F::Integer;
+    const double p = real::double_of_image(image);
+    const double m = p < 0 ? -p : p;
+    return {F::splat_double(p), I::splat(__builtin_bit_cast(std::uint64_t, m * 0x1p-8)),
+            I::splat(__builtin_bit_cast(std::uint64_t, m * 0x1p8)), m >= short_param_low && m <= short_param_high};
+}
+
+// One map step of one vector in full.
+template <class F, bool logistic>
+PD_ALWAYS_INLINE typename F::D full_step(typename F::D x, const Param<F>& p, typename F::Integer::M& overflow)
+{
+    using I = typename F::Integer;
+    if constexpr (logistic) {
+        const auto t = real::subtract<F>(F::splat_double(1.0), x);
+        const auto u = real::multiply<F>(x, p.value);
+        const auto next = real::multiply<F>(u.value, t.value);
+        overflow = I::either(overflow, I::either(I::either(t.overflow, u.overflow), next.overflow));
+        return next.value;
+    } else {
+        const auto u = real::multiply<F>(x, x);
+        const auto next = real::add<F>(u.value, p.value);
+        overflow = I::either(overflow, I::either(u.overflow, next.overflow));
+        return next.value;
+    }
+}
+
+// One map step of one vector on the short path; `unsure` gets the lanes for
+// which it does not hold.
+template <class F, bool logistic>
+PD_ALWAYS_INLINE typename F::D short_step(typename F::D x, const Param<F>& p, typename F::Integer::M& unsure)
+{
+    using I = typename F::Integer;
+    if constexpr (logistic) {
+        const auto m = real::magnitude<F>(F::bits(x));
+        const auto outside = I::either(I::but_not(I::greater(I::splat(short_x_low), m), I::equal(m, I::splat(0))),
+                                       I::greater(m, I::splat(short_x_high)));
+        const auto t = real::rounded_bits<F>(F::bits(F::sub(F::splat_double(1.0), x)));
+        const auto hu = F::bits(F::mul(x, p.value));
+        const auto u = real::rounded_bits<F>(hu);
+        const auto hn = F::bits(F::mul(F::from_bits(u), F::from_bits(t)));
+        unsure = I::either(unsure, I::either(outside, I::either(real::at_halfway<F>(hu), real::at_halfway<F>(hn))));
+        return F::from_bits(real::rounded_bits<F>(hn));
+    } else {
+        const auto hu = F::bits(F::mul(x, x));
+        const auto u = real::rounded_bits<F>(hu);  // never negative
+        const auto outside = I::either(I::but_not(I::greater(p.low, u), I::equal(u, I::splat(0))),
+                                       I::greater(u, p.high));
+        unsure = I::either(unsure, I::either(outside, real::at_halfway<F>(hu)));
+        return F::from_bits(real::rounded_bits<F>(F::bits(F::add(F::from_bits(u), p.value))));
+    }
+}
+
+// One map step of `count` vectors side by side.
+template <class F, int count, bool logistic>
+PD_ALWAYS_INLINE void map_step(typename F::D (&x)[count], const Param<F>& p, typename F::Integer::M& overflow)
+{
+    using I = typename F::Integer;
+    if (p.short_steps) [[likely]] {
+        typename F::D next[count];
+        typename I::M unsure[count];
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i) {
+            unsure[i] = I::equal(I::splat(0), I::splat(1));
+            next[i] = short_step<F, logistic>(x[i], p, unsure[i]);
+        }
+        auto any_unsure = unsure[0];
+        PD_EACH_VECTOR
+        for (int i = 1; i < count; ++i)
+            any_unsure = I::either(any_unsure, unsure[i]);
+        if (I::any(any_unsure)) [[unlikely]] {
+            for (int i = 0; i < count; ++i)
+                if (I::any(unsure[i]))
+                    next[i] = full_step<F, logistic>(x[i], p, overflow);
+        }
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i)
+            x[i] = next[i];
+    } else {
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i)
+            x[i] = full_step<F, logistic>(x[i], p, overflow);
+    }
+}
+
+template <class F>
+PD_ALWAYS_INLINE typename F::Integer::M beyond_limit(typename F::D x)
+{
+    using I = typename F::Integer;
+    return I::greater(real::magnitude<F>(F::bits(x)), I::splat(divergence_limit_bits));
+}
+
+// Lane i of table[index] for every lane.
+template <class I>
+PD_ALWAYS_INLINE typename I::V look_up(const std::uint64_t* table, typename I::V index)
+{
+    if constexpr (requires { I::gather(table, index); }) {
+        return I::gather(table, index);
+    } else {
+        std::uint64_t lanes[I::width];
+        I::store(lanes, index);
+        for (std::size_t j = 0; j < I::width; ++j)
+            lanes[j] = table[lanes[j]];
+        return I::load(lanes);
+    }
+}
+
+// The orbit from 0.0 at param, replacements included, as double bit
+// patterns: c[j] for j in 0..iterations.
+template <class F, bool logistic>
+void continuation_from_zero(const Param<F>& p, int iterations, std::uint64_t* c, typename F::Integer::M& overflow)
+{
+    using I = typename F::Integer;
+    typename F::D x = F::from_bits(I::splat(0));
+    c[0] = 0;
+    std::uint64_t lanes[F::width];
+    for (int j = 1; j <= iterations; ++j) {
+        x = full_step<F, logistic>(x, p, overflow);
+        x = F::from_bits(I::select(beyond_limit<F>(x), I::splat(0), F::bits(x)));
+        I::store(lanes, F::bits(x));
+        c[j] = lanes[0];
+    }
+}
+
+// Rows [0, job.stride) in groups of `count` vectors, as
+// sweep_lanes::algorithm::compute_orbits_of does them in integer lanes.
+template <class F, int count, bool logistic, bool divergence_test>
+bool compute_orbits_of(const OrbitJob& job)
+{
+    using I = typename F::Integer;
+    constexpr std::size_t w = F::width;
+    constexpr std::size_t group = w * count;
+    const Param<F> param = param_of<F>(job.param);
+    const std::size_t stride = job.stride;
+    const auto none = I::equal(I::splat(0), I::splat(1));
+    const auto all = I::equal(I::splat(0), I::splat(0));
+    auto overflow = none;
+    [[maybe_unused]] std::uint64_t from_zero[divergence_test ? sweep_lanes::algorithm::max_iterations + 1 : 1];
+    if constexpr (divergence_test)
+        continuation_from_zero<F, logistic>(param, job.iterations, from_zero, overflow);
+    for (std::size_t r = 0; r < stride; r += group) {
+        typename F::D x[count];
+        typename I::V x0[count];
+        typename I::M diverged[count];
+        [[maybe_unused]] typename I::V replaced_at[count];  // the index of the last replacement
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i) {
+            x0[i] = I::bit_and(I::load(job.elements + r + i * w), I::splat(integer::image_mask));
+            x[i] = real::from_image<F>(x0[i]);
+            diverged[i] = none;
+            replaced_at[i] = I::splat(0);
+        }
+        int k = 1;
+        for (; k <= job.iterations; ++k) {
+            map_step<F, count, logistic>(x, param, overflow);
+            std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+            [[maybe_unused]] auto every_row = all;
+            PD_EACH_VECTOR
+            for (int i = 0; i < count; ++i) {
+                if constexpr (divergence_test) {
+                    const auto replaced = beyond_limit<F>(x[i]);
+                    x[i] = F::from_bits(I::select(replaced, I::splat(0), F::bits(x[i])));
+                    diverged[i] = I::either(diverged[i], replaced);
+                    replaced_at[i] = I::select(replaced, I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]);
+                    every_row = I::both(every_row, diverged[i]);
+                }
+                I::store(row_k + i * w, F::bits(x[i]));
+            }
+            if constexpr (divergence_test) {
+                if (!I::any(I::but_not(all, every_row))) {
+                    ++k;
+                    break;
+                }
+            }
+        }
+        if constexpr (divergence_test) {
+            for (; k <= job.iterations; ++k) {
+                std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+                PD_EACH_VECTOR
+                for (int i = 0; i < count; ++i)
+                    I::store(row_k + i * w,
+                             look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i])));
+            }
+        }
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i)
+            I::to_bytes(diverged[i], job.diverged + r + i * w);
+        // The elements as images, then 1 to iterations - 1 against element 0.
+        sweep_lanes::algorithm::Start<I> starts[count];
+        PD_EACH_VECTOR
+        for (int i = 0; i < count; ++i)
+            starts[i] = sweep_lanes::algorithm::start_of<I>(x0[i]);
+        for (int k = 1; k <= job.iterations; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * stride + r;
+            PD_EACH_VECTOR
+            for (int i = 0; i < count; ++i) {
+                const auto image = real::to_image<F>(F::from_bits(I::load(job.elements + at + i * w)));
+                I::store(job.elements + at + i * w, image);
+                if (k < job.iterations)
+                    I::to_low_bytes(sweep_lanes::algorithm::sign_of_difference<I>(image, x0[i], starts[i], overflow),
+                                    reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+            }
+        }
+    }
+    return !I::any(overflow);
+}
+
+template <class F, int count>
+[[gnu::noinline]] bool compute_orbits_in_environment(const OrbitJob& job)
+{
+    if (job.logistic)
+        return job.divergence_test ? compute_orbits_of<F, count, true, true>(job)
+                                   : compute_orbits_of<F, count, true, false>(job);
+    return job.divergence_test ? compute_orbits_of<F, count, false, true>(job)
+                               : compute_orbits_of<F, count, false, false>(job);
+}
+
+// Under the kernel's own floating-point settings, the caller's restored after.
+template <class F, int count>
+bool compute_orbits(const OrbitJob& job)
+{
+    [[maybe_unused]] const typename F::Environment round_to_nearest;
+    return compute_orbits_in_environment<F, count>(job);
+}
+
+}  // namespace pd::sweep_lanes::double_algorithm
