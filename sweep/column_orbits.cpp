@@ -48,6 +48,8 @@ const OrbitKernel& orbit_kernel(const lanes::Kernel& kernel)
 
 }  // namespace sweep_lanes
 
+bool computes_rows_side_by_side(const lanes::Kernel& kernel) { return sweep_lanes::orbit_kernel(kernel).group > 1; }
+
 ColumnOrbits::Signs ColumnOrbits::signs_of(std::size_t row) const
 {
     Signs s {};

@@ -70,6 +70,11 @@ private:
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
                            std::span<const Real48> starts, ColumnOrbits& out);
 
+// Whether the kernel computes a column's rows side by side; the portable
+// integer kernel computes one row after another, which the row loop itself
+// does faster (it stops each row's search at its crossing).
+bool computes_rows_side_by_side(const lanes::Kernel& kernel);
+
 // crossing[r] for every row r in 1..rows - 1: the smallest k in
 // 1..iterations - 1 at which signs[k * stride + r] differs from the row
 // before's, or 0 when none does; every other entry up to stride is 0.
