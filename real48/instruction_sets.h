@@ -20,6 +20,6 @@
 // The same with fused multiply-add, for code that uses floating point (the
 // benchmarks' double compiled for the host).
 #define PD_AVX2_FMA_FEATURES(first, then) PD_AVX2_FEATURES(first, then) then(fma)
+#define PD_AVX512_FMA_FEATURES(first, then) PD_AVX512_FEATURES(first, then) then(fma)
 // Fused multiply-add alone, for the kernel of one double lane.
 #define PD_FMA_FEATURES(first, then) first(fma)
-#define PD_AVX512_FMA_FEATURES(first, then) PD_AVX512_FEATURES(first, then) then(fma)
