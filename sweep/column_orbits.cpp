@@ -50,6 +50,28 @@ const OrbitKernel& orbit_kernel(const lanes::Kernel& kernel)
 
 bool computes_rows_side_by_side(const lanes::Kernel& kernel) { return sweep_lanes::orbit_kernel(kernel).group > 1; }
 
+namespace {
+
+// The image of a double that is zero or a Real48 value: the exponent bias
+// differs by 1023 - 129, the 40-bit significand lies above the double's 13
+// lowest bits.
+std::uint64_t image_of_double(std::uint64_t bits)
+{
+    const std::uint64_t magnitude = bits & ~(std::uint64_t {1} << 63);
+    if (magnitude == 0)
+        return 0;
+    const std::uint64_t exponent = (magnitude >> 52) - (1023 - 129);
+    return (magnitude >> 5 & 0x7FFF'FFFF'FF00) | (bits >> 16 & 0x8000'0000'0000) | exponent;
+}
+
+}  // namespace
+
+Real48 ColumnOrbits::element(int k, std::size_t row) const
+{
+    const std::uint64_t e = m_elements[at(k, row)];
+    return Real48Bits::from_image(k > 0 && m_double_elements ? image_of_double(e) : e).to_real48();
+}
+
 ColumnOrbits::Signs ColumnOrbits::signs_of(std::size_t row) const
 {
     Signs s {};
@@ -79,6 +101,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
     out.m_rows = rows;
     out.m_stride = stride;
     out.m_iterations = iterations;
+    out.m_double_elements = orbits.double_elements;
     out.m_elements.resize(elements);
     out.m_diverged.resize(stride);
     out.m_signs.resize(elements);

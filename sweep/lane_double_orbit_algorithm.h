@@ -23,10 +23,20 @@
 //   of the sum's operands differ by at most 8 and every value lies inside
 //   the range; x * x is tested for halfway as above.
 //
-// The elements are kept as double bit patterns while a group is iterated
-// and turned into images before the signs of x_k - x_0 are taken, with the
-// integer lane algorithm (sweep/lane_orbit_algorithm.h), which orders any
-// start image as the scalar test does.
+// The elements stay double bit patterns (OrbitKernel::double_elements), and
+// the sign of x_k - x_0 is the order of the two doubles, taken as each
+// element is computed. subtract() gives that sign unless its difference
+// underflows to zero or overflows. With d the difference of the exponents
+// and l the larger magnitude: for d <= 8 the difference of two unequal
+// values is exact and a multiple of the smaller one's last place, at least
+// 2^-47 l; for d > 8 it exceeds l / 2; so no difference underflows where
+// either operand is zero or l >= 2^-80. None overflows where both lie below
+// 2^126 (the exact sum is then below 2^127 - 2^87, a Real48 value that the
+// rounding does not pass). A group whose start lies outside (zero,
+// 2^-80..2^126), or whose full steps took an element to 2^126 or beyond,
+// takes its signs again from images with the integer lane algorithm
+// (sweep/lane_orbit_algorithm.h), which orders any operands as the scalar
+// test does.
 //
 // Included inside each kernel's target region, after sweep/lane_orbits.h,
 // the lane algorithms, the lane types and sweep/lane_orbit_algorithm.h.
@@ -41,6 +51,8 @@ inline constexpr double short_param_high = 0x1p20;
 inline constexpr std::uint64_t short_x_low = 0x3F70'0000'0000'0000;   // 2^-8
 inline constexpr std::uint64_t short_x_high = 0x4270'0000'0000'0000;  // 2^40
 inline constexpr std::uint64_t divergence_limit_bits = 0x408F'4000'0000'0000;  // 1000.0
+inline constexpr std::uint64_t ordered_low_bits = std::uint64_t {1023 - 80} << 52;    // 2^-80
+inline constexpr std::uint64_t ordered_high_bits = std::uint64_t {1023 + 126} << 52;  // 2^126
 
 template <class F>
 struct Param {
@@ -104,9 +116,20 @@ PD_ALWAYS_INLINE typename F::D short_step(typename F::D x, const Param<F>& p, ty
     }
 }
 
-// One map step of `count` vectors side by side.
+// Lanes of magnitude 2^126 or more, which a full step can reach (the short
+// steps' results stay far below).
+template <class F>
+PD_ALWAYS_INLINE typename F::Integer::M beyond_order(typename F::D x)
+{
+    using I = typename F::Integer;
+    return I::greater(real::magnitude<F>(F::bits(x)), I::splat(ordered_high_bits - 1));
+}
+
+// One map step of `count` vectors side by side; `large` gets the lanes that
+// a full step took to 2^126 or beyond.
 template <class F, int count, bool logistic>
-PD_ALWAYS_INLINE void map_step(typename F::D (&x)[count], const Param<F>& p, typename F::Integer::M& overflow)
+PD_ALWAYS_INLINE void map_step(typename F::D (&x)[count], const Param<F>& p, typename F::Integer::M& overflow,
+                               typename F::Integer::M& large)
 {
     using I = typename F::Integer;
     if (p.short_steps) [[likely]] {
@@ -123,17 +146,42 @@ PD_ALWAYS_INLINE void map_step(typename F::D (&x)[count], const Param<F>& p, typ
             any_unsure = I::either(any_unsure, unsure[i]);
         if (I::any(any_unsure)) [[unlikely]] {
             for (int i = 0; i < count; ++i)
-                if (I::any(unsure[i]))
+                if (I::any(unsure[i])) {
                     next[i] = full_step<F, logistic>(x[i], p, overflow);
+                    large = I::either(large, beyond_order<F>(next[i]));
+                }
         }
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i)
             x[i] = next[i];
     } else {
         PD_EACH_VECTOR
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             x[i] = full_step<F, logistic>(x[i], p, overflow);
+            large = I::either(large, beyond_order<F>(x[i]));
+        }
     }
+}
+
+// The sign of x_k - x_0 by the order of the doubles, -1, 0 or +1 per lane
+// (see above for where it is subtract's).
+template <class F>
+PD_ALWAYS_INLINE typename F::Integer::V order_of(typename F::D a, typename F::D b)
+{
+    using I = typename F::Integer;
+    return I::select(F::less(a, b), I::splat(~std::uint64_t {0}),
+                     I::select(F::less(b, a), I::splat(1), I::splat(0)));
+}
+
+// Lanes whose start the order does not settle: not zero, and below 2^-80 or
+// at 2^126 or beyond.
+template <class F>
+PD_ALWAYS_INLINE typename F::Integer::M start_unordered(typename F::D x0)
+{
+    using I = typename F::Integer;
+    const auto m = real::magnitude<F>(F::bits(x0));
+    return I::but_not(I::either(I::greater(I::splat(ordered_low_bits), m), I::greater(m, I::splat(ordered_high_bits - 1))),
+                      I::equal(m, I::splat(0)));
 }
 
 template <class F>
@@ -176,7 +224,9 @@ void continuation_from_zero(const Param<F>& p, int iterations, std::uint64_t* c,
 }
 
 // Rows [0, job.stride) in groups of `count` vectors, as
-// sweep_lanes::algorithm::compute_orbits_of does them in integer lanes.
+// sweep_lanes::algorithm::compute_orbits_of does them in integer lanes;
+// elements 1 to iterations are left as double bit patterns, the starts as
+// the images they are.
 template <class F, int count, bool logistic, bool divergence_test>
 bool compute_orbits_of(const OrbitJob& job)
 {
@@ -191,22 +241,27 @@ bool compute_orbits_of(const OrbitJob& job)
     [[maybe_unused]] std::uint64_t from_zero[divergence_test ? sweep_lanes::algorithm::max_iterations + 1 : 1];
     if constexpr (divergence_test)
         continuation_from_zero<F, logistic>(param, job.iterations, from_zero, overflow);
+    const int last_sign = job.iterations - 1;
     for (std::size_t r = 0; r < stride; r += group) {
         typename F::D x[count];
+        typename F::D start[count];
         typename I::V x0[count];
         typename I::M diverged[count];
         [[maybe_unused]] typename I::V replaced_at[count];  // the index of the last replacement
+        auto unordered = none;  // lanes whose signs the order does not give
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i) {
             x0[i] = I::bit_and(I::load(job.elements + r + i * w), I::splat(integer::image_mask));
-            x[i] = real::from_image<F>(x0[i]);
+            start[i] = real::from_image<F>(x0[i]);
+            x[i] = start[i];
+            unordered = I::either(unordered, start_unordered<F>(start[i]));
             diverged[i] = none;
             replaced_at[i] = I::splat(0);
         }
         int k = 1;
         for (; k <= job.iterations; ++k) {
-            map_step<F, count, logistic>(x, param, overflow);
-            std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+            map_step<F, count, logistic>(x, param, overflow, unordered);
+            const std::size_t at = static_cast<std::size_t>(k) * stride + r;
             [[maybe_unused]] auto every_row = all;
             PD_EACH_VECTOR
             for (int i = 0; i < count; ++i) {
@@ -217,7 +272,9 @@ bool compute_orbits_of(const OrbitJob& job)
                     replaced_at[i] = I::select(replaced, I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]);
                     every_row = I::both(every_row, diverged[i]);
                 }
-                I::store(row_k + i * w, F::bits(x[i]));
+                I::store(job.elements + at + i * w, F::bits(x[i]));
+                if (k <= last_sign)
+                    I::to_low_bytes(order_of<F>(x[i], start[i]), reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
             }
             if constexpr (divergence_test) {
                 if (!I::any(I::but_not(all, every_row))) {
@@ -228,30 +285,34 @@ bool compute_orbits_of(const OrbitJob& job)
         }
         if constexpr (divergence_test) {
             for (; k <= job.iterations; ++k) {
-                std::uint64_t* row_k = job.elements + static_cast<std::size_t>(k) * stride + r;
+                const std::size_t at = static_cast<std::size_t>(k) * stride + r;
                 PD_EACH_VECTOR
-                for (int i = 0; i < count; ++i)
-                    I::store(row_k + i * w,
-                             look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i])));
+                for (int i = 0; i < count; ++i) {
+                    const auto e = look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]));
+                    I::store(job.elements + at + i * w, e);
+                    if (k <= last_sign)
+                        I::to_low_bytes(order_of<F>(F::from_bits(e), start[i]),
+                                        reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+                }
             }
         }
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i)
             I::to_bytes(diverged[i], job.diverged + r + i * w);
-        // The elements as images, then 1 to iterations - 1 against element 0.
-        sweep_lanes::algorithm::Start<I> starts[count];
-        PD_EACH_VECTOR
-        for (int i = 0; i < count; ++i)
-            starts[i] = sweep_lanes::algorithm::start_of<I>(x0[i]);
-        for (int k = 1; k <= job.iterations; ++k) {
-            const std::size_t at = static_cast<std::size_t>(k) * stride + r;
+        if (I::any(unordered)) [[unlikely]] {
+            // The signs again, from images, as the scalar test takes them.
+            sweep_lanes::algorithm::Start<I> starts[count];
             PD_EACH_VECTOR
-            for (int i = 0; i < count; ++i) {
-                const auto image = real::to_image<F>(F::from_bits(I::load(job.elements + at + i * w)));
-                I::store(job.elements + at + i * w, image);
-                if (k < job.iterations)
+            for (int i = 0; i < count; ++i)
+                starts[i] = sweep_lanes::algorithm::start_of<I>(x0[i]);
+            for (int j = 1; j <= last_sign; ++j) {
+                const std::size_t at = static_cast<std::size_t>(j) * stride + r;
+                PD_EACH_VECTOR
+                for (int i = 0; i < count; ++i) {
+                    const auto image = real::to_image<F>(F::from_bits(I::load(job.elements + at + i * w)));
                     I::to_low_bytes(sweep_lanes::algorithm::sign_of_difference<I>(image, x0[i], starts[i], overflow),
                                     reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+                }
             }
         }
     }

@@ -308,6 +308,37 @@ TEST_P(KernelColumns, ColumnWithAnOverflowingRowIsRefused)
     }
 }
 
+TEST_P(KernelColumns, DifferenceOfAnElementNearTheEndOfTheRangeIsRefused)
+{
+    // Logistic, no divergence test, two iterations: from x0 about 0.95 * 2^126
+    // at param about 1.22 * 2^-126, x1 is about -1.1 * 2^126 and x2 about
+    // -1.5 * 2^126: neither step overflows, but x1 - x0 does, although x0
+    // and x1 each lie inside the range. Rows from 0.5 and 0.0 alongside.
+    SweepVariant v = variants::logfine8;
+    v.iterations = 2;
+    const Real48 x0 = Real48::from_words(0x00FE, 0x0000, 0x7333);
+    const Real48 param = Real48::from_words(0x0003, 0x0000, 0x1C02);
+    {
+        const ScopedRunTimeErrorHandler throw_errors({[](void*, int code, std::string_view) { throw code; }, nullptr});
+        try {
+            const Real48 x1 = multiply(multiply(x0, param), subtract(one, x0));
+            const Real48 x2 = multiply(multiply(x1, param), subtract(one, x1));
+            ASSERT_TRUE(compare(x1, Real48::from_words(0x00FF, 0x0000, 0x8000)) < 0);  // below -2^126
+            ASSERT_TRUE(compare(x2, Real48 {}) < 0);
+        } catch (int code) {
+            FAIL() << "a map step raised " << code;
+        }
+    }
+    const Real48 half = Real48::from_words(0x0080, 0x0000, 0x0000);
+    const std::vector<Real48> starts {half, Real48 {}, x0, half, half};
+    ASSERT_TRUE(scalar_row(v, param, x0).overflow);
+    ColumnOrbits out;
+    EXPECT_FALSE(compute_column_orbits(*GetParam(), v, param, starts, out));
+    const std::vector<Real48> without {half, Real48 {}, half, half, half};
+    ASSERT_TRUE(compute_column_orbits(*GetParam(), v, param, without, out));
+    expect_same_column(v, param, without, out);
+}
+
 TEST_P(KernelColumns, IterationsOutsideTwoToTwentyAreRefused)
 {
     SweepVariant v = variants::logfine16;
