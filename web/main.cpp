@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     static ColumnTurns turns(platform);
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
     std::string error;
-    const pd::lanes::Kernel* kernel = pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel", error);
+    const pd::lanes::Kernel* kernel = argc > 2 ? pd::lanes::usable_kernel(argv[2], "kernel", error) : &pd::lanes::best_kernel();
     if (kernel == nullptr)
         platform.exit_process(2, error + "\n");
     for (const auto& program : pd::web::programs())
