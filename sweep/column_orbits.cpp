@@ -109,8 +109,10 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
 
     // The rows past the last are padded with the last start: they overflow
     // exactly when it does.
-    for (std::size_t r = 0; r < stride; ++r)
-        out.m_elements[r] = rows == 0 ? 0 : Real48Bits(starts[std::min(r, rows - 1)]).image();
+    for (std::size_t r = 0; r < rows; ++r)
+        out.m_elements[r] = Real48Bits(starts[r]).image();
+    for (std::size_t r = rows; r < stride; ++r)
+        out.m_elements[r] = rows == 0 ? 0 : out.m_elements[rows - 1];
     const sweep_lanes::OrbitJob job {
         .logistic = variant.map_kind == MapKind::logistic,
         .divergence_test = variant.divergence_test,

@@ -90,6 +90,24 @@ PD_ALWAYS_INLINE typename F::D full_step(typename F::D x, const Param<F>& p, typ
     }
 }
 
+// A product's bit pattern rounded to 40 bits, and the lanes where it lay
+// exactly halfway (real48/lane_double_algorithm.h): there adding half a unit
+// clears its 13 low bits, which the rounding then leaves as they are.
+template <class F>
+struct RoundedProduct {
+    typename F::Integer::V bits;
+    typename F::Integer::M halfway;
+};
+
+template <class F>
+PD_ALWAYS_INLINE RoundedProduct<F> rounded_product(typename F::Integer::V b)
+{
+    using I = typename F::Integer;
+    const auto up = I::add(b, I::splat(real::halfway));
+    const auto r = I::bit_and(up, I::splat(~real::below_40_bits));
+    return {r, I::equal(r, up)};
+}
+
 // One map step of one vector on the short path; `unsure` gets the lanes for
 // which it does not hold.
 template <class F, bool logistic>
@@ -101,18 +119,16 @@ PD_ALWAYS_INLINE typename F::D short_step(typename F::D x, const Param<F>& p, ty
         const auto outside = I::either(I::but_not(I::greater(I::splat(short_x_low), m), I::equal(m, I::splat(0))),
                                        I::greater(m, I::splat(short_x_high)));
         const auto t = real::rounded_bits<F>(F::bits(F::sub(F::splat_double(1.0), x)));
-        const auto hu = F::bits(F::mul(x, p.value));
-        const auto u = real::rounded_bits<F>(hu);
-        const auto hn = F::bits(F::mul(F::from_bits(u), F::from_bits(t)));
-        unsure = I::either(unsure, I::either(outside, I::either(real::at_halfway<F>(hu), real::at_halfway<F>(hn))));
-        return F::from_bits(real::rounded_bits<F>(hn));
+        const auto u = rounded_product<F>(F::bits(F::mul(x, p.value)));
+        const auto next = rounded_product<F>(F::bits(F::mul(F::from_bits(u.bits), F::from_bits(t))));
+        unsure = I::either(unsure, I::either(outside, I::either(u.halfway, next.halfway)));
+        return F::from_bits(next.bits);
     } else {
-        const auto hu = F::bits(F::mul(x, x));
-        const auto u = real::rounded_bits<F>(hu);  // never negative
-        const auto outside = I::either(I::but_not(I::greater(p.low, u), I::equal(u, I::splat(0))),
-                                       I::greater(u, p.high));
-        unsure = I::either(unsure, I::either(outside, real::at_halfway<F>(hu)));
-        return F::from_bits(real::rounded_bits<F>(F::bits(F::add(F::from_bits(u), p.value))));
+        const auto u = rounded_product<F>(F::bits(F::mul(x, x)));  // never negative
+        const auto outside = I::either(I::but_not(I::greater(p.low, u.bits), I::equal(u.bits, I::splat(0))),
+                                       I::greater(u.bits, p.high));
+        unsure = I::either(unsure, I::either(outside, u.halfway));
+        return F::from_bits(real::rounded_bits<F>(F::bits(F::add(F::from_bits(u.bits), p.value))));
     }
 }
 
@@ -169,8 +185,13 @@ template <class F>
 PD_ALWAYS_INLINE typename F::Integer::V order_of(typename F::D a, typename F::D b)
 {
     using I = typename F::Integer;
-    return I::select(F::less(a, b), I::splat(~std::uint64_t {0}),
-                     I::select(F::less(b, a), I::splat(1), I::splat(0)));
+    if constexpr (F::width > 1) {
+        // The masks of vector lanes are lanes of all ones: -1 less 0, or 0 less -1.
+        return I::sub(F::less(a, b), F::less(b, a));
+    } else {
+        return I::select(F::less(a, b), I::splat(~std::uint64_t {0}),
+                         I::select(F::less(b, a), I::splat(1), I::splat(0)));
+    }
 }
 
 // Lanes whose start the order does not settle: not zero, and below 2^-80 or
@@ -234,14 +255,19 @@ bool compute_orbits_of(const OrbitJob& job)
     constexpr std::size_t w = F::width;
     constexpr std::size_t group = w * count;
     const Param<F> param = param_of<F>(job.param);
+    // The job's fields in locals: the stores below could otherwise be its own.
     const std::size_t stride = job.stride;
+    const int iterations = job.iterations;
+    std::uint64_t* const elements = job.elements;
+    std::int8_t* const signs = job.signs;
+    std::uint8_t* const diverged_rows = job.diverged;
     const auto none = I::equal(I::splat(0), I::splat(1));
     const auto all = I::equal(I::splat(0), I::splat(0));
     auto overflow = none;
     [[maybe_unused]] std::uint64_t from_zero[divergence_test ? sweep_lanes::algorithm::max_iterations + 1 : 1];
     if constexpr (divergence_test)
-        continuation_from_zero<F, logistic>(param, job.iterations, from_zero, overflow);
-    const int last_sign = job.iterations - 1;
+        continuation_from_zero<F, logistic>(param, iterations, from_zero, overflow);
+    const int last_sign = iterations - 1;
     for (std::size_t r = 0; r < stride; r += group) {
         typename F::D x[count];
         typename F::D start[count];
@@ -251,7 +277,7 @@ bool compute_orbits_of(const OrbitJob& job)
         auto unordered = none;  // lanes whose signs the order does not give
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i) {
-            x0[i] = I::bit_and(I::load(job.elements + r + i * w), I::splat(integer::image_mask));
+            x0[i] = I::bit_and(I::load(elements + r + i * w), I::splat(integer::image_mask));
             start[i] = real::from_image<F>(x0[i]);
             x[i] = start[i];
             unordered = I::either(unordered, start_unordered<F>(start[i]));
@@ -259,7 +285,7 @@ bool compute_orbits_of(const OrbitJob& job)
             replaced_at[i] = I::splat(0);
         }
         int k = 1;
-        for (; k <= job.iterations; ++k) {
+        for (; k <= iterations; ++k) {
             map_step<F, count, logistic>(x, param, overflow, unordered);
             const std::size_t at = static_cast<std::size_t>(k) * stride + r;
             [[maybe_unused]] auto every_row = all;
@@ -272,9 +298,9 @@ bool compute_orbits_of(const OrbitJob& job)
                     replaced_at[i] = I::select(replaced, I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]);
                     every_row = I::both(every_row, diverged[i]);
                 }
-                I::store(job.elements + at + i * w, F::bits(x[i]));
+                I::store(elements + at + i * w, F::bits(x[i]));
                 if (k <= last_sign)
-                    I::to_low_bytes(order_of<F>(x[i], start[i]), reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+                    I::to_low_bytes(order_of<F>(x[i], start[i]), reinterpret_cast<std::uint8_t*>(signs + at + i * w));
             }
             if constexpr (divergence_test) {
                 if (!I::any(I::but_not(all, every_row))) {
@@ -284,21 +310,21 @@ bool compute_orbits_of(const OrbitJob& job)
             }
         }
         if constexpr (divergence_test) {
-            for (; k <= job.iterations; ++k) {
+            for (; k <= iterations; ++k) {
                 const std::size_t at = static_cast<std::size_t>(k) * stride + r;
                 PD_EACH_VECTOR
                 for (int i = 0; i < count; ++i) {
                     const auto e = look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]));
-                    I::store(job.elements + at + i * w, e);
+                    I::store(elements + at + i * w, e);
                     if (k <= last_sign)
                         I::to_low_bytes(order_of<F>(F::from_bits(e), start[i]),
-                                        reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+                                        reinterpret_cast<std::uint8_t*>(signs + at + i * w));
                 }
             }
         }
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i)
-            I::to_bytes(diverged[i], job.diverged + r + i * w);
+            I::to_bytes(diverged[i], diverged_rows + r + i * w);
         if (I::any(unordered)) [[unlikely]] {
             // The signs again, from images, as the scalar test takes them.
             sweep_lanes::algorithm::Start<I> starts[count];
@@ -309,9 +335,9 @@ bool compute_orbits_of(const OrbitJob& job)
                 const std::size_t at = static_cast<std::size_t>(j) * stride + r;
                 PD_EACH_VECTOR
                 for (int i = 0; i < count; ++i) {
-                    const auto image = real::to_image<F>(F::from_bits(I::load(job.elements + at + i * w)));
+                    const auto image = real::to_image<F>(F::from_bits(I::load(elements + at + i * w)));
                     I::to_low_bytes(sweep_lanes::algorithm::sign_of_difference<I>(image, x0[i], starts[i], overflow),
-                                    reinterpret_cast<std::uint8_t*>(job.signs + at + i * w));
+                                    reinterpret_cast<std::uint8_t*>(signs + at + i * w));
                 }
             }
         }
