@@ -18,6 +18,16 @@
 //   2^-40..2^41, and their product 0 or 2^-68..2^101: no underflow, no
 //   overflow. The products are then hi rounded to 40 bits unless hi is
 //   halfway (real48/lane_double_algorithm.h), which is tested.
+//   A vector with a lane of |x| in 2^-40..2^-8 is tried again with a wider
+//   test before it takes the full step. There subtract() keeps the bits of
+//   x down to 2^-47 (1.0's guard byte), cutting off the rest towards zero:
+//   its result is 1 - x cut to a multiple of 2^-47 away from 1 - x, then
+//   rounded to 40 bits. The double 1 - x (rounded to 53 bits) lies within
+//   65 of its own last places of that cut value, so the two round alike to
+//   40 bits unless a halfway point between 40-bit values lies that close;
+//   the test sends a lane to the full step where the 13 bits of 1 - x below
+//   the 40 lie from 128 below halfway (0x1000) to 127 above. Below 2^-40 subtract()
+//   returns 1.0 unchanged, which the double need not round to: full step.
 // - the quadratic step x * x + param with |param| in 2^-20..2^20: where
 //   x * x (rounded) is 0 or lies in |param| 2^-8..|param| 2^8, the exponents
 //   of the sum's operands differ by at most 8 and every value lies inside
@@ -50,6 +60,8 @@ inline constexpr double short_param_low = 0x1p-20;
 inline constexpr double short_param_high = 0x1p20;
 inline constexpr std::uint64_t short_x_low = 0x3F70'0000'0000'0000;   // 2^-8
 inline constexpr std::uint64_t short_x_high = 0x4270'0000'0000'0000;  // 2^40
+inline constexpr std::uint64_t small_x_low = 0x3D70'0000'0000'0000;   // 2^-40
+inline constexpr std::uint64_t near_halfway_offset = 128;               // in last places of 1 - x
 inline constexpr std::uint64_t divergence_limit_bits = 0x408F'4000'0000'0000;  // 1000.0
 inline constexpr std::uint64_t ordered_low_bits = std::uint64_t {1023 - 80} << 52;    // 2^-80
 inline constexpr std::uint64_t ordered_high_bits = std::uint64_t {1023 + 126} << 52;  // 2^126
@@ -109,16 +121,25 @@ PD_ALWAYS_INLINE RoundedProduct<F> rounded_product(typename F::Integer::V b)
 }
 
 // One map step of one vector on the short path; `unsure` gets the lanes for
-// which it does not hold.
-template <class F, bool logistic>
+// which it does not hold. With small_x (the logistic map only), the wider
+// test for |x| from 2^-40 (above).
+template <class F, bool logistic, bool small_x = false>
 PD_ALWAYS_INLINE typename F::D short_step(typename F::D x, const Param<F>& p, typename F::Integer::M& unsure)
 {
     using I = typename F::Integer;
     if constexpr (logistic) {
         const auto m = real::magnitude<F>(F::bits(x));
-        const auto outside = I::either(I::but_not(I::greater(I::splat(short_x_low), m), I::equal(m, I::splat(0))),
-                                       I::greater(m, I::splat(short_x_high)));
-        const auto t = real::rounded_bits<F>(F::bits(F::sub(F::splat_double(1.0), x)));
+        const auto one_less_x = F::bits(F::sub(F::splat_double(1.0), x));
+        auto outside = I::either(
+            I::but_not(I::greater(I::splat(small_x ? small_x_low : short_x_low), m), I::equal(m, I::splat(0))),
+            I::greater(m, I::splat(short_x_high)));
+        if constexpr (small_x) {
+            const auto near_halfway = I::equal(
+                I::bit_and(I::add(one_less_x, I::splat(near_halfway_offset)), I::splat(real::below_40_bits & ~0xFF)),
+                I::splat(real::halfway));
+            outside = I::either(outside, I::both(I::greater(I::splat(short_x_low), m), near_halfway));
+        }
+        const auto t = real::rounded_bits<F>(one_less_x);
         const auto u = rounded_product<F>(F::bits(F::mul(x, p.value)));
         const auto next = rounded_product<F>(F::bits(F::mul(F::from_bits(u.bits), F::from_bits(t))));
         unsure = I::either(unsure, I::either(outside, I::either(u.halfway, next.halfway)));
@@ -163,6 +184,14 @@ PD_ALWAYS_INLINE void map_step(typename F::D (&x)[count], const Param<F>& p, typ
         if (I::any(any_unsure)) [[unlikely]] {
             for (int i = 0; i < count; ++i)
                 if (I::any(unsure[i])) {
+                    if constexpr (logistic) {
+                        auto again = I::equal(I::splat(0), I::splat(1));
+                        const auto wider = short_step<F, true, true>(x[i], p, again);
+                        if (!I::any(again)) {
+                            next[i] = wider;
+                            continue;
+                        }
+                    }
                     next[i] = full_step<F, logistic>(x[i], p, overflow);
                     large = I::either(large, beyond_order<F>(next[i]));
                 }
