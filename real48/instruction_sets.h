@@ -21,3 +21,5 @@
 // benchmarks' double compiled for the host).
 #define PD_AVX2_FMA_FEATURES(first, then) PD_AVX2_FEATURES(first, then) then(fma)
 #define PD_AVX512_FMA_FEATURES(first, then) PD_AVX512_FEATURES(first, then) then(fma)
+// Fused multiply-add alone, for the kernel of one double lane.
+#define PD_FMA_FEATURES(first, then) first(fma)

@@ -9,11 +9,11 @@
 //
 // Included only where the kernels are compiled and listed (real48/, sweep/),
 // which define PD_X86_KERNELS where the x86-64 kernels are built. The
-// WebAssembly build for SIMD128 (-msimd128) has that kernel.
+// WebAssembly build for SIMD128 (-msimd128) has its two kernels.
 #if PD_X86_KERNELS
-#define PD_KERNEL_TABLE(entry) entry(avx512) entry(avx2) entry(scalar)
+#define PD_KERNEL_TABLE(entry) entry(avx512) entry(avx2_fma) entry(avx2) entry(scalar_fma) entry(scalar)
 #elif defined(__wasm_simd128__)
-#define PD_KERNEL_TABLE(entry) entry(wasm_simd128) entry(scalar)
+#define PD_KERNEL_TABLE(entry) entry(wasm_f64x2) entry(wasm_simd128) entry(scalar)
 #else
 #define PD_KERNEL_TABLE(entry) entry(scalar)
 #endif

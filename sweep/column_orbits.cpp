@@ -48,6 +48,30 @@ const OrbitKernel& orbit_kernel(const lanes::Kernel& kernel)
 
 }  // namespace sweep_lanes
 
+bool computes_rows_side_by_side(const lanes::Kernel& kernel) { return sweep_lanes::orbit_kernel(kernel).group > 1; }
+
+namespace {
+
+// The image of a double that is zero or a Real48 value: the exponent bias
+// differs by 1023 - 129, the 40-bit significand lies above the double's 13
+// lowest bits.
+std::uint64_t image_of_double(std::uint64_t bits)
+{
+    const std::uint64_t magnitude = bits & ~(std::uint64_t {1} << 63);
+    if (magnitude == 0)
+        return 0;
+    const std::uint64_t exponent = (magnitude >> 52) - (1023 - 129);
+    return (magnitude >> 5 & 0x7FFF'FFFF'FF00) | (bits >> 16 & 0x8000'0000'0000) | exponent;
+}
+
+}  // namespace
+
+Real48 ColumnOrbits::element(int k, std::size_t row) const
+{
+    const std::uint64_t e = m_elements[at(k, row)];
+    return Real48Bits::from_image(k > 0 && m_double_elements ? image_of_double(e) : e).to_real48();
+}
+
 ColumnOrbits::Signs ColumnOrbits::signs_of(std::size_t row) const
 {
     Signs s {};
@@ -77,6 +101,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
     out.m_rows = rows;
     out.m_stride = stride;
     out.m_iterations = iterations;
+    out.m_double_elements = orbits.double_elements;
     out.m_elements.resize(elements);
     out.m_diverged.resize(stride);
     out.m_signs.resize(elements);
@@ -84,8 +109,10 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
 
     // The rows past the last are padded with the last start: they overflow
     // exactly when it does.
-    for (std::size_t r = 0; r < stride; ++r)
-        out.m_elements[r] = rows == 0 ? 0 : Real48Bits(starts[std::min(r, rows - 1)]).image();
+    for (std::size_t r = 0; r < rows; ++r)
+        out.m_elements[r] = Real48Bits(starts[r]).image();
+    for (std::size_t r = rows; r < stride; ++r)
+        out.m_elements[r] = rows == 0 ? 0 : out.m_elements[rows - 1];
     const sweep_lanes::OrbitJob job {
         .logistic = variant.map_kind == MapKind::logistic,
         .divergence_test = variant.divergence_test,

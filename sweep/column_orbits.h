@@ -26,7 +26,7 @@ public:
     int iterations() const { return m_iterations; }
 
     // Element k (0..iterations) of a row; element 0 is its start.
-    Real48 element(int k, std::size_t row) const { return Real48Bits::from_image(m_elements[at(k, row)]).to_real48(); }
+    Real48 element(int k, std::size_t row) const;
     bool diverged(std::size_t row) const { return m_diverged[row] != 0; }
     // sign_of(x_k - x_0) as -1, 0 or +1, for k in 1..iterations - 1.
     int sign(int k, std::size_t row) const { return m_signs[at(k, row)]; }
@@ -48,6 +48,7 @@ private:
     std::size_t m_rows = 0;
     std::size_t m_stride = 0;
     int m_iterations = 0;
+    bool m_double_elements = false;         // elements 1 and on as doubles, as the kernel leaves them
     std::vector<std::uint64_t> m_elements;  // by k, then row
     std::vector<std::uint8_t> m_diverged;
     std::vector<std::int8_t> m_signs;  // by k, then row
@@ -69,6 +70,11 @@ private:
 // run-time error 205 from where it belongs if the row loop gets there.
 bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& variant, Real48 param,
                            std::span<const Real48> starts, ColumnOrbits& out);
+
+// Whether the kernel computes a column's rows side by side; the portable
+// integer kernel computes one row after another, which the row loop itself
+// does faster (it stops each row's search at its crossing).
+bool computes_rows_side_by_side(const lanes::Kernel& kernel);
 
 // crossing[r] for every row r in 1..rows - 1: the smallest k in
 // 1..iterations - 1 at which signs[k * stride + r] differs from the row

@@ -13,7 +13,9 @@ namespace pd::sweep_lanes {
 // Rows [0, stride) of one column, laid out by element index, then row:
 // element k of row r is elements[k * stride + r]. Row r starts at
 // elements[r] (filled in by the caller, every row up to stride). stride is a
-// multiple of the kernel's group (below).
+// multiple of the kernel's group (below). Elements 1 and on come back as
+// images, or as the bit patterns of the doubles that are those Real48
+// values where the kernel says so (OrbitKernel::double_elements).
 struct OrbitJob {
     bool logistic;         // x -> (x * param) * (1 - x); else x -> x * x + param
     bool divergence_test;  // elements beyond +-1000 are replaced by 0.0
@@ -31,6 +33,7 @@ struct OrbitKernel {
     std::size_t group;  // rows computed together; the stride is a multiple of it
     // Returns false when an operation overflowed in some row.
     bool (*compute)(const OrbitJob& job);
+    bool double_elements = false;  // elements 1 and on as doubles (real48/lane_double_algorithm.h)
 };
 
 // The orbits of that kernel of the table.

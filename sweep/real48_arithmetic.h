@@ -27,14 +27,13 @@ public:
             m_starts.push_back(s.to_real48());
     }
     // False when an operation would overflow: the column is then run row by
-    // row. Always false where there are no lanes to compute in: for the
-    // portable kernel, which computes one row at a time (the row loop itself
-    // does that faster: it stops each row's search at its crossing and reuses
-    // what the rows before computed).
+    // row. Always false for a kernel that computes one row at a time (the
+    // row loop itself does that faster: it stops each row's search at its
+    // crossing and reuses what the rows before computed).
     bool compute(Real48Bits param)
     {
 #if PD_COLUMN_LANES
-        if (m_kernel.width == 1)
+        if (!computes_rows_side_by_side(m_kernel))
             return false;
         return compute_column_orbits(m_kernel, m_variant, param.to_real48(), m_starts, m_orbits);
 #else

@@ -38,7 +38,9 @@ int main(int argc, char** argv)
     static pd::WebPlatform platform;
     static ColumnTurns turns(platform);
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
-    const auto kernel = pd::lanes::usable_kernel(argc > 2 ? argv[2] : "scalar", "kernel");
+    // The best kernel of the module's build, or the one the page names.
+    const auto kernel = argc > 2 ? pd::lanes::usable_kernel(argv[2], "kernel")
+                                 : pd::Checked<const pd::lanes::Kernel*> {&pd::lanes::best_kernel(), {}};
     if (!kernel.ok())
         platform.exit_process(2, kernel.error + "\n");
     for (const auto& program : pd::web::programs())

@@ -2,7 +2,9 @@
 // complete logwide picture in headless Chromium, against the same sweep run
 // natively by sweep-render. The page runs each of its module's builds in
 // turn (the portable one as a browser without SIMD128 gets it), the SIMD128
-// one also with its columns computed in SIMD128 lanes, and any other page
+// one (with the best kernel of its build) also with its rows one by one and
+// with its columns computed in SIMD128 lanes (the integer kernel and the
+// f64x2 one), and any other page
 // given, so that every figure comes from the same browser under
 // the same load: the runs are interleaved, one of each in turn.
 //
@@ -93,7 +95,9 @@ const siteOf = async (file) => {
 const pageUrl = await siteOf(path.resolve(pageFile));
 const variants = [
   { name: "page", url: pageUrl, withoutSimd128: false },
+  { name: "page, rows (kernel=scalar)", url: `${pageUrl}&kernel=scalar`, withoutSimd128: false },
   { name: "page, columns in SIMD128 lanes", url: `${pageUrl}&kernel=wasm_simd128`, withoutSimd128: false },
+  { name: "page, columns in f64x2 lanes", url: `${pageUrl}&kernel=wasm_f64x2`, withoutSimd128: false },
   { name: "page without SIMD128", url: pageUrl, withoutSimd128: true },
   ...await Promise.all(others.map(async (o) => ({ name: o.name, url: await siteOf(o.file), withoutSimd128: false }))),
 ];

@@ -8,6 +8,7 @@
 #include "lane_printers.h"
 #include "real48/lanes.h"
 #include "real48/real48.h"
+#include "real48/real48_bits.h"
 #include "real48/run_time_error.h"
 #include "sweep/column_orbits.h"
 #include "sweep/constants.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -305,6 +307,85 @@ TEST_P(KernelColumns, ColumnWithAnOverflowingRowIsRefused)
         EXPECT_EQ(computed, !c.refused);
         if (computed)
             expect_same_column(v, c.param, c.starts, out);
+    }
+}
+
+TEST_P(KernelColumns, DifferenceOfAnElementNearTheEndOfTheRangeIsRefused)
+{
+    // Logistic, no divergence test, two iterations: from x0 about 0.95 * 2^126
+    // at param about 1.22 * 2^-126, x1 is about -1.1 * 2^126 and x2 about
+    // -1.5 * 2^126: neither step overflows, but x1 - x0 does, although x0
+    // and x1 each lie inside the range. Rows from 0.5 and 0.0 alongside.
+    SweepVariant v = variants::logfine8;
+    v.iterations = 2;
+    const Real48 x0 = Real48::from_words(0x00FE, 0x0000, 0x7333);
+    const Real48 param = Real48::from_words(0x0003, 0x0000, 0x1C02);
+    {
+        const ScopedRunTimeErrorHandler throw_errors({[](void*, int code, std::string_view) { throw code; }, nullptr});
+        try {
+            const Real48 x1 = multiply(multiply(x0, param), subtract(one, x0));
+            const Real48 x2 = multiply(multiply(x1, param), subtract(one, x1));
+            ASSERT_TRUE(compare(x1, Real48::from_words(0x00FF, 0x0000, 0x8000)) < 0);  // below -2^126
+            ASSERT_TRUE(compare(x2, Real48 {}) < 0);
+        } catch (int code) {
+            FAIL() << "a map step raised " << code;
+        }
+    }
+    const Real48 half = Real48::from_words(0x0080, 0x0000, 0x0000);
+    const std::vector<Real48> starts {half, Real48 {}, x0, half, half};
+    ASSERT_TRUE(scalar_row(v, param, x0).overflow);
+    ColumnOrbits out;
+    EXPECT_FALSE(compute_column_orbits(*GetParam(), v, param, starts, out));
+    const std::vector<Real48> without {half, Real48 {}, half, half, half};
+    ASSERT_TRUE(compute_column_orbits(*GetParam(), v, param, without, out));
+    expect_same_column(v, param, without, out);
+}
+
+// The Real48 value that the double d (zero or of at most 40 significant
+// bits, 2^-128 <= |d| < 2^127) is.
+Real48 real48_of(double d)
+{
+    const auto bits = __builtin_bit_cast(std::uint64_t, d);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t {1} << 63);
+    if (magnitude == 0)
+        return Real48 {};
+    const std::uint64_t image = (magnitude >> 5 & 0x7FFF'FFFF'FF00) | (bits >> 16 & 0x8000'0000'0000) |
+                                ((magnitude >> 52) - (1023 - 129));
+    return Real48Bits::from_image(image).to_real48();
+}
+
+TEST_P(KernelColumns, LogisticStepsOfSmallElementsRoundAsSubtractDoes)
+{
+    // 1 - x for |x| below 2^-8: subtract() cuts x off below 2^-47 before it
+    // rounds, so 1 - x rounds up from just below a halfway point h where x
+    // lies a little above 1 - h, and 1 - x for |x| below 2^-40 is 1.0. Starts
+    // at such points and around them, of both signs, and small ones at random
+    // exponents, under params that keep the orbits small or let them grow.
+    std::vector<Real48> starts;
+    const auto both_signs = [&](double x) {
+        starts.push_back(real48_of(x));
+        starts.push_back(real48_of(-x));
+    };
+    for (const double m : {0.0, 1.0, 5.0, 1023.0, 524289.0}) {
+        const double base = std::ldexp(2 * m + 1, -41);  // 1 - base is halfway between two 40-bit values
+        for (const double delta : {0.0, 0x1p-60, -0x1p-60, 0x1p-56, -0x1p-56, 0x1p-47, -0x1p-47, 0x1p-47 + 0x1p-60,
+                                   0x1p-47 - 0x1p-60, 0x1p-46})
+            both_signs(base + delta);
+    }
+    for (const double x : {0x1p-41, 0x1.8p-41, 0x1.fffffp-41, 0x1p-40, 0x1.0000000002p-40, 0x1.fffffffffep-9, 0x1p-8})
+        both_signs(x);
+    std::uint64_t state = 0x9E37'79B9'7F4A'7C15;
+    for (int i = 0; i < 200; ++i) {
+        state = state * 6364136223846793005 + 1442695040888963407;
+        const double fraction = 1.0 + static_cast<double>(state >> 24 & 0xFF'FFFF'FFFF) * 0x1p-40;
+        both_signs(std::ldexp(fraction, -9 - static_cast<int>(state >> 8 & 31)));  // 2^-40 .. 2^-8
+    }
+    SweepVariant v = variants::logfine8;  // logistic, no divergence test
+    ColumnOrbits out;
+    for (const double param : {0.5, -0.75, 3.9, 0x1.8p-19, 1.0}) {
+        SCOPED_TRACE(param);
+        ASSERT_TRUE(compute_column_orbits(*GetParam(), v, real48_of(param), starts, out));
+        expect_same_column(v, real48_of(param), starts, out);
     }
 }
 

@@ -242,7 +242,7 @@ TEST_F(SweepRenderTool, RunsTheKernelItIsGivenAndDrawsTheSamePicture)
 TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLineAndStatus2)
 {
     std::vector<std::pair<std::string, std::string>> requests {
-        {"avx3", "sweep-render: PD_KERNEL=avx3: no such kernel (one of avx512, avx2, scalar)\n"}};
+        {"avx3", "sweep-render: PD_KERNEL=avx3: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"}};
     for (const lanes::Kernel* k : lanes::all_kernels())
         if (!k->supported())
             requests.push_back({std::string(k->name), "sweep-render: PD_KERNEL=" + std::string(k->name) +
@@ -326,9 +326,9 @@ const BadRequest bad_requests[] = {
     {"all_where_one_name_is_taken", {"--all", "OUT"}, Prepared::directory_named_logzoom_png,
      "sweep-render: cannot write PNG file OUT/logzoom.png: it is a directory\n"},
     {"unknown_kernel", {"logwide", "--kernel", "avx3", "-o", "OUT/x.png"}, Prepared::nothing,
-     "sweep-render: --kernel=avx3: no such kernel (one of avx512, avx2, scalar)\n"},
+     "sweep-render: --kernel=avx3: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"},
     {"kernel_with_control_bytes", {"logwide", "--kernel", "a\x1b", "-o", "OUT/x.png"}, Prepared::nothing,
-     "sweep-render: --kernel=a\\x1B: no such kernel (one of avx512, avx2, scalar)\n"},
+     "sweep-render: --kernel=a\\x1B: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"},
 };
 
 class SweepRenderBadRequest : public SweepRenderTool, public testing::WithParamInterface<BadRequest> {};

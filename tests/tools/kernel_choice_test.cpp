@@ -90,7 +90,7 @@ TEST_F(KernelEnvironmentDeathTest, UnknownNameEndsWithOneLineAndCode2)
 {
     setenv("PD_KERNEL", "avx3", 1);
     EXPECT_EXIT(kernel_choice::kernel_from_environment(), testing::ExitedWithCode(2),
-                "^PD_KERNEL=avx3: no such kernel \\(one of avx512, avx2, scalar\\)\n$");
+                "^PD_KERNEL=avx3: no such kernel \\(one of avx512, avx2_fma, avx2, scalar_fma, scalar\\)\n$");
 }
 
 TEST_F(KernelEnvironmentDeathTest, KernelTheCpuLacksEndsWithOneLineAndCode2)

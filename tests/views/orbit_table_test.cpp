@@ -174,7 +174,7 @@ TEST(OrbitTable, EveryPixelsMeaningIsItsColour)
         RenderControl control;
         control.overflow = OverflowHandling::mark;
         ASSERT_TRUE(render_view(view, canvas, control).ok());
-        std::vector<int> kinds(4, 0);
+        std::vector<int> kinds(static_cast<std::size_t>(PixelMeaning::Kind::not_searched) + 1, 0);
         for (int y = 0; y < view.height; ++y) {
             for (int x = 0; x < view.width; ++x) {
                 SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));

@@ -311,7 +311,7 @@ const BadView bad_views[] = {
      "unknown preset 'logbig' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)"},
     {"nothing_to_do", {"--preset", "logwide"}, "give -o FILE.png to draw the view or --save-view FILE.json"},
     {"unknown_kernel", region("logistic", "2:3", "0:1", "8x8", {"--kernel", "sse"}),
-     "--kernel=sse: no such kernel (one of avx512, avx2, scalar)"},
+     "--kernel=sse: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)"},
     {"unknown_overflow_handling", region("logistic", "2:3", "0:1", "8x8", {"--overflow", "skip"}),
      "--overflow skip: expected stop or mark"},
     {"missing_view_file", {"--view", "/nonexistent/view.json"}, "/nonexistent/view.json: cannot open the view file"},

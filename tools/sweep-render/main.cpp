@@ -137,7 +137,7 @@ struct ProgramCommand {
                                     "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
                          ->type_name("DIR");
         kernel_option = app.add_option("--kernel", kernel,
-                                       "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                       "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
                                        "$PD_KERNEL, else the fastest this CPU has)")
                             ->type_name("NAME");
         app.set_help_flag("-h,--help", "show this help and exit");

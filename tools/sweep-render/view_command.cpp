@@ -274,7 +274,7 @@ struct ViewOptions {
                                          "16 and go on")
                               ->type_name("stop|mark");
         kernel_option = app.add_option("--kernel", kernel,
-                                       "the SIMD lanes to compute orbits in: avx512, avx2 or scalar (default: "
+                                       "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
                                        "$PD_KERNEL, else the fastest this CPU has)")
                             ->type_name("NAME");
     }

@@ -34,8 +34,8 @@
   const context = canvas.getContext("2d", { alpha: false });
 
   const requested = new URLSearchParams(window.location.search).get("program");
-  // ?kernel=NAME computes each column's orbits ahead in those lanes
-  // (wasm_simd128 in the SIMD128 build); by default columns run row by row.
+  // ?kernel=NAME runs the sweep in that kernel (scalar: row by row); by
+  // default the best of the build's (wasm_f64x2 in the SIMD128 build).
   const kernel = new URLSearchParams(window.location.search).get("kernel");
   const state = { program: null, state: requested === null ? null : "running", exitCode: null, console: "",
                   explorer: null, build: chooseModuleBuild.chosen, sweepMs: null };
