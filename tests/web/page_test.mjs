@@ -395,6 +395,27 @@ define("chooser_and_restart", async ({ browser, site }) => {
   await expectEnd(page, 0, "");
 });
 
+// The choice of programs lists the programs' table, in its order (the
+// names sweep-render knows; on the test page, its own table's), and the
+// link to the programs opens the first.
+define("program_choice", async ({ browser, site, testSite }) => {
+  const unknown = spawnSync(setting("PD_SWEEP_RENDER"), ["logmedium"], { encoding: "utf8" });
+  const [, known] = unknown.stderr.match(/\(one of ([^)]*)\)/) ?? [];
+  assert.ok(known, `sweep-render's list of programs: ${unknown.stderr}`);
+  const listed = spawnSync(setting("PD_NATIVE_RUN"), ["--list"], { encoding: "utf8" });
+  assert.equal(listed.status, 0, listed.stderr);
+  for (const [url, names] of [[site.url, known.split(", ")], [testSite.url, listed.stdout.trim().split("\n")]]) {
+    const page = await openPage(browser, url);
+    const shown = await page.evaluate(() => ({
+      options: [...document.querySelectorAll("#program option")].map((o) => o.textContent),
+      link: document.getElementById("to-programs").getAttribute("href"),
+    }));
+    assert.deepEqual(shown.options, names, url);
+    assert.equal(shown.link, `?program=${names[0]}`, url);
+    await page.close();
+  }
+});
+
 // The canvas holds the screen at 640 x 480; the page shows it at the largest
 // whole number of device pixels per screen pixel that fits, also after the
 // window changes size.
