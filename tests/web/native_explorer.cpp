@@ -1,4 +1,6 @@
-// The native explorer's side of the page's explorer tests, without a window:
+// The native explorer's side of the page's explorer tests, without a window.
+// The view files it prints are as the explorer saves them, with "overflow":
+// "mark" (it marks the orbits that leave the range of Real48):
 //
 //   web-native-explorer double-count VIEW.json
 //       the view rendered exactly and swept wholly in double, as the
@@ -17,6 +19,13 @@
 //       waited for (a key: one character; orbit X Y: the orbit panel of that
 //       pixel): its composed diagram into OUT.ppm (binary PPM), and the
 //       orbit panel's explanation (JSON, or null) on standard output
+//   web-native-explorer walk (VIEW.json | PRESET WxH) STEP...
+//       the session on the view's region at its size ("the link", as the
+//       page opens a link) or on a preset's region, after the steps, each
+//       waited for (wheel X Y STEPS | pan-by DX DY | preset INDEX | back |
+//       forward | home): {"view": the view file, "where": the status's line
+//       of the preset or link, size, depth, zoom and render, "forward":
+//       whether the last forward found a view}
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +36,7 @@
 #include <string_view>
 #include <utility>
 #include <iterator>
+#include <optional>
 
 #include "number_types/double_arithmetic.h"
 #include "explorer/navigator.h"
@@ -44,9 +54,18 @@ int usage()
                "       move VIEW.json zoom-to X0 Y0 X1 Y1 | drag-zoom X0 Y0 X1 Y1 | wheel X Y STEPS |\n"
                "         pan-by DX DY | pan-left | pan-right | pan-up | pan-down |\n"
                "                      iterations DELTA | divergence | preset INDEX |\n"
-               "       session VIEW.json OUT.ppm [KEY | orbit X Y]...\n",
+               "       session VIEW.json OUT.ppm [KEY | orbit X Y]...\n"
+               "       walk (VIEW.json | PRESET WxH) [wheel X Y STEPS | pan-by DX DY | preset INDEX |\n"
+               "                                      back | forward | home]...\n",
                stderr);
     return 2;
+}
+
+// A view's file as the explorer writes it: it marks the orbits that leave
+// the range of Real48, and says so.
+nlohmann::ordered_json explorer_view_json(const pd::View& view)
+{
+    return pd::view_to_json(view, pd::reading_of(view), pd::ViewOverflow::mark);
 }
 
 int fail(const std::string& line)
@@ -86,7 +105,7 @@ int preset_region(std::string_view name, const char* size)
     const auto view = pd::region_view(pd::explorer::presets()[*index].region, {width, height});
     if (!view.ok())
         return fail(view.error);
-    std::printf("%s\n", pd::view_to_json(*view.value).dump().c_str());
+    std::printf("%s\n", explorer_view_json(*view.value).dump().c_str());
     return 0;
 }
 
@@ -133,7 +152,7 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
     const auto next = pd::region_view(navigator.region(), size);
     if (!next.ok())
         return fail(next.error);
-    std::printf("%s\n", pd::view_to_json(*next.value).dump().c_str());
+    std::printf("%s\n", explorer_view_json(*next.value).dump().c_str());
     return 0;
 }
 
@@ -180,6 +199,77 @@ int session_steps(const char* file, const char* out, char** steps, int count)
     return 0;
 }
 
+// A step of a walk and how many numbers follow it.
+struct WalkStep {
+    std::string_view name;
+    int numbers;
+};
+constexpr WalkStep walk_steps[] = {{"wheel", 3}, {"pan-by", 2}, {"preset", 1},
+                                   {"back", 0},  {"forward", 0}, {"home", 0}};
+
+int walk(char** args, int count)
+{
+    if (count < 1)
+        return usage();
+    pd::Size size;
+    std::optional<pd::explorer::Navigator> navigator;
+    std::string home_name;
+    int used = 1;
+    if (const auto index = pd::explorer::preset_index(args[0])) {
+        char end = 0;
+        if (count < 2 || std::sscanf(args[1], "%dx%d%c", &size.width, &size.height, &end) != 2)
+            return usage();
+        navigator.emplace(pd::explorer::presets()[*index].region, *index, size);
+        used = 2;
+    } else {
+        const pd::Checked<pd::View> view = pd::read_view_file(args[0]);
+        if (!view.ok())
+            return fail(view.error);
+        size = {view.value->width, view.value->height};
+        navigator.emplace(pd::variant_region(view.value->variant), std::nullopt, size);
+        home_name = "the link";
+    }
+    pd::explorer::SessionServices services;
+    services.pictures = pd::explorer::make_worker_service(0, [] {});
+    pd::explorer::Session session(std::move(*navigator), home_name, std::move(services));
+    session.resize(size);
+    settle(session);
+    bool forward = false;
+    for (int i = used; i < count;) {
+        const std::string_view name = args[i];
+        const auto* step = std::find_if(std::begin(walk_steps), std::end(walk_steps),
+                                        [&](const WalkStep& s) { return s.name == name; });
+        if (step == std::end(walk_steps) || step->numbers > count - i - 1)
+            return usage();
+        int n[3] {};
+        for (int k = 0; k < step->numbers; ++k)
+            n[k] = std::atoi(args[i + 1 + k]);
+        i += 1 + step->numbers;
+        if (name == "wheel")
+            session.wheel({n[0], n[1]}, n[2]);
+        else if (name == "pan-by")
+            session.pan_by(n[0], n[1]);
+        else if (name == "preset")
+            session.preset(static_cast<std::size_t>(n[0]));
+        else if (name == "back")
+            session.back();
+        else if (name == "forward")
+            forward = session.forward();
+        else
+            session.home();
+        settle(session);
+    }
+    const auto view = pd::region_view(session.navigator().region(), session.size());
+    if (!view.ok())
+        return fail(view.error);
+    nlohmann::ordered_json out;
+    out["view"] = explorer_view_json(*view.value);
+    out["where"] = session.status().lines[pd::explorer::where_line].text;
+    out["forward"] = forward;
+    std::printf("%s\n", out.dump().c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,6 +281,8 @@ int main(int argc, char** argv)
         return preset_region(argv[2], argv[3]);
     if (command == "session" && argc >= 4)
         return session_steps(argv[2], argv[3], argv + 4, argc - 4);
+    if (command == "walk" && argc >= 3)
+        return walk(argv + 2, argc - 2);
     if (command == "move" && argc >= 4)
         return move(argv[2], argv[3], argv + 4, argc - 4);
     return usage();

@@ -395,6 +395,27 @@ define("chooser_and_restart", async ({ browser, site }) => {
   await expectEnd(page, 0, "");
 });
 
+// The choice of programs lists the programs' table, in its order (the
+// names sweep-render knows; on the test page, its own table's), and the
+// link to the programs opens the first.
+define("program_choice", async ({ browser, site, testSite }) => {
+  const unknown = spawnSync(setting("PD_SWEEP_RENDER"), ["logmedium"], { encoding: "utf8" });
+  const [, known] = unknown.stderr.match(/\(one of ([^)]*)\)/) ?? [];
+  assert.ok(known, `sweep-render's list of programs: ${unknown.stderr}`);
+  const listed = spawnSync(setting("PD_NATIVE_RUN"), ["--list"], { encoding: "utf8" });
+  assert.equal(listed.status, 0, listed.stderr);
+  for (const [url, names] of [[site.url, known.split(", ")], [testSite.url, listed.stdout.trim().split("\n")]]) {
+    const page = await openPage(browser, url);
+    const shown = await page.evaluate(() => ({
+      options: [...document.querySelectorAll("#program option")].map((o) => o.textContent),
+      link: document.getElementById("to-programs").getAttribute("href"),
+    }));
+    assert.deepEqual(shown.options, names, url);
+    assert.equal(shown.link, `?program=${names[0]}`, url);
+    await page.close();
+  }
+});
+
 // The canvas holds the screen at 640 x 480; the page shows it at the largest
 // whole number of device pixels per screen pixel that fits, also after the
 // window changes size.
@@ -576,12 +597,20 @@ async function pressOnDiagram(page, key) {
 }
 
 // The words of two view objects, readings aside.
-function sameViewWords(a, b) {
+function sameViewWords(a, b, label = undefined) {
   const strip = (view) => { const words = { ...view }; delete words.reading; return words; };
-  assert.deepEqual(strip(a), strip(b));
+  assert.deepEqual(strip(a), strip(b), label);
 }
 
 const workerChoices = [["1_worker", "?workers=1", 1], ["2_workers", "?workers=2", 2], ["all_workers", "", null]];
+
+// The view file the page shows for a link's text: the session's view says
+// that it marks the orbits that overflow; a view that is not its region's
+// own is shown as the link has it.
+function shownFile(view, text) {
+  const file = JSON.parse(text);
+  return view.region ? file : { ...file, overflow: "mark" };
+}
 
 // A view from the address is shown at its own size, exactly as sweep-render
 // draws it, whatever the number of workers; from a static host and from a
@@ -592,7 +621,7 @@ for (const view of linkViews) {
       const text = viewText(view);
       const page = await openPage(browser, `${site.url}${query}${viewHash(text)}`);
       const { view: shownView } = await expectExplorerDraws(page, view.name);
-      sameViewWords(shownView, JSON.parse(text));
+      sameViewWords(shownView, shownFile(view, text));
       const state = await page.evaluate(() => window.periodDiagrams.explorer);
       assert.equal(state.workers, workers ?? await page.evaluate(() => navigator.hardwareConcurrency));
       assert.equal(state.message, "");
@@ -604,7 +633,7 @@ for (const view of linkViews) {
     const text = viewText(view);
     const page = await openPage(browser, `${pathToFileURL(setting("PD_PAGE")).href}${viewHash(text)}`);
     const { view: shownView } = await expectExplorerDraws(page, view.name);
-    sameViewWords(shownView, JSON.parse(text));
+    sameViewWords(shownView, shownFile(view, text));
   });
 }
 
@@ -818,6 +847,76 @@ define("explorer_history_steps", async ({ browser, site }) => {
   await page.goBack();
   await expectExplorerDraws(page, "after_steps");
   sameViewWords((await waitForViewWords(page, views.at(-2))).view, views.at(-2));
+  assert.deepEqual(page.problems, []);
+});
+
+// The status's line of the preset or link, size, depth and zoom, without
+// the render's progress (the page's figures, its workers).
+const whereWithoutProgress = (line) => line.replace(/ {2}(rendered|rendering|nothing to render|render failed).*$/, "");
+
+// Back, Forward and Home over a walk of a zoom, a pan, a preset and a zoom
+// (the browser's Back and Forward and the Backspace and Home keys): after
+// each the view, the preset's or link's name and the depth are those of the
+// native session after the same steps, and the picture is the view's.
+define("explorer_history_walks", async ({ browser, site }) => {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on("pageerror", (error) => page.problems.push(String(error)));
+  await page.setViewport({ width: 900, height: 700, deviceScaleFactor: 1 });
+  await page.goto(site.url, { waitUntil: "domcontentloaded" });
+  const { view } = await waitForExplorer(page);
+  let box = await onDiagram(page);
+  assert.deepEqual([box.width, box.height], [view.width, view.height], "one view pixel per page pixel");
+  const start = ["logwide", `${view.width}x${view.height}`];
+  const changed = (before) => page.waitForFunction(
+    (b) => JSON.stringify(window.periodDiagrams.explorer.view) !== b, { timeout: exitLimit, polling: 10 }, before);
+  // A wheel event's position is in whole page pixels: the view pixel under
+  // the page pixel nearest (x, y) from the diagram's corner.
+  const wheelAt = (x, y) => ({
+    steps: () => ["wheel", Math.floor(Math.round(box.left + x) - box.left), Math.floor(Math.round(box.top + y) - box.top), 1],
+    run: async () => {
+      await page.mouse.move(Math.round(box.left + x), Math.round(box.top + y));
+      await page.mouse.wheel({ deltaY: -100 });
+    } });
+  const moves = {
+    zoom: wheelAt(250, 120),
+    pan: { steps: ["pan-by", 40, -30], run: async () => {
+      await page.mouse.move(...at(box, 200, 150));
+      await page.mouse.down({ button: "right" });
+      await page.mouse.move(...at(box, 240, 120), { steps: 5 });
+      await page.mouse.up({ button: "right" });
+    } },
+    preset: { steps: ["preset", 3], run: () => pressOnDiagram(page, "4") },
+    zoomAgain: wheelAt(100, 200),
+    back: { steps: ["back"], run: () => page.goBack() },
+    backspace: { steps: ["back"], run: () => pressOnDiagram(page, "Backspace") },
+    forward: { steps: ["forward"], run: () => page.goForward() },
+    home: { steps: ["home"], run: () => pressOnDiagram(page, "Home") },
+  };
+  const walked = [];
+  let shown = view;
+  for (const name of ["zoom", "pan", "preset", "zoomAgain", "back", "forward", "back", "backspace", "back",
+                      "forward", "forward", "forward", "back", "back", "home", "back", "forward", "back", "back",
+                      "back", "preset", "back", "home"]) {
+    const move = moves[name];
+    box = await onDiagram(page);
+    walked.push(...(typeof move.steps === "function" ? move.steps() : move.steps).map(String));
+    const before = JSON.stringify(shown);
+    const native = JSON.parse(nativeExplorer(["walk", ...start, ...walked]));
+    await move.run();
+    const label = `after ${walked.join(" ")}`;
+    if (JSON.stringify(native.view) !== before)
+      await changed(before);
+    const state = await waitForViewWords(page, native.view).catch(() => waitForExplorer(page));
+    sameViewWords(state.view, native.view, label);
+    // The same view can stand at another depth: the line may come a moment later.
+    await page.waitForFunction((wanted) => document.getElementById("explorer-progress").textContent.startsWith(wanted),
+                               { timeout: 2000, polling: 10 }, whereWithoutProgress(native.where)).catch(() => {});
+    const where = await page.evaluate(() => document.getElementById("explorer-progress").textContent);
+    assert.equal(whereWithoutProgress(where), whereWithoutProgress(native.where), label);
+    await expectExplorerDraws(page, `walk-${walked.length}`);
+    shown = state.view;
+  }
   assert.deepEqual(page.problems, []);
 });
 
@@ -1191,6 +1290,64 @@ define("explorer_save", async ({ browser, site }) => {
   const png = path.join(workDir, "from-saved-view.png");
   sweepRender(["--view", path.join(downloads, saved(".json")), "-o", png]);
   assert.equal(difference(shown, readPng(png)), "", "sweep-render --view of the saved view against the canvas");
+});
+
+// With the divergence test off (i) orbits overflow and the page marks them;
+// its saved view file (s), its bookmark (b) and its link say so, and
+// sweep-render --view draws each of them into the picture the page showed,
+// without being told how to handle an overflow.
+define("explorer_save_overflowing_view", async ({ browser, site }) => {
+  const downloads = path.join(workDir, "downloads");
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads, { recursive: true });
+  const page = await openPage(browser, `${site.url}${viewHash(viewText(linkViews[1]))}`);
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await waitForExplorer(page);
+  await pressOnDiagram(page, "i");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.view?.divergence_colour === null,
+                             { timeout: exitLimit });
+  const { view, shown } = await expectExplorerDraws(page, "overflowing");
+  assert.match(await page.evaluate(() => document.getElementById("explorer-progress").textContent),
+               /\borbits? overflowed\b/, "the view has orbits that overflow");
+  const drawn = (file, name) => {
+    const png = path.join(workDir, `${name}.png`);
+    sweepRender(["--view", file, "-o", png]);
+    return readPng(png);
+  };
+  const downloaded = (suffix) => readdirSync(downloads).filter((name) => name.endsWith(suffix));
+  const waitForDownloads = async (count) => {
+    for (let waited = 0; downloaded(".json").length < count && waited < exitLimit; waited += 50)
+      await new Promise((resolve) => setTimeout(resolve, 50));
+  };
+  await pressOnDiagram(page, "s");
+  await waitForDownloads(1);
+  const [saved] = downloaded(".json");
+  assert.equal(saved, "period-explorer-quadratic-300x220.json");
+  const savedFile = JSON.parse(readFileSync(path.join(downloads, saved), "utf8"));
+  assert.equal(savedFile.overflow, "mark");
+  sameViewWords(savedFile, view);
+  assert.equal(difference(shown, drawn(path.join(downloads, saved), "from-saved")), "", "the saved view file");
+
+  // The bookmark, under the same name (the saved file made way for it).
+  rmSync(path.join(downloads, saved));
+  await pressOnDiagram(page, "b");
+  await page.waitForFunction(() => window.periodDiagrams.explorer.message.startsWith("bookmarked"),
+                             { timeout: exitLimit });
+  await waitForDownloads(1);
+  const [bookmark] = downloaded(".json");
+  assert.equal(bookmark, saved, `the downloads: ${readdirSync(downloads).join(", ")}`);
+  assert.equal(JSON.parse(readFileSync(path.join(downloads, bookmark), "utf8")).overflow, "mark");
+  assert.equal(difference(shown, drawn(path.join(downloads, bookmark), "from-bookmark")), "", "the bookmark");
+
+  // The link's view.
+  const hash = new URL(page.url()).hash;
+  assert.ok(hash.startsWith("#view="), hash);
+  const linked = path.join(workDir, "linked-overflowing.json");
+  writeFileSync(linked, decodeURIComponent(hash.slice("#view=".length)));
+  assert.equal(JSON.parse(readFileSync(linked, "utf8")).overflow, "mark");
+  assert.equal(difference(shown, drawn(linked, "from-link")), "", "the link's view");
+  assert.deepEqual(page.problems, []);
 });
 
 /*----------------------------------------------------------------------------

@@ -73,12 +73,15 @@ std::string saved_view;  // the view of the last picture saved or bookmarked, as
 int saves = 0;           // pictures saved so far
 int bookmarks = 0;       // views bookmarked so far
 
+// The session marks the orbits that leave the range of Real48 (with the
+// divergence test off), so its view files say so: sweep-render --view then
+// draws the picture the page showed rather than stopping at the first one.
 std::string view_file_text(const Region& region, Size size, std::string* text)
 {
     const Checked<View> view = region_view(region, size);
     if (!view.ok())
         return view.error;
-    *text = view_to_json(*view.value).dump(2) + "\n";
+    *text = view_to_json(*view.value, reading_of(*view.value), ViewOverflow::mark).dump(2) + "\n";
     return {};
 }
 
@@ -304,12 +307,12 @@ val status()
     return result;
 }
 
-// The view on the diagram as a view file's JSON without spaces, or "" when
-// the region cannot be drawn at this size.
+// The view on the diagram as a view file's JSON without spaces (for the
+// address and the link), or "" when the region cannot be drawn at this size.
 std::string session_view()
 {
     const Checked<View> view = region_view(session->navigator().region(), session->size());
-    return view.ok() ? view_to_json(*view.value).dump() : std::string();
+    return view.ok() ? view_to_json(*view.value, reading_of(*view.value), ViewOverflow::mark).dump() : std::string();
 }
 
 // The axes' ticks as the window has them at a scale (view pixels a page

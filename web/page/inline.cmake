@@ -9,16 +9,43 @@ cmake_minimum_required(VERSION 3.25)
 # MODULE_WASM, SIMD128_MODULE_WASM), each wrapped in a function that runs the
 # script and returns its factory (EXPORT_NAME) and WebAssembly, with the
 # loader (LOADER_SCRIPT) that runs one of them: pageModule is then
-# {factory, wasm} of that one. Written to OUTPUT.
+# {factory, wasm} of that one. PROGRAM_NAMES, the programs' names one a
+# line in their table's order, gives the choice of programs its options
+# (@PROGRAM_OPTIONS@) and the link to the programs its first one
+# (@FIRST_PROGRAM@). Written to OUTPUT.
 set(placeholders MODULE_SCRIPT PAGE_SCRIPT EXPLORER_MODULE EXPLORER_WASM EXPLORER_SCRIPT EXPLORER_WORKER)
 set(parts LOADER_SCRIPT SIMD128_MODULE_SCRIPT MODULE_WASM SIMD128_MODULE_WASM)
-foreach(var TEMPLATE OUTPUT EXPORT_NAME ${placeholders} ${parts})
+foreach(var TEMPLATE OUTPUT EXPORT_NAME PROGRAM_NAMES ${placeholders} ${parts})
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "inline.cmake needs -D${var}=...")
   endif()
 endforeach()
 
 file(READ ${TEMPLATE} page)
+
+# The programs' names, each a plain word (it goes into the page's text and
+# its addresses as it is).
+file(STRINGS ${PROGRAM_NAMES} program_names)
+if(NOT program_names)
+  message(FATAL_ERROR "${PROGRAM_NAMES} names no program")
+endif()
+set(program_options "")
+foreach(name ${program_names})
+  if(NOT name MATCHES "^[A-Za-z0-9_-]+$")
+    message(FATAL_ERROR "${PROGRAM_NAMES}: \"${name}\" is not a program's name")
+  endif()
+  string(APPEND program_options "      <option>${name}</option>\n")
+endforeach()
+string(STRIP "${program_options}" program_options)
+list(GET program_names 0 first_program)
+foreach(placeholder PROGRAM_OPTIONS FIRST_PROGRAM)
+  string(FIND "${page}" "@${placeholder}@" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${TEMPLATE} has no @${placeholder}@")
+  endif()
+endforeach()
+string(REPLACE "@PROGRAM_OPTIONS@" "${program_options}" page "${page}")
+string(REPLACE "@FIRST_PROGRAM@" "${first_program}" page "${page}")
 foreach(placeholder ${placeholders})
   string(FIND "${page}" "@${placeholder}@" at)
   if(at EQUAL -1)
