@@ -28,6 +28,7 @@
 //       whether the last forward found a view}
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
@@ -272,7 +273,8 @@ int walk(char** args, int count)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The command named first, with its arguments.
+int run(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "double-count" && argc == 3)
@@ -286,4 +288,16 @@ int main(int argc, char** argv)
     if (command == "move" && argc >= 4)
         return move(argv[2], argv[3], argv + 4, argc - 4);
     return usage();
+}
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "web-native-explorer: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "web-native-explorer: an unexpected failure\n");
+    }
+    return 2;
 }
