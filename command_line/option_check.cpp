@@ -195,20 +195,19 @@ std::string parse_error_line(const CLI::ParseError& error)
         const auto colon = what.find(": ");
         const std::string_view extra = colon == std::string_view::npos ? what : what.substr(colon + 2);
         return "unexpected argument " + printable_excerpt(extra.substr(0, extra.find(' ')), argument_excerpt)
-               + " (see --help)";
+            + " (see --help)";
     }
     return "cannot read the command line (see --help)";
 }
 
 std::optional<long long> read_whole_number(std::string_view text, long long low, long long high)
 {
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (text.empty() || text.size() > 18
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc {} || end != text.data() + text.size() || value < low || value > high)
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
         return std::nullopt;
     return value;
 }
@@ -227,9 +226,8 @@ std::string options_help(std::string_view title, std::span<const CLI::Option* co
             std::string value = option->get_type_name();
             if (value.empty() || value == "TEXT" || value == "INT" || value == "UINT" || value == "FLOAT") {
                 value = option->get_lnames().empty() ? option->get_name() : option->get_lnames().front();
-                std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) {
-                    return c == '-' ? '_' : static_cast<char>(std::toupper(c));
-                });
+                std::transform(value.begin(), value.end(), value.begin(),
+                               [](unsigned char c) { return c == '-' ? '_' : static_cast<char>(std::toupper(c)); });
             }
             names += " " + value;
         }

@@ -27,8 +27,7 @@ std::vector<OptionName> option_names(const CLI::App& app);
 // "-x" with x a letter) but names none of `known`, as its name ("--word");
 // the value of a known option that takes one is not looked at, nor is anything
 // after "--". Negative numbers ("-5:7.8") are values, not options.
-std::optional<std::string> first_unknown_option(std::span<const std::string> args,
-                                                std::span<const OptionName> known);
+std::optional<std::string> first_unknown_option(std::span<const std::string> args, std::span<const OptionName> known);
 
 // The only candidate that `option` begins, else the one nearest to it when
 // it is near enough to be a slip of the keyboard (edit distance with swapped

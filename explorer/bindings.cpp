@@ -10,56 +10,55 @@ namespace {
 constexpr Input typed(char c) { return {Key::character, c}; }
 constexpr Input named(Key key) { return {key, 0}; }
 
-constexpr std::array table {
-    Binding {named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag",
-             "zoom to the box, in the diagram's shape (under 4 px: a click)"},
-    Binding {named(Key::wheel), Command::zoom_at_pointer, 0, "wheel", "zoom x2 in or out around the pointer"},
-    Binding {named(Key::left), Command::pan_left, 0, "arrows",
-             "pan by a quarter of the view (or drag with the right button)"},
-    Binding {named(Key::right), Command::pan_right, 0, "", ""},
-    Binding {named(Key::up), Command::pan_up, 0, "", ""},
-    Binding {named(Key::down), Command::pan_down, 0, "", ""},
-    Binding {named(Key::right_drag), Command::pan_by_drag, 0, "", ""},
-    Binding {named(Key::backspace), Command::back, 0, "Backspace", "back to the view before"},
-    Binding {named(Key::home), Command::home, 0, "Home", "to the view's home (the preset chosen last)"},
-    Binding {typed('1'), Command::preset, 0, "1 .. 6", variants::names()},
-    Binding {typed('2'), Command::preset, 1, "", ""},
-    Binding {typed('3'), Command::preset, 2, "", ""},
-    Binding {typed('4'), Command::preset, 3, "", ""},
-    Binding {typed('5'), Command::preset, 4, "", ""},
-    Binding {typed('6'), Command::preset, 5, "", ""},
-    Binding {typed('+'), Command::more_iterations, 0, "+ / -", "one iteration more or less (2..20)"},
-    Binding {typed('='), Command::more_iterations, 0, "", ""},
-    Binding {typed('-'), Command::fewer_iterations, 0, "", ""},
-    Binding {typed('_'), Command::fewer_iterations, 0, "", ""},
-    Binding {typed('i'), Command::toggle_divergence, 0, "i", "divergence test on or off"},
-    Binding {typed('I'), Command::toggle_divergence, 0, "", ""},
-    Binding {typed('d'), Command::compare_double, 0, "d", "mark the pixels where double differs, and count them"},
-    Binding {typed('D'), Command::compare_double, 0, "", ""},
-    Binding {typed('m'), Command::compare_mpfr, 0, "m", "the same for MPFR at 53 bits"},
-    Binding {typed('M'), Command::compare_mpfr, 0, "", ""},
-    Binding {typed('n'), Command::next_difference, 0, "n",
-             "zoom x8 on the next differing pixel and explain it (as o)"},
-    Binding {typed('N'), Command::next_difference, 0, "", ""},
-    Binding {typed('o'), Command::orbit_panel, 0, "o, Ctrl+click",
-             "why the pointer's pixel has its colour in Real48 and double"},
-    Binding {typed('O'), Command::orbit_panel, 0, "", ""},
-    Binding {typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
-    Binding {typed('S'), Command::export_large, 0, "S", "save the region at 4 x the size, rendered in the background"},
-    Binding {typed('b'), Command::bookmark, 0, "b", "save the view alone (JSON), as a bookmark"},
-    Binding {typed('B'), Command::bookmark, 0, "", ""},
-    Binding {typed('h'), Command::help, 0, "h, ?, F1", "this help, until the next key"},
-    Binding {typed('H'), Command::help, 0, "", ""},
-    Binding {typed('?'), Command::help, 0, "", ""},
-    Binding {named(Key::f1), Command::help, 0, "", ""},
-    Binding {typed('q'), Command::quit, 0, "q, Esc", "quit (Esc first cancels a drag or closes the panel)"},
-    Binding {typed('Q'), Command::quit, 0, "", ""},
-    Binding {named(Key::escape), Command::quit, 0, "", ""},
+constexpr std::array table{
+    Binding{named(Key::left_drag), Command::zoom_to_rectangle, 0, "left drag",
+            "zoom to the box, in the diagram's shape (under 4 px: a click)"},
+    Binding{named(Key::wheel), Command::zoom_at_pointer, 0, "wheel", "zoom x2 in or out around the pointer"},
+    Binding{named(Key::left), Command::pan_left, 0, "arrows",
+            "pan by a quarter of the view (or drag with the right button)"},
+    Binding{named(Key::right), Command::pan_right, 0, "", ""},
+    Binding{named(Key::up), Command::pan_up, 0, "", ""},
+    Binding{named(Key::down), Command::pan_down, 0, "", ""},
+    Binding{named(Key::right_drag), Command::pan_by_drag, 0, "", ""},
+    Binding{named(Key::backspace), Command::back, 0, "Backspace", "back to the view before"},
+    Binding{named(Key::home), Command::home, 0, "Home", "to the view's home (the preset chosen last)"},
+    Binding{typed('1'), Command::preset, 0, "1 .. 6", variants::names()},
+    Binding{typed('2'), Command::preset, 1, "", ""},
+    Binding{typed('3'), Command::preset, 2, "", ""},
+    Binding{typed('4'), Command::preset, 3, "", ""},
+    Binding{typed('5'), Command::preset, 4, "", ""},
+    Binding{typed('6'), Command::preset, 5, "", ""},
+    Binding{typed('+'), Command::more_iterations, 0, "+ / -", "one iteration more or less (2..20)"},
+    Binding{typed('='), Command::more_iterations, 0, "", ""},
+    Binding{typed('-'), Command::fewer_iterations, 0, "", ""},
+    Binding{typed('_'), Command::fewer_iterations, 0, "", ""},
+    Binding{typed('i'), Command::toggle_divergence, 0, "i", "divergence test on or off"},
+    Binding{typed('I'), Command::toggle_divergence, 0, "", ""},
+    Binding{typed('d'), Command::compare_double, 0, "d", "mark the pixels where double differs, and count them"},
+    Binding{typed('D'), Command::compare_double, 0, "", ""},
+    Binding{typed('m'), Command::compare_mpfr, 0, "m", "the same for MPFR at 53 bits"},
+    Binding{typed('M'), Command::compare_mpfr, 0, "", ""},
+    Binding{typed('n'), Command::next_difference, 0, "n", "zoom x8 on the next differing pixel and explain it (as o)"},
+    Binding{typed('N'), Command::next_difference, 0, "", ""},
+    Binding{typed('o'), Command::orbit_panel, 0, "o, Ctrl+click",
+            "why the pointer's pixel has its colour in Real48 and double"},
+    Binding{typed('O'), Command::orbit_panel, 0, "", ""},
+    Binding{typed('s'), Command::save, 0, "s", "save the picture (PNG) and its view (JSON)"},
+    Binding{typed('S'), Command::export_large, 0, "S", "save the region at 4 x the size, rendered in the background"},
+    Binding{typed('b'), Command::bookmark, 0, "b", "save the view alone (JSON), as a bookmark"},
+    Binding{typed('B'), Command::bookmark, 0, "", ""},
+    Binding{typed('h'), Command::help, 0, "h, ?, F1", "this help, until the next key"},
+    Binding{typed('H'), Command::help, 0, "", ""},
+    Binding{typed('?'), Command::help, 0, "", ""},
+    Binding{named(Key::f1), Command::help, 0, "", ""},
+    Binding{typed('q'), Command::quit, 0, "q, Esc", "quit (Esc first cancels a drag or closes the panel)"},
+    Binding{typed('Q'), Command::quit, 0, "", ""},
+    Binding{named(Key::escape), Command::quit, 0, "", ""},
 };
 
 constexpr std::size_t key_column = 15;
 
-constexpr std::array<std::string_view, 6> picture_text {
+constexpr std::array<std::string_view, 6> picture_text{
     "What the picture shows",
     "Columns are params, rows are starts x_0. A pixel's colour is k, the first index at which x_k lies on "
     "another side of x_0 than on the row below (the grid point swept before it): a point of period k lies "
@@ -76,10 +75,7 @@ constexpr std::array<std::string_view, 6> picture_text {
 
 }  // namespace
 
-std::span<const Binding> bindings()
-{
-    return table;
-}
+std::span<const Binding> bindings() { return table; }
 
 const Binding* binding_for(Input input)
 {
@@ -136,10 +132,7 @@ std::vector<std::string> key_help_lines()
     return lines;
 }
 
-std::span<const std::string_view> picture_help()
-{
-    return picture_text;
-}
+std::span<const std::string_view> picture_help() { return picture_text; }
 
 namespace {
 

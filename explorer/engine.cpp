@@ -49,7 +49,8 @@ void render_with(Picture& picture, int threads)
     picture.on_cancel({});
     if (outcome.status == RenderStatus::cancelled || picture.cancelled())
         return;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    const auto elapsed
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
     picture.finish(outcome.ok() ? std::string() : outcome.error, elapsed, outcome.threads, outcome.overflowed_orbits);
 }
 

@@ -26,8 +26,8 @@ std::optional<std::string> save_picture_and_view(const Picture& picture, const S
         return error;
     // The figure beside them, as sweep-render --figure FILE.svg draws it.
     const ViewReading r = reading_of(*view.value);
-    const Figure figure {&*view.value, &picture.canvas(),
-                         default_title(*view.value, r.param[0], r.param[1], r.start[0], r.start[1]), std::nullopt};
+    const Figure figure{&*view.value, &picture.canvas(),
+                        default_title(*view.value, r.param[0], r.param[1], r.start[0], r.start[1]), std::nullopt};
     const std::filesystem::path svg = figure_name(names);
     std::error_code ignored;
     if (std::filesystem::exists(svg, ignored))

@@ -5,7 +5,7 @@
 namespace pd::explorer {
 
 Navigator::Navigator(const Region& region, std::optional<std::size_t> preset, Size size)
-    : m_views {Entry {region, region, preset}}, m_size(size)
+    : m_views{Entry{region, region, preset}}, m_size(size)
 {
 }
 
@@ -41,25 +41,13 @@ bool Navigator::zoom_to(Pixel from, Pixel to)
     return go_to(*next, "zoom");
 }
 
-bool Navigator::zoom_in(Pixel at)
-{
-    return go_to(zoomed_in_at(region(), m_size, at), "zoom");
-}
+bool Navigator::zoom_in(Pixel at) { return go_to(zoomed_in_at(region(), m_size, at), "zoom"); }
 
-bool Navigator::zoom_out(Pixel at)
-{
-    return go_to(zoomed_out_at(region(), m_size, at), "zoom out");
-}
+bool Navigator::zoom_out(Pixel at) { return go_to(zoomed_out_at(region(), m_size, at), "zoom out"); }
 
-bool Navigator::pan(Direction direction)
-{
-    return go_to(panned(region(), direction), "pan");
-}
+bool Navigator::pan(Direction direction) { return go_to(panned(region(), direction), "pan"); }
 
-bool Navigator::drag(int dx, int dy)
-{
-    return go_to(dragged(region(), m_size, dx, dy), "pan");
-}
+bool Navigator::drag(int dx, int dy) { return go_to(dragged(region(), m_size, dx, dy), "pan"); }
 
 bool Navigator::back()
 {
@@ -112,8 +100,7 @@ bool Navigator::change_iterations(int delta)
 {
     const int wanted = region().iterations + delta;
     if (wanted < min_iterations || wanted > max_iterations) {
-        m_message = "iterations stay within " + std::to_string(min_iterations) + ".." +
-                    std::to_string(max_iterations);
+        m_message = "iterations stay within " + std::to_string(min_iterations) + ".." + std::to_string(max_iterations);
         return false;
     }
     Region next = region();

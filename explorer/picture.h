@@ -70,12 +70,12 @@ private:
     NumberType m_type;
     Canvas m_canvas;
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_ready;
-    std::atomic<bool> m_cancelled {false};
-    std::atomic<bool> m_finished {false};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_finished{false};
     std::mutex m_hook_mutex;
     std::function<void()> m_cancel_hook;
     std::string m_error;
-    std::chrono::microseconds m_elapsed {};
+    std::chrono::microseconds m_elapsed{};
     int m_threads = 0;
     std::uint64_t m_overflowed_orbits = 0;
 };

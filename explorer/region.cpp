@@ -17,10 +17,7 @@ constexpr Real48 half = Real48::from_words(0x0080, 0x0000, 0x0000);     // 0.5
 constexpr Real48 two = Real48::from_words(0x0082, 0x0000, 0x0000);      // 2.0
 constexpr Real48 quarter = Real48::from_words(0x007F, 0x0000, 0x0000);  // 0.25
 
-bool within_range(Real48 x)
-{
-    return x.exponent() <= largest_exponent;
-}
+bool within_range(Real48 x) { return x.exponent() <= largest_exponent; }
 
 // Why low .. high in `pixels` steps cannot be drawn, or nothing.
 std::optional<std::string> axis_problem(std::string_view axis, Real48 low, Real48 high, int pixels,
@@ -38,10 +35,11 @@ std::optional<std::string> axis_problem(std::string_view axis, Real48 low, Real4
     // nothing), and the loop would run on far beyond the diagram.
     std::vector<Real48Bits> values;
     if (walk_loop<CheckedReal48Arithmetic>(Real48Bits(low), Real48Bits(step), Real48Bits(high), EndTest::greater,
-                                    static_cast<std::size_t>(pixels) + 2, values) != LoopEnd::ended) {
+                                           static_cast<std::size_t>(pixels) + 2, values)
+        != LoopEnd::ended) {
         const Real48 bound = compare(low.magnitude(), high.magnitude()) > 0 ? low : high;
-        return std::string(axis) + " step " + format_real48_trimmed(step, 10) + " is finer than Real48 resolves beside " +
-               format_real48_trimmed(bound, 10) + " at " + std::to_string(pixels) + " " + std::string(unit);
+        return std::string(axis) + " step " + format_real48_trimmed(step, 10) + " is finer than Real48 resolves beside "
+            + format_real48_trimmed(bound, 10) + " at " + std::to_string(pixels) + " " + std::string(unit);
     }
     return std::nullopt;
 }
@@ -148,15 +146,9 @@ Region rescaled_at(const Region& region, Size size, Pixel at, Real48 factor)
 
 }  // namespace
 
-Region zoomed_in_at(const Region& region, Size size, Pixel at)
-{
-    return rescaled_at(region, size, at, half);
-}
+Region zoomed_in_at(const Region& region, Size size, Pixel at) { return rescaled_at(region, size, at, half); }
 
-Region zoomed_out_at(const Region& region, Size size, Pixel at)
-{
-    return rescaled_at(region, size, at, two);
-}
+Region zoomed_out_at(const Region& region, Size size, Pixel at) { return rescaled_at(region, size, at, two); }
 
 Region panned(const Region& region, Direction direction)
 {

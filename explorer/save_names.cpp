@@ -34,7 +34,7 @@ std::filesystem::path numbered(const std::filesystem::path& folder, int n, const
 std::optional<SaveNames> claim_save_names(const std::filesystem::path& folder, std::string* problem)
 {
     for (int n = 1; n <= largest_number; ++n) {
-        SaveNames names {numbered(folder, n, "png"), numbered(folder, n, "json")};
+        SaveNames names{numbered(folder, n, "png"), numbered(folder, n, "json")};
         const int png = create_exclusively(names.png);
         if (png == EEXIST)
             continue;
@@ -51,8 +51,8 @@ std::optional<SaveNames> claim_save_names(const std::filesystem::path& folder, s
             return std::nullopt;
         }
     }
-    *problem = "cannot save into " + folder.string() + ": every name up to period-explorer-" +
-               std::to_string(largest_number) + " is taken";
+    *problem = "cannot save into " + folder.string() + ": every name up to period-explorer-"
+        + std::to_string(largest_number) + " is taken";
     return std::nullopt;
 }
 

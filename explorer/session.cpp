@@ -98,14 +98,15 @@ void Session::start_render()
     std::optional<View> view_before;
     if (m_view && m_view->ok()) {
         view_before = *m_view->value;
-        const std::size_t pixels =
-            static_cast<std::size_t>(view_before->width) * static_cast<std::size_t>(view_before->height);
-        if (main_complete() && m_main->size() == Size {view_before->width, view_before->height}) {
+        const std::size_t pixels
+            = static_cast<std::size_t>(view_before->width) * static_cast<std::size_t>(view_before->height);
+        if (main_complete() && m_main->size() == Size{view_before->width, view_before->height}) {
             before.resize(pixels);
             for (int y = 0; y < view_before->height; ++y)
                 for (int x = 0; x < view_before->width; ++x)
-                    before[static_cast<std::size_t>(y) * static_cast<std::size_t>(view_before->width) +
-                           static_cast<std::size_t>(x)] = opaque | rgb_of(m_main->at(x, y));
+                    before[static_cast<std::size_t>(y) * static_cast<std::size_t>(view_before->width)
+                           + static_cast<std::size_t>(x)]
+                        = opaque | rgb_of(m_main->at(x, y));
         } else if (m_diagram.size() == pixels) {
             before = m_diagram;
         }
@@ -116,7 +117,7 @@ void Session::start_render()
     m_grid.reset();
     m_services.pictures->cancel_all();
     if (m_comparison)
-        m_comparison = Comparison {m_comparison->type, nullptr, {}, {}, 0, false, {}, {}};
+        m_comparison = Comparison{m_comparison->type, nullptr, {}, {}, 0, false, {}, {}};
     m_diagram.assign(static_cast<std::size_t>(m_size.width) * static_cast<std::size_t>(m_size.height), opaque);
     if (!before.empty() && !m_nav.problem())
         moved_picture(before, *view_before);
@@ -154,14 +155,14 @@ void Session::moved_picture(const std::vector<std::uint32_t>& before, const View
     std::vector<int> columns(static_cast<std::size_t>(m_size.width), -1);
     std::vector<int> rows(static_cast<std::size_t>(m_size.height), -1);
     for (int x = 0; x < m_size.width; ++x) {
-        const auto at = map_coordinate(param_at(now, m_size, x), old.variant.column_origin,
-                                       old.variant.column_scale, nullptr);
+        const auto at
+            = map_coordinate(param_at(now, m_size, x), old.variant.column_origin, old.variant.column_scale, nullptr);
         if (at && *at >= 0 && *at < old.width)
             columns[static_cast<std::size_t>(x)] = *at;
     }
     for (int y = 0; y < m_size.height; ++y) {
-        const auto at = map_coordinate(start_at(now, m_size, y), old.variant.row_origin, old.variant.row_scale,
-                                       &old.row_base);
+        const auto at
+            = map_coordinate(start_at(now, m_size, y), old.variant.row_origin, old.variant.row_scale, &old.row_base);
         if (at && *at >= 0 && *at < old.height)
             rows[static_cast<std::size_t>(y)] = *at;
     }
@@ -172,10 +173,10 @@ void Session::moved_picture(const std::vector<std::uint32_t>& before, const View
         for (int x = 0; x < m_size.width; ++x) {
             const int u = columns[static_cast<std::size_t>(x)];
             if (u >= 0)
-                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                          static_cast<std::size_t>(x)] =
-                    before[static_cast<std::size_t>(v) * static_cast<std::size_t>(old.width) +
-                           static_cast<std::size_t>(u)];
+                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                          + static_cast<std::size_t>(x)]
+                    = before[static_cast<std::size_t>(v) * static_cast<std::size_t>(old.width)
+                             + static_cast<std::size_t>(u)];
         }
     }
 }
@@ -323,10 +324,10 @@ void Session::show_help()
 void Session::press(Key button, Pixel at, bool control)
 {
     const Binding* binding = binding_for({button, 0});
-    if (binding == nullptr ||
-        (binding->command != Command::zoom_to_rectangle && binding->command != Command::pan_by_drag))
+    if (binding == nullptr
+        || (binding->command != Command::zoom_to_rectangle && binding->command != Command::pan_by_drag))
         return;
-    m_drag = Drag {binding->command, at, at, control};
+    m_drag = Drag{binding->command, at, at, control};
     m_changed = true;
 }
 
@@ -338,10 +339,7 @@ void Session::drag_to(Pixel at)
     m_changed = true;
 }
 
-Pixel Session::zoom_box_corner() const
-{
-    return m_drag ? zoom_corner(m_drag->from, m_drag->to, m_size) : Pixel {};
-}
+Pixel Session::zoom_box_corner() const { return m_drag ? zoom_corner(m_drag->from, m_drag->to, m_size) : Pixel{}; }
 
 void Session::cancel_drag()
 {
@@ -353,7 +351,7 @@ void Session::release(Pixel at)
 {
     if (!m_drag)
         return;
-    const Drag d {m_drag->command, m_drag->from, at, m_drag->control};  // at: on the diagram
+    const Drag d{m_drag->command, m_drag->from, at, m_drag->control};  // at: on the diagram
     m_drag.reset();
     m_changed = true;
     const int dx = d.to.x - d.from.x;
@@ -432,11 +430,11 @@ void Session::next_difference()
     const bool walking = m_walk && m_walk->size == m_size && same_region(m_walk->shown, m_nav.region());
     if (!walking) {
         if (differs.empty()) {
-            m_notice = key_name(Command::next_difference) + ": no differing pixels to go to (" +
-                       key_name(Command::compare_double) + " or " + key_name(Command::compare_mpfr) + " counts them)";
+            m_notice = key_name(Command::next_difference) + ": no differing pixels to go to ("
+                + key_name(Command::compare_double) + " or " + key_name(Command::compare_mpfr) + " counts them)";
             return;
         }
-        m_walk = Walk {m_nav.region(), m_size, std::vector<std::uint8_t>(differs.begin(), differs.end()), 0, {}};
+        m_walk = Walk{m_nav.region(), m_size, std::vector<std::uint8_t>(differs.begin(), differs.end()), 0, {}};
     }
     Walk& w = *m_walk;
     const std::size_t total = w.differs.size();
@@ -444,13 +442,14 @@ void Session::next_difference()
     for (std::size_t i = 0; i < total && !found; ++i) {
         const std::size_t position = (w.next + i) % total;
         const Pixel p = pixel_in_sweep_order(position, w.size);
-        if (w.differs[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(w.size.width) +
-                      static_cast<std::size_t>(p.x)] != 0)
+        if (w.differs[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(w.size.width)
+                      + static_cast<std::size_t>(p.x)]
+            != 0)
             found = position;
     }
     if (!found) {
-        m_notice = key_name(Command::next_difference) + ": no pixel differs in this view; try more iterations (" +
-                   key_name(Command::more_iterations) + ") or another region";
+        m_notice = key_name(Command::next_difference) + ": no pixel differs in this view; try more iterations ("
+            + key_name(Command::more_iterations) + ") or another region";
         return;
     }
     const bool wrapped_round = *found < w.next;
@@ -459,15 +458,15 @@ void Session::next_difference()
     if (walking)
         m_nav.back();  // each step zooms from the view the walk started on
     // A rectangle an eighth of the diagram each way, centred on the pixel.
-    const Pixel from {p.x - w.size.width / 16, p.y - w.size.height / 16};
-    const Pixel to {from.x + w.size.width / 8, from.y + w.size.height / 8};
+    const Pixel from{p.x - w.size.width / 16, p.y - w.size.height / 16};
+    const Pixel to{from.x + w.size.width / 8, from.y + w.size.height / 8};
     const bool moved_on = m_nav.zoom_to(from, to);
     moved(moved_on || walking);
     w.shown = m_nav.region();
     m_landing = moved_on;
     if (moved_on)
-        m_notice = "differing pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + " of the view before" +
-                   (wrapped_round ? " (round to the first again)" : "");
+        m_notice = "differing pixel " + std::to_string(p.x) + ", " + std::to_string(p.y) + " of the view before"
+            + (wrapped_round ? " (round to the first again)" : "");
 }
 
 void Session::export_large()
@@ -486,7 +485,7 @@ void Session::export_large()
         --factor;
     if (m_export)
         m_export->cancel();
-    m_export = std::make_shared<Picture>(m_main->region(), Size {m_size.width * factor, m_size.height * factor},
+    m_export = std::make_shared<Picture>(m_main->region(), Size{m_size.width * factor, m_size.height * factor},
                                          NumberType::real48);
     m_services.exports->submit(m_export);
     m_notice.clear();
@@ -520,20 +519,11 @@ std::vector<Tick> Session::start_ticks(int scale) const
     return explorer::start_ticks(*m_view->value, 40 * scale);
 }
 
-std::uint64_t Session::overflowed_orbits() const
-{
-    return main_complete() ? m_main->overflowed_orbits() : 0;
-}
+std::uint64_t Session::overflowed_orbits() const { return main_complete() ? m_main->overflowed_orbits() : 0; }
 
-bool Session::take_changed()
-{
-    return std::exchange(m_changed, false);
-}
+bool Session::take_changed() { return std::exchange(m_changed, false); }
 
-Columns Session::take_damage()
-{
-    return std::exchange(m_damage, Columns {});
-}
+Columns Session::take_damage() { return std::exchange(m_damage, Columns{}); }
 
 void Session::update()
 {
@@ -555,8 +545,9 @@ void Session::update()
             m_shown[static_cast<std::size_t>(x)] = 1;
             ++ready;
             for (int y = 0; y < m_size.height; ++y)
-                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                          static_cast<std::size_t>(x)] = opaque | rgb_of(m_main->at(x, y));
+                m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                          + static_cast<std::size_t>(x)]
+                    = opaque | rgb_of(m_main->at(x, y));
             first = std::min(first, x);
             last = std::max(last, x);
         }
@@ -579,10 +570,7 @@ void Session::update()
     }
 }
 
-bool Session::main_complete() const
-{
-    return m_main_handled && m_main && m_main->error().empty();
-}
+bool Session::main_complete() const { return m_main_handled && m_main && m_main->error().empty(); }
 
 void Session::finish_main()
 {
@@ -600,8 +588,8 @@ void Session::finish_main()
     }
     repaint(0, m_size.width - 1);  // every pixel, final
     const auto ms = (m_main->elapsed().count() + 500) / 1000;
-    m_progress = "rendered in " + std::to_string(ms) + " ms on " + std::to_string(m_main->threads()) +
-                 " " + (m_main->threads() == 1 ? m_services.renderer : m_services.renderers);
+    m_progress = "rendered in " + std::to_string(ms) + " ms on " + std::to_string(m_main->threads()) + " "
+        + (m_main->threads() == 1 ? m_services.renderer : m_services.renderers);
     if (const std::uint64_t n = m_main->overflowed_orbits(); n > 0)
         m_progress += ", " + with_thousands(n) + (n == 1 ? " orbit" : " orbits") + " overflowed (marked)";
     if (m_comparison && !m_comparison->picture) {
@@ -640,8 +628,9 @@ void Session::finish_comparison()
         c.rows_marked.assign(static_cast<std::size_t>(m_size.height), 0);
         for (int y = 0; y < m_size.height; ++y)
             for (int x = 0; x < m_size.width; ++x)
-                if (c.differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                              static_cast<std::size_t>(x)] != 0) {
+                if (c.differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                              + static_cast<std::size_t>(x)]
+                    != 0) {
                     for (int u = std::max(0, x - 1); u <= std::min(m_size.width - 1, x + 1); ++u)
                         c.columns_marked[static_cast<std::size_t>(u)] = 1;
                     for (int v = std::max(0, y - 1); v <= std::min(m_size.height - 1, y + 1); ++v)
@@ -649,8 +638,8 @@ void Session::finish_comparison()
                 }
     }
     if (m_services.log)
-        m_services.log(std::string(name_of(c.type)) + " differs in " + with_thousands(c.count) + " of " +
-                       with_thousands(mine.size()) + " pixels");
+        m_services.log(std::string(name_of(c.type)) + " differs in " + with_thousands(c.count) + " of "
+                       + with_thousands(mine.size()) + " pixels");
     repaint(0, m_size.width - 1);
     if (m_landing)
         land_on_difference();
@@ -668,32 +657,33 @@ void Session::land_on_difference()
     const int cy = m_size.height / 2;
     for (int y = 0; y < m_size.height; ++y)
         for (int x = 0; x < m_size.width; ++x) {
-            if (differs.empty() ||
-                differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                        static_cast<std::size_t>(x)] == 0)
+            if (differs.empty()
+                || differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                           + static_cast<std::size_t>(x)]
+                    == 0)
                 continue;
             const long d = static_cast<long>(x - cx) * (x - cx) + static_cast<long>(y - cy) * (y - cy);
             if (!nearest || d < best) {
-                nearest = Pixel {x, y};
+                nearest = Pixel{x, y};
                 best = d;
             }
         }
     if (!nearest) {
-        m_notice = n + ": no pixel differs in the zoomed view; " + n + " goes on to the next, " +
-                   key_name(Command::back) + " goes back";
+        m_notice = n + ": no pixel differs in the zoomed view; " + n + " goes on to the next, "
+            + key_name(Command::back) + " goes back";
         return;
     }
     open_orbit_panel(*nearest);
     if (!m_orbit)
         return;
-    std::string line = n + ": differing pixel " + std::to_string(nearest->x) + ", " + std::to_string(nearest->y) +
-                       ", cause " + cause_name(m_orbit->cause);
+    std::string line = n + ": differing pixel " + std::to_string(nearest->x) + ", " + std::to_string(nearest->y)
+        + ", cause " + cause_name(m_orbit->cause);
     if (m_orbit->cause_k)
         line += " at k = " + std::to_string(*m_orbit->cause_k);
     // Its grid point as sweep-render --orbit --at takes it.
     if (m_orbit->real48)
-        line += " (--at " + double_text(DoubleArithmetic::from_real48(m_orbit->real48->param)) + ":" +
-                double_text(DoubleArithmetic::from_real48(m_orbit->real48->start)) + ")";
+        line += " (--at " + double_text(DoubleArithmetic::from_real48(m_orbit->real48->param)) + ":"
+            + double_text(DoubleArithmetic::from_real48(m_orbit->real48->start)) + ")";
     m_notice = line;
     if (m_services.log)
         m_services.log(line);
@@ -711,7 +701,7 @@ void Session::compare(NumberType type)
     }
     if (m_comparison && m_comparison->picture)
         m_comparison->picture->cancel();
-    m_comparison = Comparison {type, nullptr, {}, {}, 0, false, {}, {}};
+    m_comparison = Comparison{type, nullptr, {}, {}, 0, false, {}, {}};
     repaint(0, m_size.width - 1);
     if (main_complete()) {
         m_comparison->picture = std::make_shared<Picture>(m_main->region(), m_main->size(), type);
@@ -747,33 +737,35 @@ void Session::repaint(int first, int last)
 {
     if (last < first)
         return;
-    const bool marking =
-        !overlay().empty() && m_comparison->count > 0 && m_comparison->marked.size() == m_diagram.size();
+    const bool marking
+        = !overlay().empty() && m_comparison->count > 0 && m_comparison->marked.size() == m_diagram.size();
     if (main_complete()) {
         const bool strips = marking && !m_comparison->columns_marked.empty();
         for (int y = 0; y < m_size.height; ++y) {
             for (int x = first; x <= last; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                                      static_cast<std::size_t>(x);
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                    + static_cast<std::size_t>(x);
                 const std::uint32_t colour = rgb_of(m_main->at(x, y));
                 // Sparse differences are marked along the axes too: the
                 // bottom strip under each column with one, the left strip
                 // beside each row.
-                const bool in_strip =
-                    strips && ((y >= m_size.height - difference_strip &&
-                                m_comparison->columns_marked[static_cast<std::size_t>(x)] != 0) ||
-                               (x < difference_strip && m_comparison->rows_marked[static_cast<std::size_t>(y)] != 0));
-                m_diagram[i] = opaque | (!marking                                      ? colour
-                                         : m_comparison->marked[i] != 0 || in_strip ? highlight_colour
-                                                                                     : dimmed(colour));
+                const bool in_strip = strips
+                    && ((y >= m_size.height - difference_strip
+                         && m_comparison->columns_marked[static_cast<std::size_t>(x)] != 0)
+                        || (x < difference_strip && m_comparison->rows_marked[static_cast<std::size_t>(y)] != 0));
+                m_diagram[i] = opaque
+                    | (!marking                                       ? colour
+                           : m_comparison->marked[i] != 0 || in_strip ? highlight_colour
+                                                                      : dimmed(colour));
             }
         }
         if (m_orbit) {
             // The crosshair around the panel's pixel.
             const auto put = [&](int x, int y) {
                 if (x >= first && x <= last && y >= 0 && y < m_size.height)
-                    m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width) +
-                              static_cast<std::size_t>(x)] = opaque | highlight_colour;
+                    m_diagram[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size.width)
+                              + static_cast<std::size_t>(x)]
+                        = opaque | highlight_colour;
             };
             for (int d = crosshair_gap; d <= crosshair_reach; ++d) {
                 put(m_orbit->x - d, m_orbit->y);
@@ -813,8 +805,8 @@ StatusContent Session::status() const
         const Comparison& c = *m_comparison;
         const std::string name(name_of(c.type));
         if (c.counted && c.picture->error().empty())
-            facts.comparison = name + " differs in " + with_thousands(c.count) + " of " +
-                               with_thousands(c.differs.size()) + " pixels" + (c.count > 0 ? " (highlighted)" : "");
+            facts.comparison = name + " differs in " + with_thousands(c.count) + " of "
+                + with_thousands(c.differs.size()) + " pixels" + (c.count > 0 ? " (highlighted)" : "");
         else if (m_main_handled && m_main && !m_main->error().empty())
             facts.comparison = name + ": nothing to compare with";
         else

@@ -243,7 +243,7 @@ private:
     std::string m_home_name;
     SessionServices m_services;
 
-    Size m_size {};
+    Size m_size{};
     std::vector<std::uint32_t> m_diagram;
     Columns m_damage;
     bool m_changed = true;

@@ -14,10 +14,7 @@ constexpr Rgb32 text_grey = 0xAAAAAA;
 constexpr Rgb32 text_white = 0xFFFFFF;
 constexpr Rgb32 text_notice = 0xFFFF55;
 
-std::string label(Real48 x)
-{
-    return std::string(format_real48(x, 17).view());
-}
+std::string label(Real48 x) { return std::string(format_real48(x, 17).view()); }
 
 StatusText line_of(std::string text, Rgb32 colour)
 {
@@ -53,10 +50,7 @@ void draw_text(std::span<Rgb32> pixels, int width, int x, int y, int scale, std:
 
 }  // namespace
 
-int status_scale(int window_width)
-{
-    return window_width >= 1280 ? 2 : 1;
-}
+int status_scale(int window_width) { return window_width >= 1280 ? 2 : 1; }
 
 std::string with_thousands(std::uint64_t n)
 {
@@ -142,12 +136,12 @@ StatusContent status_content(const StatusFacts& f)
 
     const std::string iterations = "  iterations " + std::to_string(f.region.iterations);
     const std::string divergence = f.region.divergence_colour
-                                       ? "  divergence marked in " + std::to_string(*f.region.divergence_colour)
-                                       : "  no divergence test";
-    lines[param_line] =
-        line_of("param   " + label(f.region.param_low) + " .." + label(f.region.param_high) + iterations, text_white);
-    lines[start_line] =
-        line_of("start   " + label(f.region.start_low) + " .." + label(f.region.start_high) + divergence, text_white);
+        ? "  divergence marked in " + std::to_string(*f.region.divergence_colour)
+        : "  no divergence test";
+    lines[param_line]
+        = line_of("param   " + label(f.region.param_low) + " .." + label(f.region.param_high) + iterations, text_white);
+    lines[start_line]
+        = line_of("start   " + label(f.region.start_low) + " .." + label(f.region.start_high) + divergence, text_white);
 
     std::string where = std::string(f.home_name);
     where += "  " + std::to_string(f.size.width) + "x" + std::to_string(f.size.height);
@@ -165,7 +159,7 @@ StatusContent status_content(const StatusFacts& f)
 
 void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusContent& content)
 {
-    std::fill(pixels.begin(), pixels.end(), Rgb32 {0});
+    std::fill(pixels.begin(), pixels.end(), Rgb32{0});
     const int left = 4 * scale;
     const int cell = glyph_width * scale;
     const auto columns = static_cast<std::size_t>(std::max(1, (width - 2 * left) / cell));
@@ -216,15 +210,16 @@ void paint_status(std::span<Rgb32> pixels, int width, int scale, const StatusCon
 void paint_axes(std::span<Rgb32> left, Size left_size, std::span<Rgb32> strip, Size strip_size, int scale,
                 const std::vector<Tick>& param, const std::vector<Tick>& start)
 {
-    std::fill(left.begin(), left.end(), Rgb32 {0});
-    std::fill(strip.begin(), strip.end(), Rgb32 {0});
+    std::fill(left.begin(), left.end(), Rgb32{0});
+    std::fill(strip.begin(), strip.end(), Rgb32{0});
     const int cell = glyph_width * scale;
     const int tick = 3 * scale;
     for (const Tick& t : start) {
         fill(left, left_size.width, left_size.width - tick, t.pixel, tick, 1, text_grey);
         const int width = static_cast<int>(t.label.size()) * cell;
         const int x = std::max(0, left_size.width - tick - scale - width);
-        const int y = std::clamp(t.pixel - glyph_height * scale / 2, 0, std::max(0, left_size.height - glyph_height * scale));
+        const int y
+            = std::clamp(t.pixel - glyph_height * scale / 2, 0, std::max(0, left_size.height - glyph_height * scale));
         draw_text(left, left_size.width, x, y, scale, t.label.substr(0, static_cast<std::size_t>(axis_label_cells)),
                   text_grey);
     }

@@ -37,17 +37,14 @@ enum StatusLine : std::size_t {
     message_line,     // a refusal or notice
     status_lines,
 };
-inline constexpr std::array<int, status_lines> status_line_rows {2, 1, 1, 2, 1, 3};
+inline constexpr std::array<int, status_lines> status_line_rows{2, 1, 1, 2, 1, 3};
 inline constexpr int legend_rows = 2;
 inline constexpr int status_rows = 2 + 1 + 1 + 2 + 1 + 3 + legend_rows;
-inline constexpr int status_line_pitch = 10; // pixels per row at scale 1
-inline constexpr int status_margin = 3;      // above the first and below the last row, at scale 1
+inline constexpr int status_line_pitch = 10;  // pixels per row at scale 1
+inline constexpr int status_margin = 3;       // above the first and below the last row, at scale 1
 
 // The status area's height at a scale.
-constexpr int status_height(int scale)
-{
-    return (status_rows * status_line_pitch + 2 * status_margin) * scale;
-}
+constexpr int status_height(int scale) { return (status_rows * status_line_pitch + 2 * status_margin) * scale; }
 
 // The scale of the status text for a window this wide: 2 from 1280 pixels
 // on (the programs' screen at twice its size), else 1.
@@ -99,20 +96,20 @@ struct StatusContent {
 struct StatusFacts {
     Region region;
     Size size;
-    std::string_view home_name;        // the preset, or the view file's name
-    std::size_t depth = 0;             // moves Backspace can undo
-    std::optional<Pixel> cursor;       // the pointer, when it is over the diagram
+    std::string_view home_name;   // the preset, or the view file's name
+    std::size_t depth = 0;        // moves Backspace can undo
+    std::optional<Pixel> cursor;  // the pointer, when it is over the diagram
     // The grid point's own param and start under the pointer, and what its
     // pixel shows with its colour; without them the cursor line shows the
     // values the region's steps reach there.
     std::optional<Real48> cursor_param, cursor_start;
     std::string cursor_meaning;
     int cursor_colour = 0;
-    std::string progress;              // "rendering 42%", "rendered in 38 ms on 15 threads", a failure
-    std::string comparison;            // the overlay's count line, or empty
-    std::string message;               // a refusal or notice, or empty
+    std::string progress;    // "rendering 42%", "rendered in 38 ms on 15 threads", a failure
+    std::string comparison;  // the overlay's count line, or empty
+    std::string message;     // a refusal or notice, or empty
     std::optional<Real48> magnification;
-    bool overflow_possible = false;    // the legend lists the overflow mark
+    bool overflow_possible = false;  // the legend lists the overflow mark
 };
 
 StatusContent status_content(const StatusFacts& facts);

@@ -64,8 +64,8 @@ DiagramFit fit_diagram(Size usable, std::optional<Size> requested, bool whole_mu
 std::string shrunk_line(const std::string& what, Size requested, Size usable, Size diagram)
 {
     const auto text = [](Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
-    return what + " " + text(requested) + " does not fit the desktop's " + text(usable) +
-           " with its axes and status area: the diagram is " + text(diagram);
+    return what + " " + text(requested) + " does not fit the desktop's " + text(usable)
+        + " with its axes and status area: the diagram is " + text(diagram);
 }
 
 }  // namespace pd::explorer

@@ -29,7 +29,7 @@ constexpr const char* font_family = "DejaVu Sans";
 
 // The mark of a pixel where the comparison differs: an orange that is none
 // of the sixteen colours nor the overflow mark's olive.
-constexpr Rgb mark_rgb {0xFF, 0x80, 0x00};
+constexpr Rgb mark_rgb{0xFF, 0x80, 0x00};
 // Rings around each differing pixel while there are few enough to ring.
 constexpr std::uint64_t max_rings = 2000;
 constexpr double ring_radius = 4;
@@ -41,7 +41,8 @@ Surface image_surface(cairo_format_t format, int width, int height)
 {
     Surface s(cairo_image_surface_create(format, width, height), &cairo_surface_destroy);
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
-        throw FigureError(std::string("cannot draw the figure: ") + cairo_status_to_string(cairo_surface_status(s.get())));
+        throw FigureError(std::string("cannot draw the figure: ")
+                          + cairo_status_to_string(cairo_surface_status(s.get())));
     return s;
 }
 
@@ -62,7 +63,7 @@ void use_font(cairo_t* cr, double size)
 // A text's advance width at a size, as Cairo lays it out.
 class Measure {
 public:
-    Measure() : m_surface(image_surface(CAIRO_FORMAT_RGB24, 1, 1)), m_cr(context_of(m_surface.get())) {}
+    Measure() : m_surface(image_surface(CAIRO_FORMAT_RGB24, 1, 1)), m_cr(context_of(m_surface.get())) { }
     double width(const std::string& text, double size)
     {
         use_font(m_cr.get(), size);
@@ -139,8 +140,8 @@ Layout layout_of(const Figure& figure)
         l.ticks.push_back({x, bottom, x, bottom + tick_length});
         l.texts.push_back({x, bottom + tick_length + 3 + text_size * 0.8, t.label, text_size, Anchor::middle});
     }
-    l.texts.push_back({l.diagram_x + view.width / 2.0, bottom + tick_length + 3 + text_size * 2, "param", text_size,
-                       Anchor::middle});
+    l.texts.push_back(
+        {l.diagram_x + view.width / 2.0, bottom + tick_length + 3 + text_size * 2, "param", text_size, Anchor::middle});
     for (const Tick& t : start) {
         const double y = l.diagram_y + t.pixel + 0.5;
         l.ticks.push_back({l.diagram_x - tick_length, y, l.diagram_x, y});
@@ -170,7 +171,8 @@ Layout layout_of(const Figure& figure)
             for (int py = 0; py < view.height; ++py)
                 for (int px = 0; px < view.width; ++px)
                     if (c.differs[static_cast<std::size_t>(py) * static_cast<std::size_t>(view.width)
-                                  + static_cast<std::size_t>(px)] != 0)
+                                  + static_cast<std::size_t>(px)]
+                        != 0)
                         l.rings.push_back({l.diagram_x + px + 0.5, l.diagram_y + py + 0.5});
         }
     }
@@ -206,13 +208,15 @@ Surface overlay_surface(const FigureComparison& c, int width, int height)
     unsigned char* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     const std::uint32_t mark = 0xFF000000u | static_cast<std::uint32_t>(mark_rgb.r) << 16
-                               | static_cast<std::uint32_t>(mark_rgb.g) << 8 | mark_rgb.b;
+        | static_cast<std::uint32_t>(mark_rgb.g) << 8 | mark_rgb.b;
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < width; ++x)
-            row[x] = c.differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0
-                         ? mark
-                         : 0;
+            row[x]
+                = c.differs[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]
+                    != 0
+                ? mark
+                : 0;
     }
     cairo_surface_mark_dirty(s.get());
     return s;
@@ -243,8 +247,8 @@ std::string base64(std::span<const std::uint8_t> bytes)
     out.reserve((bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16
-                                | (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0)
-                                | (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+            | (i + 1 < bytes.size() ? static_cast<std::uint32_t>(bytes[i + 1]) << 8 : 0)
+            | (i + 2 < bytes.size() ? bytes[i + 2] : 0);
         out += digits[n >> 18 & 63];
         out += digits[n >> 12 & 63];
         out += i + 1 < bytes.size() ? digits[n >> 6 & 63] : '=';
@@ -259,10 +263,18 @@ std::string xml_escaped(std::string_view text)
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             // Control bytes are not allowed in XML 1.0; a title has none that mean anything.
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n')
@@ -318,7 +330,7 @@ std::string default_title(const View& view, std::string_view param_low, std::str
 
 std::vector<LegendEntry> legend_entries(const View& view, const Canvas& picture)
 {
-    std::array<bool, overflow_colour + 1> seen {};
+    std::array<bool, overflow_colour + 1> seen{};
     for (const std::uint8_t p : picture.pixels())
         seen[p <= overflow_colour ? p : 0] = true;
     const SweepVariant& v = view.variant;
@@ -374,16 +386,17 @@ std::string figure_svg(const Figure& figure)
 {
     const Layout l = layout_of(figure);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\""
-           + number(l.width) + "\" height=\"" + number(l.height) + "\" viewBox=\"0 0 " + number(l.width) + " "
-           + number(l.height) + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" "
+           "width=\""
+        + number(l.width) + "\" height=\"" + number(l.height) + "\" viewBox=\"0 0 " + number(l.width) + " "
+        + number(l.height) + "\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n";
     const std::string diagram = base64(encode_png(*figure.picture));
     const auto image = [&](const std::string& id, const std::string& data) {
         svg += "<image id=\"" + id + "\" x=\"" + number(l.diagram_x) + "\" y=\"" + number(l.diagram_y) + "\" width=\""
-               + std::to_string(l.diagram_width) + "\" height=\"" + std::to_string(l.diagram_height)
-               + "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,"
-               + data + "\"/>\n";
+            + std::to_string(l.diagram_width) + "\" height=\"" + std::to_string(l.diagram_height)
+            + "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64,"
+            + data + "\"/>\n";
     };
     image("diagram", diagram);
     if (figure.comparison) {
@@ -392,21 +405,22 @@ std::string figure_svg(const Figure& figure)
         if (!l.rings.empty()) {
             svg += "<g id=\"rings\" fill=\"none\" stroke=\"" + hex_colour(mark_rgb) + "\" stroke-width=\"1.5\">\n";
             for (const auto& [x, y] : l.rings)
-                svg += "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"" + number(ring_radius) + "\"/>\n";
+                svg += "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"" + number(ring_radius)
+                    + "\"/>\n";
             svg += "</g>\n";
         }
     }
     svg += "<rect id=\"frame\" x=\"" + number(l.diagram_x - 0.5) + "\" y=\"" + number(l.diagram_y - 0.5) + "\" width=\""
-           + std::to_string(l.diagram_width + 1) + "\" height=\"" + std::to_string(l.diagram_height + 1)
-           + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
+        + std::to_string(l.diagram_width + 1) + "\" height=\"" + std::to_string(l.diagram_height + 1)
+        + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>\n";
     svg += "<g id=\"ticks\" stroke=\"#000000\" stroke-width=\"1\">\n";
     for (const Line& t : l.ticks)
         svg += "<line x1=\"" + number(t.x1) + "\" y1=\"" + number(t.y1) + "\" x2=\"" + number(t.x2) + "\" y2=\""
-               + number(t.y2) + "\"/>\n";
+            + number(t.y2) + "\"/>\n";
     svg += "</g>\n<g id=\"legend\" stroke=\"#808080\" stroke-width=\"1\">\n";
     for (const Swatch& s : l.swatches)
         svg += "<rect x=\"" + number(s.x + 0.5) + "\" y=\"" + number(s.y + 0.5) + "\" width=\"" + number(swatch - 1)
-               + "\" height=\"" + number(swatch - 1) + "\" fill=\"" + hex_colour(s.fill) + "\"/>\n";
+            + "\" height=\"" + number(swatch - 1) + "\" fill=\"" + hex_colour(s.fill) + "\"/>\n";
     svg += "</g>\n<g id=\"texts\" font-family=\"" + std::string(font_family) + ", sans-serif\" fill=\"#000000\">\n";
     for (const Text& t : l.texts) {
         svg += "<text x=\"" + number(t.x) + "\" y=\"" + number(t.y) + "\" font-size=\"" + number(t.size) + "\"";
@@ -430,7 +444,8 @@ std::vector<std::uint8_t> figure_png(const Figure& figure, int scale)
     if (side > 32767)
         throw FigureError("the figure would be " + number(l.width * scale) + " x " + number(l.height * scale)
                           + " pixels, more than a PNG of it can hold here (32767 a side)");
-    Surface surface = image_surface(CAIRO_FORMAT_RGB24, static_cast<int>(l.width) * scale, static_cast<int>(l.height) * scale);
+    Surface surface
+        = image_surface(CAIRO_FORMAT_RGB24, static_cast<int>(l.width) * scale, static_cast<int>(l.height) * scale);
     Context context = context_of(surface.get());
     cairo_t* cr = context.get();
     cairo_scale(cr, scale, scale);

@@ -33,9 +33,9 @@ std::optional<FigureFormat> figure_format_of(std::string_view file_name);
 
 // The pixels where a comparison's picture differs from the diagram.
 struct FigureComparison {
-    std::string name;                   // "double"
+    std::string name;                       // "double"
     std::span<const std::uint8_t> differs;  // one per pixel, rows top to bottom; nonzero where it differs
-    std::uint64_t count = 0;            // how many do
+    std::uint64_t count = 0;                // how many do
 };
 
 struct Figure {
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> figure_png(const Figure& figure, int scale = 1);
 struct FigurePlace {
     int x = 0;
     int y = 0;
-    int width = 0;   // of the whole figure
+    int width = 0;  // of the whole figure
     int height = 0;
 };
 FigurePlace figure_place(const Figure& figure);

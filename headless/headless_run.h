@@ -20,7 +20,7 @@ struct HeadlessRun {
     RecordingPlatform platform;  // the final screen and its counters
     std::vector<std::uint32_t> rows_per_column;
     std::uint64_t divergence_marks = 0;
-    std::array<std::uint64_t, 16> crossing_pixels_by_colour {};
+    std::array<std::uint64_t, 16> crossing_pixels_by_colour{};
     std::int64_t wall_time_us = 0;
     std::string kernel;  // the name of the lane kernel that ran
 };

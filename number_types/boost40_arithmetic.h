@@ -24,7 +24,7 @@ struct Boost40Arithmetic {
     using Number = Boost40;
 
     static constexpr const char* name = "boost40";
-    static inline const Number half {0.5};
+    static inline const Number half{0.5};
 
     static Number from_real48(Real48 x)
     {
@@ -32,7 +32,7 @@ struct Boost40Arithmetic {
         const Number magnitude = ldexp(Number(p.significand), p.power);  // exact
         return p.negative ? Number(-magnitude) : magnitude;
     }
-    static Number zero() { return Number {}; }
+    static Number zero() { return Number{}; }
 
     PD_ALWAYS_INLINE static Number add(const Number& a, const Number& b) { return a + b; }
     PD_ALWAYS_INLINE static Number subtract(const Number& a, const Number& b) { return a - b; }

@@ -66,7 +66,7 @@ struct MpfrArithmetic {
             mpfr_neg(r.get(), r.get(), MPFR_RNDN);
         return r;
     }
-    static Number zero() { return Number {}; }
+    static Number zero() { return Number{}; }
 
     PD_ALWAYS_INLINE static Number add(const Number& a, const Number& b)
     {
@@ -117,7 +117,10 @@ struct MpfrArithmetic {
     {
         return pd::passes(mpfr_cmp(value.get(), bound.get()) <=> 0, test);
     }
-    PD_ALWAYS_INLINE static bool beyond(const Number& x, const Number& limit) { return mpfr_cmpabs(x.get(), limit.get()) > 0; }
+    PD_ALWAYS_INLINE static bool beyond(const Number& x, const Number& limit)
+    {
+        return mpfr_cmpabs(x.get(), limit.get()) > 0;
+    }
     // With no underflow in reach, a - b is zero only when a equals b, and its
     // sign is the order of a and b.
     PD_ALWAYS_INLINE static int sign_of_difference(const Number& a, const Number& b)
@@ -126,7 +129,10 @@ struct MpfrArithmetic {
         return (order > 0) - (order < 0);
     }
 
-    static LabelText label(const Number& x, int width) { return label_from_double(mpfr_get_d(x.get(), MPFR_RNDN), width); }
+    static LabelText label(const Number& x, int width)
+    {
+        return label_from_double(mpfr_get_d(x.get(), MPFR_RNDN), width);
+    }
 };
 
 using Mpfr40 = MpfrNumber<40>;

@@ -13,8 +13,8 @@ namespace {
 int checked_side(int side, const char* name)
 {
     if (side < 1 || side > Canvas::max_side)
-        throw std::invalid_argument(std::string("canvas ") + name + " " + std::to_string(side) + " is outside 1.." +
-                                    std::to_string(Canvas::max_side));
+        throw std::invalid_argument(std::string("canvas ") + name + " " + std::to_string(side) + " is outside 1.."
+                                    + std::to_string(Canvas::max_side));
     return side;
 }
 

@@ -27,7 +27,7 @@ inline std::optional<ClippedBar> clip_bar(int x1, int y1, int x2, int y2, int wi
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    const ClippedBar bar {std::max(x1, 0), std::max(y1, 0), std::min(x2, width - 1), std::min(y2, height - 1)};
+    const ClippedBar bar{std::max(x1, 0), std::max(y1, 0), std::min(x2, width - 1), std::min(y2, height - 1)};
     if (bar.left > bar.right || bar.top > bar.bottom)
         return std::nullopt;
     return bar;
@@ -44,11 +44,11 @@ template <class Plot>
 void for_each_text_block(int x, int y, int scale, std::string_view text, int width, int height, Plot&& plot)
 {
     const std::int64_t top = y;
-    const std::int64_t cell_width = std::int64_t {glyph_width} * scale;
-    if (top + std::int64_t {glyph_height} * scale <= 0 || top >= height)
+    const std::int64_t cell_width = std::int64_t{glyph_width} * scale;
+    if (top + std::int64_t{glyph_height} * scale <= 0 || top >= height)
         return;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::int64_t left = std::int64_t {x} + cell_width * static_cast<std::int64_t>(i);
+        const std::int64_t left = std::int64_t{x} + cell_width * static_cast<std::int64_t>(i);
         if (left >= width)
             break;  // this cell and all after it lie right of the picture
         if (left + cell_width <= 0)
@@ -58,8 +58,8 @@ void for_each_text_block(int x, int y, int scale, std::string_view text, int wid
             const std::uint8_t bits = glyph[static_cast<std::size_t>(row)];
             for (int column = 0; column < glyph_width; ++column)
                 if ((bits & (0x80u >> column)) != 0)
-                    plot(static_cast<int>(left + std::int64_t {column} * scale),
-                         static_cast<int>(top + std::int64_t {row} * scale));
+                    plot(static_cast<int>(left + std::int64_t{column} * scale),
+                         static_cast<int>(top + std::int64_t{row} * scale));
         }
     }
 }

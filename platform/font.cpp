@@ -15,8 +15,9 @@ constexpr unsigned char last_printable = 126;
 // lower-case letters have their x-height in rows 2..6 and their descenders in
 // row 7. Columns 0 and 7 stay empty, and row 7 holds only descenders, the
 // comma's tail and the underscore, so neighbouring characters never touch.
-constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyphs {{
-    {{  // 32 space
+constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyphs{{
+    {{
+        // 32 space
         0b00000000,
         0b00000000,
         0b00000000,
@@ -26,7 +27,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 33 !
+    {{
+        // 33 !
         0b00010000,
         0b00010000,
         0b00010000,
@@ -36,7 +38,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 34 "
+    {{
+        // 34 "
         0b00101000,
         0b00101000,
         0b00101000,
@@ -46,7 +49,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 35 #
+    {{
+        // 35 #
         0b00101000,
         0b00101000,
         0b01111100,
@@ -56,7 +60,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00101000,
         0b00000000,
     }},
-    {{  // 36 $
+    {{
+        // 36 $
         0b00010000,
         0b00111100,
         0b01010000,
@@ -66,7 +71,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 37 %
+    {{
+        // 37 %
         0b01100000,
         0b01100100,
         0b00001000,
@@ -76,7 +82,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00001100,
         0b00000000,
     }},
-    {{  // 38 &
+    {{
+        // 38 &
         0b00110000,
         0b01001000,
         0b01010000,
@@ -86,7 +93,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00110100,
         0b00000000,
     }},
-    {{  // 39 '
+    {{
+        // 39 '
         0b00010000,
         0b00010000,
         0b00100000,
@@ -96,7 +104,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 40 (
+    {{
+        // 40 (
         0b00001000,
         0b00010000,
         0b00100000,
@@ -106,7 +115,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00001000,
         0b00000000,
     }},
-    {{  // 41 )
+    {{
+        // 41 )
         0b00100000,
         0b00010000,
         0b00001000,
@@ -116,7 +126,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00100000,
         0b00000000,
     }},
-    {{  // 42 *
+    {{
+        // 42 *
         0b00000000,
         0b00010000,
         0b01010100,
@@ -126,7 +137,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 43 +
+    {{
+        // 43 +
         0b00000000,
         0b00010000,
         0b00010000,
@@ -136,7 +148,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 44 ,
+    {{
+        // 44 ,
         0b00000000,
         0b00000000,
         0b00000000,
@@ -146,7 +159,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00100000,
     }},
-    {{  // 45 -
+    {{
+        // 45 -
         0b00000000,
         0b00000000,
         0b00000000,
@@ -156,7 +170,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 46 .
+    {{
+        // 46 .
         0b00000000,
         0b00000000,
         0b00000000,
@@ -166,7 +181,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00011000,
         0b00000000,
     }},
-    {{  // 47 /
+    {{
+        // 47 /
         0b00000000,
         0b00000100,
         0b00001000,
@@ -176,7 +192,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 48 0
+    {{
+        // 48 0
         0b00111000,
         0b01000100,
         0b01001100,
@@ -186,7 +203,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 49 1
+    {{
+        // 49 1
         0b00010000,
         0b00110000,
         0b01010000,
@@ -196,7 +214,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 50 2
+    {{
+        // 50 2
         0b00111000,
         0b01000100,
         0b00000100,
@@ -206,7 +225,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 51 3
+    {{
+        // 51 3
         0b00111000,
         0b01000100,
         0b00000100,
@@ -216,7 +236,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 52 4
+    {{
+        // 52 4
         0b00001000,
         0b00011000,
         0b00101000,
@@ -226,7 +247,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00001000,
         0b00000000,
     }},
-    {{  // 53 5
+    {{
+        // 53 5
         0b01111100,
         0b01000000,
         0b01111000,
@@ -236,7 +258,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 54 6
+    {{
+        // 54 6
         0b00011000,
         0b00100000,
         0b01000000,
@@ -246,7 +269,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 55 7
+    {{
+        // 55 7
         0b01111100,
         0b00000100,
         0b00001000,
@@ -256,7 +280,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00100000,
         0b00000000,
     }},
-    {{  // 56 8
+    {{
+        // 56 8
         0b00111000,
         0b01000100,
         0b01000100,
@@ -266,7 +291,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 57 9
+    {{
+        // 57 9
         0b00111000,
         0b01000100,
         0b01000100,
@@ -276,7 +302,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00110000,
         0b00000000,
     }},
-    {{  // 58 :
+    {{
+        // 58 :
         0b00000000,
         0b00011000,
         0b00011000,
@@ -286,7 +313,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 59 ;
+    {{
+        // 59 ;
         0b00000000,
         0b00011000,
         0b00011000,
@@ -296,7 +324,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00100000,
         0b00000000,
     }},
-    {{  // 60 <
+    {{
+        // 60 <
         0b00001000,
         0b00010000,
         0b00100000,
@@ -306,7 +335,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00001000,
         0b00000000,
     }},
-    {{  // 61 =
+    {{
+        // 61 =
         0b00000000,
         0b00000000,
         0b01111100,
@@ -316,7 +346,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 62 >
+    {{
+        // 62 >
         0b01000000,
         0b00100000,
         0b00010000,
@@ -326,7 +357,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000000,
         0b00000000,
     }},
-    {{  // 63 ?
+    {{
+        // 63 ?
         0b00111000,
         0b01000100,
         0b00000100,
@@ -336,7 +368,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 64 @
+    {{
+        // 64 @
         0b00111000,
         0b01000100,
         0b01011100,
@@ -346,7 +379,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111100,
         0b00000000,
     }},
-    {{  // 65 A
+    {{
+        // 65 A
         0b00111000,
         0b01000100,
         0b01000100,
@@ -356,7 +390,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 66 B
+    {{
+        // 66 B
         0b01111000,
         0b01000100,
         0b01000100,
@@ -366,7 +401,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111000,
         0b00000000,
     }},
-    {{  // 67 C
+    {{
+        // 67 C
         0b00111000,
         0b01000100,
         0b01000000,
@@ -376,7 +412,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 68 D
+    {{
+        // 68 D
         0b01110000,
         0b01001000,
         0b01000100,
@@ -386,7 +423,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01110000,
         0b00000000,
     }},
-    {{  // 69 E
+    {{
+        // 69 E
         0b01111100,
         0b01000000,
         0b01000000,
@@ -396,7 +434,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 70 F
+    {{
+        // 70 F
         0b01111100,
         0b01000000,
         0b01000000,
@@ -406,7 +445,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000000,
         0b00000000,
     }},
-    {{  // 71 G
+    {{
+        // 71 G
         0b00111000,
         0b01000100,
         0b01000000,
@@ -416,7 +456,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111100,
         0b00000000,
     }},
-    {{  // 72 H
+    {{
+        // 72 H
         0b01000100,
         0b01000100,
         0b01000100,
@@ -426,7 +467,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 73 I
+    {{
+        // 73 I
         0b00111000,
         0b00010000,
         0b00010000,
@@ -436,7 +478,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 74 J
+    {{
+        // 74 J
         0b00011100,
         0b00001000,
         0b00001000,
@@ -446,7 +489,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00110000,
         0b00000000,
     }},
-    {{  // 75 K
+    {{
+        // 75 K
         0b01000100,
         0b01001000,
         0b01010000,
@@ -456,7 +500,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 76 L
+    {{
+        // 76 L
         0b01000000,
         0b01000000,
         0b01000000,
@@ -466,7 +511,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 77 M
+    {{
+        // 77 M
         0b01000100,
         0b01101100,
         0b01010100,
@@ -476,7 +522,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 78 N
+    {{
+        // 78 N
         0b01000100,
         0b01000100,
         0b01100100,
@@ -486,7 +533,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 79 O
+    {{
+        // 79 O
         0b00111000,
         0b01000100,
         0b01000100,
@@ -496,7 +544,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 80 P
+    {{
+        // 80 P
         0b01111000,
         0b01000100,
         0b01000100,
@@ -506,7 +555,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000000,
         0b00000000,
     }},
-    {{  // 81 Q
+    {{
+        // 81 Q
         0b00111000,
         0b01000100,
         0b01000100,
@@ -516,7 +566,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00110100,
         0b00000000,
     }},
-    {{  // 82 R
+    {{
+        // 82 R
         0b01111000,
         0b01000100,
         0b01000100,
@@ -526,7 +577,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 83 S
+    {{
+        // 83 S
         0b00111000,
         0b01000100,
         0b01000000,
@@ -536,7 +588,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 84 T
+    {{
+        // 84 T
         0b01111100,
         0b00010000,
         0b00010000,
@@ -546,7 +599,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 85 U
+    {{
+        // 85 U
         0b01000100,
         0b01000100,
         0b01000100,
@@ -556,7 +610,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 86 V
+    {{
+        // 86 V
         0b01000100,
         0b01000100,
         0b01000100,
@@ -566,7 +621,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 87 W
+    {{
+        // 87 W
         0b01000100,
         0b01000100,
         0b01000100,
@@ -576,7 +632,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 88 X
+    {{
+        // 88 X
         0b01000100,
         0b01000100,
         0b00101000,
@@ -586,7 +643,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 89 Y
+    {{
+        // 89 Y
         0b01000100,
         0b01000100,
         0b00101000,
@@ -596,7 +654,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 90 Z
+    {{
+        // 90 Z
         0b01111100,
         0b00000100,
         0b00001000,
@@ -606,7 +665,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 91 [
+    {{
+        // 91 [
         0b00111000,
         0b00100000,
         0b00100000,
@@ -616,7 +676,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 92 backslash
+    {{
+        // 92 backslash
         0b00000000,
         0b01000000,
         0b00100000,
@@ -626,7 +687,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 93 ]
+    {{
+        // 93 ]
         0b00111000,
         0b00001000,
         0b00001000,
@@ -636,7 +698,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 94 ^
+    {{
+        // 94 ^
         0b00010000,
         0b00101000,
         0b01000100,
@@ -646,7 +709,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 95 _
+    {{
+        // 95 _
         0b00000000,
         0b00000000,
         0b00000000,
@@ -656,7 +720,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b01111100,
     }},
-    {{  // 96 `
+    {{
+        // 96 `
         0b00100000,
         0b00010000,
         0b00000000,
@@ -666,7 +731,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000000,
         0b00000000,
     }},
-    {{  // 97 a
+    {{
+        // 97 a
         0b00000000,
         0b00000000,
         0b00111000,
@@ -676,7 +742,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111100,
         0b00000000,
     }},
-    {{  // 98 b
+    {{
+        // 98 b
         0b01000000,
         0b01000000,
         0b01111000,
@@ -686,7 +753,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111000,
         0b00000000,
     }},
-    {{  // 99 c
+    {{
+        // 99 c
         0b00000000,
         0b00000000,
         0b00111100,
@@ -696,7 +764,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111100,
         0b00000000,
     }},
-    {{  // 100 d
+    {{
+        // 100 d
         0b00000100,
         0b00000100,
         0b00111100,
@@ -706,7 +775,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111100,
         0b00000000,
     }},
-    {{  // 101 e
+    {{
+        // 101 e
         0b00000000,
         0b00000000,
         0b00111000,
@@ -716,7 +786,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 102 f
+    {{
+        // 102 f
         0b00011000,
         0b00100000,
         0b01111000,
@@ -726,7 +797,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00100000,
         0b00000000,
     }},
-    {{  // 103 g
+    {{
+        // 103 g
         0b00000000,
         0b00000000,
         0b00111100,
@@ -736,7 +808,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000100,
         0b00111000,
     }},
-    {{  // 104 h
+    {{
+        // 104 h
         0b01000000,
         0b01000000,
         0b01111000,
@@ -746,7 +819,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 105 i
+    {{
+        // 105 i
         0b00010000,
         0b00000000,
         0b00110000,
@@ -756,7 +830,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 106 j
+    {{
+        // 106 j
         0b00001000,
         0b00000000,
         0b00011000,
@@ -766,7 +841,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01001000,
         0b00110000,
     }},
-    {{  // 107 k
+    {{
+        // 107 k
         0b01000000,
         0b01000000,
         0b01001000,
@@ -776,7 +852,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01001000,
         0b00000000,
     }},
-    {{  // 108 l
+    {{
+        // 108 l
         0b00110000,
         0b00010000,
         0b00010000,
@@ -786,7 +863,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 109 m
+    {{
+        // 109 m
         0b00000000,
         0b00000000,
         0b01101000,
@@ -796,7 +874,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 110 n
+    {{
+        // 110 n
         0b00000000,
         0b00000000,
         0b01111000,
@@ -806,7 +885,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 111 o
+    {{
+        // 111 o
         0b00000000,
         0b00000000,
         0b00111000,
@@ -816,7 +896,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00111000,
         0b00000000,
     }},
-    {{  // 112 p
+    {{
+        // 112 p
         0b00000000,
         0b00000000,
         0b01111000,
@@ -826,7 +907,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000000,
         0b01000000,
     }},
-    {{  // 113 q
+    {{
+        // 113 q
         0b00000000,
         0b00000000,
         0b00111100,
@@ -836,7 +918,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000100,
         0b00000100,
     }},
-    {{  // 114 r
+    {{
+        // 114 r
         0b00000000,
         0b00000000,
         0b01011000,
@@ -846,7 +929,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000000,
         0b00000000,
     }},
-    {{  // 115 s
+    {{
+        // 115 s
         0b00000000,
         0b00000000,
         0b00111100,
@@ -856,7 +940,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111000,
         0b00000000,
     }},
-    {{  // 116 t
+    {{
+        // 116 t
         0b00100000,
         0b00100000,
         0b01111000,
@@ -866,7 +951,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00011000,
         0b00000000,
     }},
-    {{  // 117 u
+    {{
+        // 117 u
         0b00000000,
         0b00000000,
         0b01000100,
@@ -876,7 +962,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00110100,
         0b00000000,
     }},
-    {{  // 118 v
+    {{
+        // 118 v
         0b00000000,
         0b00000000,
         0b01000100,
@@ -886,7 +973,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 119 w
+    {{
+        // 119 w
         0b00000000,
         0b00000000,
         0b01000100,
@@ -896,7 +984,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00101000,
         0b00000000,
     }},
-    {{  // 120 x
+    {{
+        // 120 x
         0b00000000,
         0b00000000,
         0b01000100,
@@ -906,7 +995,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01000100,
         0b00000000,
     }},
-    {{  // 121 y
+    {{
+        // 121 y
         0b00000000,
         0b00000000,
         0b01000100,
@@ -916,7 +1006,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00000100,
         0b00111000,
     }},
-    {{  // 122 z
+    {{
+        // 122 z
         0b00000000,
         0b00000000,
         0b01111100,
@@ -926,7 +1017,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01111100,
         0b00000000,
     }},
-    {{  // 123 {
+    {{
+        // 123 {
         0b00001100,
         0b00010000,
         0b00010000,
@@ -936,7 +1028,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00001100,
         0b00000000,
     }},
-    {{  // 124 |
+    {{
+        // 124 |
         0b00010000,
         0b00010000,
         0b00010000,
@@ -946,7 +1039,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b00010000,
         0b00000000,
     }},
-    {{  // 125 }
+    {{
+        // 125 }
         0b01100000,
         0b00010000,
         0b00010000,
@@ -956,7 +1050,8 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
         0b01100000,
         0b00000000,
     }},
-    {{  // 126 ~
+    {{
+        // 126 ~
         0b00000000,
         0b00000000,
         0b00110010,
@@ -968,7 +1063,7 @@ constexpr std::array<Glyph, last_printable - first_printable + 1> printable_glyp
     }},
 }};
 
-constexpr Glyph blank_glyph {};
+constexpr Glyph blank_glyph{};
 
 }  // namespace
 

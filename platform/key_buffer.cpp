@@ -12,20 +12,11 @@ void KeyBuffer::push(std::uint16_t entry)
     ++m_count;
 }
 
-void KeyBuffer::push_char(std::uint8_t c)
-{
-    push(c);
-}
+void KeyBuffer::push_char(std::uint8_t c) { push(c); }
 
-void KeyBuffer::push_extended(std::uint8_t scan)
-{
-    push(static_cast<std::uint16_t>(extended_flag | scan));
-}
+void KeyBuffer::push_extended(std::uint8_t scan) { push(static_cast<std::uint16_t>(extended_flag | scan)); }
 
-void KeyBuffer::request_break()
-{
-    m_break = true;
-}
+void KeyBuffer::request_break() { m_break = true; }
 
 std::uint8_t KeyBuffer::take()
 {

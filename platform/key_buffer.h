@@ -13,9 +13,9 @@ class KeyBuffer {
 public:
     static constexpr int capacity = 15;
 
-    void push_char(std::uint8_t c);          // an ordinary key
-    void push_extended(std::uint8_t scan);   // 0, then scan; one key, two characters
-    void request_break();                     // Ctrl-Break and its equivalents
+    void push_char(std::uint8_t c);         // an ordinary key
+    void push_extended(std::uint8_t scan);  // 0, then scan; one key, two characters
+    void request_break();                   // Ctrl-Break and its equivalents
 
     bool key_waiting() const { return m_break || m_count > 0; }
     bool break_requested() const { return m_break; }
@@ -31,7 +31,7 @@ private:
     // extended_flag | scan code.
     static constexpr std::uint16_t extended_flag = 0x100;
 
-    std::array<std::uint16_t, capacity> m_entries {};
+    std::array<std::uint16_t, capacity> m_entries{};
     int m_head = 0;
     int m_count = 0;
     bool m_first_half_taken = false;  // the 0 of the extended key at the head was read

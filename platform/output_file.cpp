@@ -108,7 +108,7 @@ Target find_target(const fs::path& path)
 {
     if (path.empty())
         throw OutputFileError("the name is empty");
-    Target target {Target::Kind::absent, path, {}};
+    Target target{Target::Kind::absent, path, {}};
     if (::stat(path.c_str(), &target.status) != 0) {
         if (errno != ENOENT)
             fail_with(errno);
@@ -124,11 +124,17 @@ Target find_target(const fs::path& path)
         target.path = follow_links(path);
         return target;
     case S_IFCHR:
-    case S_IFIFO: target.kind = Target::Kind::stream; return target;
-    case S_IFDIR: throw OutputFileError("it is a directory");
-    case S_IFBLK: throw OutputFileError("it is a block device, not a file");
-    case S_IFSOCK: throw OutputFileError("it is a socket, not a file");
-    default: throw OutputFileError("it is not a file");
+    case S_IFIFO:
+        target.kind = Target::Kind::stream;
+        return target;
+    case S_IFDIR:
+        throw OutputFileError("it is a directory");
+    case S_IFBLK:
+        throw OutputFileError("it is a block device, not a file");
+    case S_IFSOCK:
+        throw OutputFileError("it is a socket, not a file");
+    default:
+        throw OutputFileError("it is not a file");
     }
 }
 
@@ -150,7 +156,7 @@ fs::path temporary_name(const fs::path& folder, const fs::path& name, unsigned n
 
 unsigned next_temporary_number()
 {
-    static std::atomic<unsigned> counter {0};
+    static std::atomic<unsigned> counter{0};
     return counter++;
 }
 
@@ -162,7 +168,7 @@ void fill(int fd, std::span<const std::uint8_t> bytes, const Target& target)
     if (target.kind == Target::Kind::regular) {
         const struct stat& old = target.status;
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void) !::fchown(fd, old.st_uid, old.st_gid);  // allowed for root, or a group of one's own
+            (void)!::fchown(fd, old.st_uid, old.st_gid);  // allowed for root, or a group of one's own
         if (::fchmod(fd, old.st_mode & 0777) != 0)
             fail_with(errno);
     }
@@ -225,7 +231,7 @@ bool write_unnamed(const Target& target, const fs::path& folder, std::span<const
         if (error == 0)
             return true;
         if (error == ENOENT || error == EPERM)
-            return false;  // cannot link an unnamed file here
+            return false;     // cannot link an unnamed file here
         if (error != EEXIST)  // EEXIST: created meanwhile, so replaced below
             fail_with(error);
     }

@@ -21,8 +21,8 @@ Checked<void> prepare_output_folder(const std::filesystem::path& folder)
     if (!fs::is_directory(folder, error))
         return Checked<void>::failure("cannot write into " + shown + ": it is not a directory");
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return Checked<void>::failure("cannot write into directory " + shown + ": " +
-                                      std::generic_category().message(errno));
+        return Checked<void>::failure("cannot write into directory " + shown + ": "
+                                      + std::generic_category().message(errno));
     return {};
 }
 

@@ -89,7 +89,7 @@ void deflate_piece(const Canvas& canvas, int bits, const PngEncoding& e, int fir
     piece.raw_length = raw.size();
     piece.adler = adler32_z(adler32_z(0, nullptr, 0), raw.data(), raw.size());
 
-    z_stream z {};
+    z_stream z{};
     if (deflateInit2(&z, e.level, Z_DEFLATED, -15, 8, e.run_length ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib cannot start deflating");
     // Deflated into the raw bytes' own buffer's twin and copied out at its
@@ -130,13 +130,14 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
     const int height = canvas.height();
     const int bits = bits_per_pixel(canvas);
     const std::size_t row_length = packed_row_bytes(canvas.width(), bits) + 1;
-    const int rows_per_piece =
-        e.rows_per_piece > 0 ? e.rows_per_piece : std::max(1, static_cast<int>((std::size_t {512} << 10) / row_length));
+    const int rows_per_piece = e.rows_per_piece > 0
+        ? e.rows_per_piece
+        : std::max(1, static_cast<int>((std::size_t{512} << 10) / row_length));
     const int piece_count = (height + rows_per_piece - 1) / rows_per_piece;
     std::vector<Piece> pieces(static_cast<std::size_t>(piece_count));
 
     std::optional<tbb::task_arena> arena;
-    arena.emplace(e.threads > 0 ? e.threads : int {tbb::task_arena::automatic});
+    arena.emplace(e.threads > 0 ? e.threads : int{tbb::task_arena::automatic});
     arena->execute([&] {
         tbb::parallel_for(0, piece_count, [&](int p) {
             const int first = p * rows_per_piece;
@@ -145,16 +146,16 @@ std::vector<std::uint8_t> encode_png(const Canvas& canvas, const PngEncoding& e)
         });
     });
 
-    std::vector<std::uint8_t> png {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::array<std::uint8_t, 13> header {};
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::array<std::uint8_t, 13> header{};
     const auto w = static_cast<std::uint32_t>(canvas.width());
     const auto h = static_cast<std::uint32_t>(height);
     for (int i = 0; i < 4; ++i) {
         header[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
         header[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
     }
-    header[8] = static_cast<std::uint8_t>(bits);  // bits per pixel
-    header[9] = 3;                                // palette colour
+    header[8] = static_cast<std::uint8_t>(bits);           // bits per pixel
+    header[9] = 3;                                         // palette colour
     put_chunk(png, "IHDR", header.data(), header.size());  // deflate, adaptive filtering allowed, no interlace
     std::vector<std::uint8_t> palette;
     const auto put_colour = [&](Rgb c) { palette.insert(palette.end(), {c.r, c.g, c.b}); };

@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 
-
 namespace pd {
 
 namespace {
@@ -53,14 +52,11 @@ bool run_guarded(png_structp png, Steps&& steps)
 
 PngError error_for(const std::filesystem::path& path, std::string_view action, std::string_view problem)
 {
-    return PngError("cannot " + std::string(action) + " PNG file " + printable_excerpt(path.string(), path_excerpt) + ": "
-                    + std::string(problem));
+    return PngError("cannot " + std::string(action) + " PNG file " + printable_excerpt(path.string(), path_excerpt)
+                    + ": " + std::string(problem));
 }
 
-std::string system_error_text(int error)
-{
-    return std::strerror(error);
-}
+std::string system_error_text(int error) { return std::strerror(error); }
 
 struct ReadStruct {
     png_structp png = nullptr;
@@ -74,7 +70,7 @@ struct FileCloser {
 
 // Largest picture read_png accepts, in pixels; keeps a hostile header from
 // asking for gigabytes.
-constexpr std::uint64_t max_pixels = std::uint64_t {1} << 26;
+constexpr std::uint64_t max_pixels = std::uint64_t{1} << 26;
 
 }  // namespace
 
@@ -99,7 +95,7 @@ IndexedImage read_png(const std::filesystem::path& path)
     if (!file)
         throw error_for(path, "read", system_error_text(errno));
 
-    png_byte signature[8] {};
+    png_byte signature[8]{};
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature
         || png_sig_cmp(signature, 0, sizeof signature) != 0)
         throw error_for(path, "read", "not a PNG file");
@@ -118,7 +114,7 @@ IndexedImage read_png(const std::filesystem::path& path)
         png_colorp palette;
         int palette_size;
         std::size_t row_bytes;
-    } header {};
+    } header{};
 
     const bool header_read = run_guarded(read.png, [&] {
         png_init_io(read.png, file.get());
@@ -144,10 +140,11 @@ IndexedImage read_png(const std::filesystem::path& path)
     if (!header_read)
         throw error_for(path, "read", errors.message);
 
-    const std::uint64_t pixels = std::uint64_t {header.width} * header.height;
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
     if (pixels > max_pixels)
-        throw error_for(path, "read", "picture of " + std::to_string(header.width) + " x "
-                                          + std::to_string(header.height) + " pixels is too large");
+        throw error_for(path, "read",
+                        "picture of " + std::to_string(header.width) + " x " + std::to_string(header.height)
+                            + " pixels is too large");
     const std::size_t channels = header.has_palette ? 1 : 3;
     if (header.row_bytes != header.width * channels)
         throw error_for(path, "read", "unexpected row layout");
@@ -170,18 +167,19 @@ IndexedImage read_png(const std::filesystem::path& path)
     image.rgb.resize(static_cast<std::size_t>(pixels));
     if (header.has_palette) {
         for (int i = 0; i < header.palette_size; ++i)
-            image.palette.push_back(Rgb {header.palette[i].red, header.palette[i].green, header.palette[i].blue});
+            image.palette.push_back(Rgb{header.palette[i].red, header.palette[i].green, header.palette[i].blue});
         image.indices.assign(data.begin(), data.end());
         for (std::size_t i = 0; i < image.indices.size(); ++i) {
             const std::uint8_t index = image.indices[i];
             if (index >= image.palette.size())
-                throw error_for(path, "read", "colour index " + std::to_string(index) + " outside the palette of "
-                                                  + std::to_string(image.palette.size()) + " colours");
+                throw error_for(path, "read",
+                                "colour index " + std::to_string(index) + " outside the palette of "
+                                    + std::to_string(image.palette.size()) + " colours");
             image.rgb[i] = image.palette[index];
         }
     } else {
         for (std::size_t i = 0; i < image.rgb.size(); ++i)
-            image.rgb[i] = Rgb {data[3 * i], data[3 * i + 1], data[3 * i + 2]};
+            image.rgb[i] = Rgb{data[3 * i], data[3 * i + 1], data[3 * i + 2]};
     }
     return image;
 }
@@ -203,11 +201,11 @@ IndexedImage image_of(const Canvas& canvas)
 std::optional<PixelDifference> first_difference(const IndexedImage& expected, const IndexedImage& actual)
 {
     if (expected.width != actual.width || expected.height != actual.height)
-        return PixelDifference {-1, -1, {}, {}};
+        return PixelDifference{-1, -1, {}, {}};
     for (int y = 0; y < expected.height; ++y) {
         for (int x = 0; x < expected.width; ++x) {
             if (expected.rgb_at(x, y) != actual.rgb_at(x, y))
-                return PixelDifference {x, y, expected.rgb_at(x, y), actual.rgb_at(x, y)};
+                return PixelDifference{x, y, expected.rgb_at(x, y), actual.rgb_at(x, y)};
         }
     }
     return std::nullopt;

@@ -13,8 +13,7 @@ namespace pd {
 // calls is not its business: a ForwardingPlatform in front does that.
 class ScreenPlatform : public Platform {
 public:
-    static constexpr std::string_view not_initialised_line =
-        "BGI Error: Graphics not initialized (use InitGraph)\n";
+    static constexpr std::string_view not_initialised_line = "BGI Error: Graphics not initialized (use InitGraph)\n";
     static constexpr std::string_view break_line = "^C\n";
 
     // What a successful start writes back as adapter and mode. This platform
@@ -25,8 +24,7 @@ public:
     static constexpr std::int16_t screen_adapter = 1;
     static constexpr std::int16_t screen_mode = 0;
 
-    void start_graphics(std::int16_t& graph_driver, std::int16_t& graph_mode,
-                        std::string_view driver_path) final;
+    void start_graphics(std::int16_t& graph_driver, std::int16_t& graph_mode, std::string_view driver_path) final;
     void set_fill_style(int pattern, std::uint16_t colour) final;
     void set_colour(std::uint16_t colour) final;
     void put_pixel(int x, int y, std::uint16_t colour) final;
@@ -47,7 +45,7 @@ protected:
     // Called by read_key when nothing is waiting: block until keys has a key.
     virtual void wait_for_input(KeyBuffer& keys) = 0;
     // Called after each drawing operation has changed the framebuffer.
-    virtual void on_draw() {}
+    virtual void on_draw() { }
 
     KeyBuffer& keys() { return m_keys; }
 

@@ -33,7 +33,7 @@ struct OperationError {
     int code;
 };
 
-void throw_operation_error(void*, int code, std::string_view) { throw OperationError {code}; }
+void throw_operation_error(void*, int code, std::string_view) { throw OperationError{code}; }
 
 // Raised in Python as ZeroDivisionError and OverflowError.
 struct ZeroDivision : std::runtime_error {
@@ -93,8 +93,7 @@ View view_of(std::optional<std::string> map, std::optional<std::pair<py::object,
     if (preset) {
         const auto v = find_preset(*preset);
         if (!v)
-            throw py::value_error("unknown preset '" + *preset
-                                  + "' (one of " + std::string(variants::names()) + ")");
+            throw py::value_error("unknown preset '" + *preset + "' (one of " + std::string(variants::names()) + ")");
         return *v;
     }
     if (file) {
@@ -109,13 +108,13 @@ View view_of(std::optional<std::string> map, std::optional<std::pair<py::object,
         throw py::value_error("a region needs param=(a, b) and start=(c, d)");
     if (divergence && (*divergence < 0 || *divergence > 15))
         throw py::value_error("divergence is a colour 0..15 or None");
-    RegionText r {*map == "logistic" ? MapKind::logistic : MapKind::quadratic,
-                  bound_text(param->first),
-                  bound_text(param->second),
-                  bound_text(start->first),
-                  bound_text(start->second),
-                  iterations,
-                  divergence ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*divergence)) : std::nullopt};
+    RegionText r{*map == "logistic" ? MapKind::logistic : MapKind::quadratic,
+                 bound_text(param->first),
+                 bound_text(param->second),
+                 bound_text(start->first),
+                 bound_text(start->second),
+                 iterations,
+                 divergence ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*divergence)) : std::nullopt};
     const Checked<View> v = region_view(r, {size.first, size.second});
     if (!v.ok())
         throw py::value_error(v.error);
@@ -197,16 +196,18 @@ PYBIND11_MODULE(_period_diagrams, m)
     using namespace pd;
     m.doc() = "The exact period diagrams: Real48 arithmetic, views, renders into NumPy arrays, orbit tables.";
     set_run_time_error_handler({&throw_operation_error, nullptr});
-    py::register_exception_translator([](std::exception_ptr p) {  // NOLINT(performance-unnecessary-value-param): pybind11 takes a void (*)(std::exception_ptr)
-        try {
-            if (p)
-                std::rethrow_exception(p);
-        } catch (const ZeroDivision& e) {
-            PyErr_SetString(PyExc_ZeroDivisionError, e.what());
-        } catch (const Overflow& e) {
-            PyErr_SetString(PyExc_OverflowError, e.what());
-        }
-    });
+    py::register_exception_translator(
+        [](std::exception_ptr
+               p) {  // NOLINT(performance-unnecessary-value-param): pybind11 takes a void (*)(std::exception_ptr)
+            try {
+                if (p)
+                    std::rethrow_exception(p);
+            } catch (const ZeroDivision& e) {
+                PyErr_SetString(PyExc_ZeroDivisionError, e.what());
+            } catch (const Overflow& e) {
+                PyErr_SetString(PyExc_OverflowError, e.what());
+            }
+        });
 
     py::class_<Real48>(m, "Real48",
                        "The six-byte binary floating-point number every diagram is computed in: 39 stored fraction "
@@ -224,7 +225,11 @@ PYBIND11_MODULE(_period_diagrams, m)
                     "The Real48 nearest to a decimal text ('7.8', '-5', '1e-3'); ValueError for anything else "
                     "or a value beyond the range.")
         .def_property_readonly(
-            "words", [](Real48 x) { const auto w = x.words(); return py::make_tuple(w.w0, w.w1, w.w2); },
+            "words",
+            [](Real48 x) {
+                const auto w = x.words();
+                return py::make_tuple(w.w0, w.w1, w.w2);
+            },
             "The three words (w0, w1, w2), low word first.")
         .def(
             "to_decimal", [](Real48 x, bool exact) { return exact ? exact_decimal(x) : shortest_decimal(x); },
@@ -245,15 +250,15 @@ PYBIND11_MODULE(_period_diagrams, m)
         .def("__ge__", [](Real48 a, Real48 b) { return compare(a, b) >= 0; })
         .def("__hash__", [](Real48 x) { return py::hash(py::float_(exact_double(x))); })
         .def("__str__", [](Real48 x) { return shortest_decimal(x); })
-        .def("__repr__", [](Real48 x) { return "Real48.from_decimal('" + shortest_decimal(x) + "')  # " + words_text(x); });
+        .def("__repr__",
+             [](Real48 x) { return "Real48.from_decimal('" + shortest_decimal(x) + "')  # " + words_text(x); });
 
     py::class_<View>(m, "View",
                      "What is drawn and where: a region of either map at a size, a program's picture (preset=) "
                      "or a view file (file=).")
         .def(py::init(&view_of), py::kw_only(), py::arg("map") = py::none(), py::arg("param") = py::none(),
-             py::arg("start") = py::none(), py::arg("size") = std::pair<int, int> {640, 480},
-             py::arg("iterations") = 8, py::arg("divergence") = 14, py::arg("preset") = py::none(),
-             py::arg("file") = py::none(),
+             py::arg("start") = py::none(), py::arg("size") = std::pair<int, int>{640, 480}, py::arg("iterations") = 8,
+             py::arg("divergence") = 14, py::arg("preset") = py::none(), py::arg("file") = py::none(),
              "View(map='logistic', param=('3.4', '4'), start=(0, 1), size=(640, 480), iterations=8, divergence=14), "
              "View(preset='logwide') or View(file='view.json'). Bounds are decimal texts or numbers (a float is "
              "read as its repr); divergence is a colour 0..15 or None for no divergence test. ValueError for a "
@@ -261,13 +266,16 @@ PYBIND11_MODULE(_period_diagrams, m)
         .def_property_readonly("width", [](const View& v) { return v.width; })
         .def_property_readonly("height", [](const View& v) { return v.height; })
         .def_property_readonly("iterations", [](const View& v) { return v.variant.iterations; })
-        .def_property_readonly("map", [](const View& v) {
-            return std::string(v.variant.map_kind == MapKind::logistic ? "logistic" : "quadratic");
-        })
-        .def("to_json", [](const View& v) { return view_to_json(v).dump(2); }, "The view file's text.")
+        .def_property_readonly("map",
+                               [](const View& v) {
+                                   return std::string(v.variant.map_kind == MapKind::logistic ? "logistic"
+                                                                                              : "quadratic");
+                               })
+        .def(
+            "to_json", [](const View& v) { return view_to_json(v).dump(2); }, "The view file's text.")
         .def("__repr__", [](const View& v) {
             return "<View " + std::string(v.variant.map_kind == MapKind::logistic ? "logistic" : "quadratic") + " "
-                   + std::to_string(v.width) + "x" + std::to_string(v.height) + ">";
+                + std::to_string(v.width) + "x" + std::to_string(v.height) + ">";
         });
 
     m.def("render", &render, py::arg("view"), py::arg("threads") = py::none(), py::arg("compare") = py::none(),

@@ -17,7 +17,7 @@ inline constexpr int add_vanishing_shift = 41;
 // already been shifted down to it, with the bits that fell off discarded.
 PD_ALWAYS_INLINE constexpr Real48Outcome add_same_sign(Working l, std::uint64_t s_bits)
 {
-    Working sum {l.sign, l.exponent, l.bits + s_bits};
+    Working sum{l.sign, l.exponent, l.bits + s_bits};
     if (sum.bits >= working_carry) {  // carried out of the top: move up one place
         sum.bits >>= 1;               // the bit shifted out is dropped
         ++sum.exponent;               // may reach 256; round_and_pack reports it

@@ -17,9 +17,12 @@ __extension__ typedef unsigned __int128 uint128;
 PD_ALWAYS_INLINE constexpr std::uint64_t shift_right_discarding(std::uint64_t a, int count) { return a >> count; }
 
 // The number of leading zero bits of a in a field of `width` bits, a != 0.
-PD_ALWAYS_INLINE constexpr int leading_zeros_in(std::uint64_t a, int width) { return std::countl_zero(a) - (64 - width); }
+PD_ALWAYS_INLINE constexpr int leading_zeros_in(std::uint64_t a, int width)
+{
+    return std::countl_zero(a) - (64 - width);
+}
 
-PD_ALWAYS_INLINE constexpr std::uint64_t low_bits(int count) { return (std::uint64_t {1} << count) - 1; }
+PD_ALWAYS_INLINE constexpr std::uint64_t low_bits(int count) { return (std::uint64_t{1} << count) - 1; }
 
 // floor(a * b / 2^31) for a, b below 2^40, from 64-bit products alone. With
 // a = a1 2^20 + a0 and b = b1 2^20 + b0 (all four below 2^20),

@@ -74,7 +74,7 @@ std::string plain(const Digits& d, bool negative)
         text += d.digits + std::string(static_cast<std::size_t>(d.point_at - n), '0');
     } else {
         text += d.digits.substr(0, static_cast<std::size_t>(d.point_at)) + "."
-                + d.digits.substr(static_cast<std::size_t>(d.point_at));
+            + d.digits.substr(static_cast<std::size_t>(d.point_at));
     }
     return text;
 }
@@ -93,7 +93,7 @@ Digits rounded(const Digits& exact, std::size_t n)
 {
     if (exact.digits.size() <= n)
         return exact;
-    Digits r {exact.digits.substr(0, n), exact.point_at};
+    Digits r{exact.digits.substr(0, n), exact.point_at};
     if (exact.digits[n] >= '5') {
         std::size_t i = n;
         while (i > 0 && r.digits[i - 1] == '9') {
@@ -115,10 +115,7 @@ Digits rounded(const Digits& exact, std::size_t n)
 
 }  // namespace
 
-std::string exact_decimal(Real48 x)
-{
-    return plain(exact_digits(x), !x.is_zero() && x.is_negative());
-}
+std::string exact_decimal(Real48 x) { return plain(exact_digits(x), !x.is_zero() && x.is_negative()); }
 
 std::string shortest_decimal(Real48 x)
 {

@@ -30,7 +30,7 @@ PD_ALWAYS_INLINE constexpr Real48Outcome divide_outcome(Real48Bits x, Real48Bits
         return {};
     std::uint64_t quotient = detail::quotient_42(x.significand(), y.significand());
     int exponent = x.exponent() - y.exponent() + 129;
-    if (quotient < std::uint64_t {1} << 41) {
+    if (quotient < std::uint64_t{1} << 41) {
         quotient <<= 1;
         --exponent;
     }

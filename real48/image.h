@@ -8,8 +8,8 @@ namespace pd::detail {
 
 // The six bytes as one little-endian 48-bit integer, the image: bits 7..0
 // are the exponent, bits 46..8 the fraction, bit 47 the sign.
-inline constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
-inline constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
+inline constexpr std::uint64_t sign_bit = std::uint64_t{1} << 47;
+inline constexpr std::uint64_t image_mask = (std::uint64_t{1} << 48) - 1;
 
 // What every form of the number reads off its 48-bit image.
 template <class Derived>
@@ -20,9 +20,9 @@ public:
     constexpr bool is_negative() const { return (image() >> 47) != 0; }
 
     // The 39 stored fraction bits.
-    constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t {1} << 39) - 1); }
+    constexpr std::uint64_t fraction() const { return image() >> 8 & ((std::uint64_t{1} << 39) - 1); }
     // The 40-bit significand m with its leading 1; meaningless for zero.
-    constexpr std::uint64_t significand() const { return fraction() | std::uint64_t {1} << 39; }
+    constexpr std::uint64_t significand() const { return fraction() | std::uint64_t{1} << 39; }
 
     // The same value with the sign bit cleared or inverted; no arithmetic.
     constexpr Derived magnitude() const { return Derived::from_image(image() & ~sign_bit); }

@@ -14,7 +14,11 @@
 // A list's features as an array of lanes::CpuFeature, each with its CPU
 // check: {PD_AVX2_FEATURES(PD_CPU_FEATURE, PD_NEXT_CPU_FEATURE)}.
 // __builtin_cpu_supports takes its feature name as a literal only.
-#define PD_CPU_FEATURE(f) ::pd::lanes::CpuFeature {#f, [] { return __builtin_cpu_supports(#f) != 0; }}
+#define PD_CPU_FEATURE(f)                                                                                              \
+    ::pd::lanes::CpuFeature                                                                                            \
+    {                                                                                                                  \
+#f, [] { return __builtin_cpu_supports(#f) != 0; }                                                             \
+    }
 #define PD_NEXT_CPU_FEATURE(f) , PD_CPU_FEATURE(f)
 
 // The same with fused multiply-add, for code that uses floating point (the

@@ -38,11 +38,11 @@ namespace pd::lanes::algorithm {
 
 // Fields of the 48-bit image, and of the 48-bit working value (the 40-bit
 // significand followed by the guard byte).
-inline constexpr std::uint64_t image_mask = (std::uint64_t {1} << 48) - 1;
-inline constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
+inline constexpr std::uint64_t image_mask = (std::uint64_t{1} << 48) - 1;
+inline constexpr std::uint64_t sign_bit = std::uint64_t{1} << 47;
 inline constexpr std::uint64_t exponent_field = 0xFF;
-inline constexpr std::uint64_t fraction_field = ((std::uint64_t {1} << 39) - 1) << 8;  // bits 46..8
-inline constexpr std::uint64_t working_top = std::uint64_t {1} << 47;
+inline constexpr std::uint64_t fraction_field = ((std::uint64_t{1} << 39) - 1) << 8;  // bits 46..8
+inline constexpr std::uint64_t working_top = std::uint64_t{1} << 47;
 inline constexpr std::uint64_t working_half_unit = 0x80;
 inline constexpr std::uint64_t vanishing_shift = 41;  // an addend this far below the other leaves no trace
 inline constexpr std::uint64_t max_exponent = 255;
@@ -171,8 +171,7 @@ PD_ALWAYS_INLINE Outcome<L> multiply(typename L::V x, typename L::V y)
 // The array form the kernels export: whole vectors, then the rest through a
 // vector's worth of padding.
 template <class L, Outcome<L> (*operation)(typename L::V, typename L::V)>
-bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow,
-           std::size_t n)
+bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow, std::size_t n)
 {
     constexpr std::size_t w = L::width;
     auto overflowed = L::equal(L::splat(0), L::splat(1));  // no lane
@@ -192,8 +191,8 @@ bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result
             xs[j] = x[i + j];
             ys[j] = y[i + j];
         }
-        const Outcome<L> r = operation(L::bit_and(L::load(xs), L::splat(image_mask)),
-                                       L::bit_and(L::load(ys), L::splat(image_mask)));
+        const Outcome<L> r
+            = operation(L::bit_and(L::load(xs), L::splat(image_mask)), L::bit_and(L::load(ys), L::splat(image_mask)));
         L::store(rs, r.value);
         L::to_bytes(r.overflow, os);
         for (std::size_t j = 0; i + j < n; ++j) {

@@ -60,12 +60,12 @@ namespace integer = pd::lanes::algorithm;
 
 // The double that a Real48 value is: the exponent bias differs by 1023 - 129.
 inline constexpr std::uint64_t exponent_offset = 1023 - 129;
-inline constexpr std::uint64_t double_sign = std::uint64_t {1} << 63;
+inline constexpr std::uint64_t double_sign = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t magnitude_bits = ~double_sign;
-inline constexpr std::uint64_t below_40_bits = 0x1FFF;  // the 13 low bits of the significand
-inline constexpr std::uint64_t halfway = 0x1000;        // half a unit of the 40th bit
-inline constexpr std::uint64_t smallest_bits = (std::uint64_t {1023 - 128}) << 52;  // 2^-128
-inline constexpr std::uint64_t overflow_bits = (std::uint64_t {1023 + 127}) << 52;  // 2^127
+inline constexpr std::uint64_t below_40_bits = 0x1FFF;                             // the 13 low bits of the significand
+inline constexpr std::uint64_t halfway = 0x1000;                                   // half a unit of the 40th bit
+inline constexpr std::uint64_t smallest_bits = (std::uint64_t{1023 - 128}) << 52;  // 2^-128
+inline constexpr std::uint64_t overflow_bits = (std::uint64_t{1023 + 127}) << 52;  // 2^127
 inline constexpr int vanishing_difference = 41;  // exponents this far apart leave the larger operand
 
 // The double of an image, for values set up outside the lanes.
@@ -74,8 +74,9 @@ constexpr double double_of_image(std::uint64_t image)
     const std::uint64_t e = image & integer::exponent_field;
     if (e == 0)
         return 0.0;
-    return __builtin_bit_cast(double, ((image & integer::fraction_field) << 5 | (image & integer::sign_bit) << 16
-                                 | (e + exponent_offset) << 52));
+    return __builtin_bit_cast(
+        double,
+        ((image & integer::fraction_field) << 5 | (image & integer::sign_bit) << 16 | (e + exponent_offset) << 52));
 }
 
 template <class F>
@@ -179,7 +180,7 @@ PD_ALWAYS_INLINE Outcome<F> add(typename F::D x, typename F::D y)
     const auto d = I::select(x_larger, I::sub(ex, ey), I::sub(ey, ex));
     // The smaller operand's bits below the larger one's guard byte go; for
     // d <= 8 the mask clears only bits that are clear already.
-    const auto kept = I::bit_and(s, I::shift_left(I::splat(~std::uint64_t {0}), I::add(d, I::splat(5))));
+    const auto kept = I::bit_and(s, I::shift_left(I::splat(~std::uint64_t{0}), I::add(d, I::splat(5))));
     const auto aligned = I::select(I::greater(d, I::splat(vanishing_difference - 1)), I::splat(0), kept);
     const auto sum = F::bits(F::add(F::from_bits(l), F::from_bits(aligned)));
     return in_range<F>(rounded_bits<F>(sum), I::greater(I::splat(smallest_bits), magnitude<F>(sum)));
@@ -233,8 +234,7 @@ template <class F, integer::Outcome<typename F::Integer> (*operation)(typename F
 }
 
 template <class F, integer::Outcome<typename F::Integer> (*operation)(typename F::Integer::V, typename F::Integer::V)>
-bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow,
-           std::size_t n)
+bool apply(const std::uint64_t* x, const std::uint64_t* y, std::uint64_t* result, std::uint8_t* overflow, std::size_t n)
 {
     [[maybe_unused]] const typename F::Environment round_to_nearest;
     return apply_in_environment<F, operation>(x, y, result, overflow, n);

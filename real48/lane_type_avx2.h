@@ -13,7 +13,10 @@ struct Lanes {
     static constexpr std::size_t width = 4;
 
     PD_ALWAYS_INLINE static V splat(std::uint64_t c) { return _mm256_set1_epi64x(static_cast<long long>(c)); }
-    PD_ALWAYS_INLINE static V load(const std::uint64_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    PD_ALWAYS_INLINE static V load(const std::uint64_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
     PD_ALWAYS_INLINE static void store(std::uint64_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
     PD_ALWAYS_INLINE static V add(V a, V b) { return _mm256_add_epi64(a, b); }
@@ -51,10 +54,12 @@ struct Lanes {
     PD_ALWAYS_INLINE static void to_low_bytes(V v, std::uint8_t* out)
     {
         // Bytes 0 and 8 of each half to its bottom, then the halves' pairs side by side.
-        const V gathered = _mm256_shuffle_epi8(
-            v, _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 8, -1, -1, -1, -1, -1,
-                                -1, -1, -1, -1, -1, -1, -1, -1, -1));
-        const __m128i four = _mm_unpacklo_epi16(_mm256_castsi256_si128(gathered), _mm256_extracti128_si256(gathered, 1));
+        const V gathered
+            = _mm256_shuffle_epi8(v,
+                                  _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 8,
+                                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+        const __m128i four
+            = _mm_unpacklo_epi16(_mm256_castsi256_si128(gathered), _mm256_extracti128_si256(gathered, 1));
         const std::uint32_t bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(four));
         __builtin_memcpy(out, &bytes, sizeof bytes);
     }
@@ -83,7 +88,7 @@ struct Lanes {
     template <int step>
     PD_ALWAYS_INLINE static void normalise_step(V& r, V& exponent)
     {
-        const M short_of = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << (48 - step)), r);
+        const M short_of = _mm256_cmpgt_epi64(splat(std::uint64_t{1} << (48 - step)), r);
         const V amount = _mm256_and_si256(short_of, splat(step));
         r = _mm256_sllv_epi64(r, amount);
         exponent = _mm256_sub_epi64(exponent, amount);
@@ -92,9 +97,9 @@ struct Lanes {
     // than eight; the longer steps are taken only when some lane needs them.
     PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
-        const M short_of_two = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 46), r);
+        const M short_of_two = _mm256_cmpgt_epi64(splat(std::uint64_t{1} << 46), r);
         if (!_mm256_testz_si256(short_of_two, short_of_two)) {
-            const M far_short = _mm256_cmpgt_epi64(splat(std::uint64_t {1} << 40), r);
+            const M far_short = _mm256_cmpgt_epi64(splat(std::uint64_t{1} << 40), r);
             if (!_mm256_testz_si256(far_short, far_short)) {
                 normalise_step<32>(r, exponent);
                 normalise_step<16>(r, exponent);
@@ -107,6 +112,5 @@ struct Lanes {
         return r;
     }
 };
-
 
 }  // namespace pd::lanes::avx2

@@ -73,7 +73,8 @@ struct Lanes {
     // a high half put together.
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {
-        const V high = _mm512_madd52hi_epu64(_mm512_setzero_si512(), _mm512_slli_epi64(a, 12), _mm512_slli_epi64(b, 12));
+        const V high
+            = _mm512_madd52hi_epu64(_mm512_setzero_si512(), _mm512_slli_epi64(a, 12), _mm512_slli_epi64(b, 12));
         return _mm512_srli_epi64(high, 3);
     }
 
@@ -84,6 +85,5 @@ struct Lanes {
         return _mm512_sllv_epi64(r, shift);
     }
 };
-
 
 }  // namespace pd::lanes::avx512

@@ -45,10 +45,7 @@ struct Lanes {
 
     PD_ALWAYS_INLINE static void to_low_bytes(V v, std::uint8_t* out) { *out = static_cast<std::uint8_t>(v); }
 
-    PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
-    {
-        return pd::detail::product_shifted_31(a, b);
-    }
+    PD_ALWAYS_INLINE static V product_shifted_31(V a, V b) { return pd::detail::product_shifted_31(a, b); }
     PD_ALWAYS_INLINE static V normalise(V r, V& exponent)
     {
         const int shift = std::countl_zero(r) - 16;  // 48 for r = 0
@@ -56,6 +53,5 @@ struct Lanes {
         return r << shift;
     }
 };
-
 
 }  // namespace pd::lanes::single_lane

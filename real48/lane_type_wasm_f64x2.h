@@ -20,7 +20,7 @@ struct Lanes {
     using D = v128_t;
     static constexpr std::size_t width = 2;
 
-    struct Environment {};
+    struct Environment { };
 
     PD_ALWAYS_INLINE static D splat_double(double c) { return wasm_f64x2_splat(c); }
     PD_ALWAYS_INLINE static Integer::V bits(D d) { return d; }
@@ -37,7 +37,7 @@ struct Lanes {
     // half of hi's last place: each partial sum fits 53 bits.
     PD_ALWAYS_INLINE static D product_error(D a, D b, D hi)
     {
-        const D top = wasm_u64x2_splat(~((std::uint64_t {1} << 33) - 1));
+        const D top = wasm_u64x2_splat(~((std::uint64_t{1} << 33) - 1));
         const D ah = wasm_v128_and(a, top);
         const D bh = wasm_v128_and(b, top);
         const D al = wasm_f64x2_sub(a, ah);

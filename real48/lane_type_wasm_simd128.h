@@ -82,12 +82,12 @@ struct Lanes {
     // that one widening multiply takes the low pair and one the high pair.
     PD_ALWAYS_INLINE static V product_shifted_31(V a, V b)
     {
-        const V half = splat((std::uint64_t {1} << 20) - 1);
+        const V half = splat((std::uint64_t{1} << 20) - 1);
         const V ah = halves(wasm_v128_and(a, half), wasm_u64x2_shr(a, 20));
         const V bh = halves(wasm_v128_and(b, half), wasm_u64x2_shr(b, 20));
-        const V bh_swapped = wasm_i32x4_shuffle(bh, bh, 2, 3, 0, 1);  // (b1, b1', b0, b0')
-        const V low = wasm_u64x2_extmul_low_u32x4(ah, bh);             // a0 b0
-        const V high = wasm_u64x2_extmul_high_u32x4(ah, bh);           // a1 b1
+        const V bh_swapped = wasm_i32x4_shuffle(bh, bh, 2, 3, 0, 1);                   // (b1, b1', b0, b0')
+        const V low = wasm_u64x2_extmul_low_u32x4(ah, bh);                             // a0 b0
+        const V high = wasm_u64x2_extmul_high_u32x4(ah, bh);                           // a1 b1
         const V cross = wasm_i64x2_add(wasm_u64x2_extmul_low_u32x4(ah, bh_swapped),    // a0 b1
                                        wasm_u64x2_extmul_high_u32x4(ah, bh_swapped));  // a1 b0
         return wasm_i64x2_add(wasm_i64x2_shl(high, 9),
@@ -101,7 +101,8 @@ struct Lanes {
         // 48 for r = 0, whose result does not matter.
         const int s0 = std::countl_zero(r0) - 16;
         const int s1 = std::countl_zero(r1) - 16;
-        exponent = wasm_i64x2_sub(exponent, wasm_u64x2_make(static_cast<std::uint64_t>(s0), static_cast<std::uint64_t>(s1)));
+        exponent
+            = wasm_i64x2_sub(exponent, wasm_u64x2_make(static_cast<std::uint64_t>(s0), static_cast<std::uint64_t>(s1)));
         return wasm_u64x2_make(r0 << s0, r1 << s1);
     }
 

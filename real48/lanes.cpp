@@ -84,7 +84,7 @@ std::string_view cpu_features()
 
 const Kernel& best_kernel()
 {
-    static const Kernel& best = [] () -> const Kernel& {
+    static const Kernel& best = []() -> const Kernel& {
         for (const Kernel* k : kernels)
             if (k->supported())
                 return *k;

@@ -40,9 +40,9 @@ struct CpuFeature {
 // choice of kernel, its refusal line and the tests read. Its target region
 // reads the same feature list (real48/instruction_sets.h).
 struct Kernel {
-    std::string_view name;                // "avx512", "avx2", "scalar"
-    std::span<const CpuFeature> needs;   // none for the kernel that runs anywhere
-    std::size_t width;                    // operands per vector
+    std::string_view name;              // "avx512", "avx2", "scalar"
+    std::span<const CpuFeature> needs;  // none for the kernel that runs anywhere
+    std::size_t width;                  // operands per vector
 
     // result[i] = x[i] op y[i] for i in [0, n). Where the operation
     // overflows, overflow[i] is 1 and result[i] is 0, else overflow[i] is 0.

@@ -19,9 +19,9 @@ PD_ALWAYS_INLINE constexpr Real48Outcome multiply_outcome(Real48Bits x, Real48Bi
     // bit 31; keep 48 with bit 47 set.
     const std::uint64_t product = detail::product_shifted_31(x.significand(), y.significand());
     const bool top_bit_set = (product >> 48) != 0;
-    const detail::Working w {(x.image() ^ y.image()) & detail::sign_bit,
-                             x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
-                             top_bit_set ? product >> 1 : product};
+    const detail::Working w{(x.image() ^ y.image()) & detail::sign_bit,
+                            x.exponent() + y.exponent() - (top_bit_set ? 128 : 129),
+                            top_bit_set ? product >> 1 : product};
     return detail::round_and_pack(w);
 }
 

@@ -47,8 +47,8 @@ public:
 
     static constexpr Real48 from_words(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2)
     {
-        return from_image(static_cast<std::uint64_t>(w0) | static_cast<std::uint64_t>(w1) << 16 |
-                          static_cast<std::uint64_t>(w2) << 32);
+        return from_image(static_cast<std::uint64_t>(w0) | static_cast<std::uint64_t>(w1) << 16
+                          | static_cast<std::uint64_t>(w2) << 32);
     }
     static constexpr Real48 from_words(Words w) { return from_words(w.w0, w.w1, w.w2); }
     static constexpr Real48 from_bytes(const std::array<std::uint8_t, 6>& bytes)
@@ -62,14 +62,15 @@ public:
     constexpr Words words() const
     {
         const std::uint64_t v = image();
-        return {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(v >> 32)};
+        return {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 16),
+                static_cast<std::uint16_t>(v >> 32)};
     }
     constexpr std::array<std::uint8_t, 6> bytes() const
     {
         const std::uint64_t v = image();
-        return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-                static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 32),
-                static_cast<std::uint8_t>(v >> 40)};
+        return {static_cast<std::uint8_t>(v),       static_cast<std::uint8_t>(v >> 8),
+                static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24),
+                static_cast<std::uint8_t>(v >> 32), static_cast<std::uint8_t>(v >> 40)};
     }
 
 private:
@@ -173,9 +174,6 @@ PD_ALWAYS_INLINE constexpr std::int32_t round_to_int32(Real48 x, std::source_loc
     return value_or_run_time_error(round_to_int32_outcome(Real48Bits(x)), where);
 }
 
-PD_ALWAYS_INLINE constexpr Real48 real48_from_int(std::int32_t n)
-{
-    return from_int32(n).to_real48();
-}
+PD_ALWAYS_INLINE constexpr Real48 real48_from_int(std::int32_t n) { return from_int32(n).to_real48(); }
 
 }  // namespace pd

@@ -55,15 +55,15 @@ struct Int32Outcome {
 
 // The value of an outcome, or its run-time error raised at `where`: 205 for
 // an overflow, 207 for an integer out of range.
-PD_ALWAYS_INLINE constexpr Real48Bits value_or_run_time_error(Real48Outcome r,
-                                                              std::source_location where = std::source_location::current())
+PD_ALWAYS_INLINE constexpr Real48Bits
+value_or_run_time_error(Real48Outcome r, std::source_location where = std::source_location::current())
 {
     if (r.overflow) [[unlikely]]
         run_time_error(RunTimeError::overflow, where);
     return r.value;
 }
-PD_ALWAYS_INLINE constexpr std::int32_t value_or_run_time_error(Int32Outcome r,
-                                                                std::source_location where = std::source_location::current())
+PD_ALWAYS_INLINE constexpr std::int32_t
+value_or_run_time_error(Int32Outcome r, std::source_location where = std::source_location::current())
 {
     if (r.invalid) [[unlikely]]
         run_time_error(RunTimeError::invalid_conversion, where);

@@ -9,8 +9,8 @@ namespace pd {
 
 namespace {
 
-std::atomic<void (*)(void*, int, std::string_view)> g_handle {nullptr};
-std::atomic<void*> g_context {nullptr};
+std::atomic<void (*)(void*, int, std::string_view)> g_handle{nullptr};
+std::atomic<void*> g_context{nullptr};
 
 }  // namespace
 
@@ -30,7 +30,7 @@ std::string run_time_error_line(int code, ErrorLocation location)
 
 RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noexcept
 {
-    RunTimeErrorHandler previous {g_handle.load(), g_context.load()};
+    RunTimeErrorHandler previous{g_handle.load(), g_context.load()};
     g_context.store(handler.context);
     g_handle.store(handler.handle);
     return previous;

@@ -74,9 +74,7 @@ RunTimeErrorHandler set_run_time_error_handler(RunTimeErrorHandler handler) noex
 class ScopedRunTimeErrorHandler {
 public:
     explicit ScopedRunTimeErrorHandler(RunTimeErrorHandler handler)
-        : m_previous(set_run_time_error_handler(handler))
-    {
-    }
+        : m_previous(set_run_time_error_handler(handler)) { }
     ~ScopedRunTimeErrorHandler() { set_run_time_error_handler(m_previous); }
     ScopedRunTimeErrorHandler(const ScopedRunTimeErrorHandler&) = delete;
     ScopedRunTimeErrorHandler& operator=(const ScopedRunTimeErrorHandler&) = delete;

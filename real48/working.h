@@ -11,14 +11,14 @@ namespace pd::detail {
 // The working form of a magnitude: the 40-bit significand followed by an
 // 8-bit guard byte, 48 bits in all; a normalised value has bit 47 set.
 inline constexpr int working_width = 48;
-inline constexpr std::uint64_t working_top = std::uint64_t {1} << 47;    // the leading 1
-inline constexpr std::uint64_t working_carry = std::uint64_t {1} << 48;  // one past the field
-inline constexpr std::uint64_t working_half_unit = 0x80;                 // top bit of the guard byte
+inline constexpr std::uint64_t working_top = std::uint64_t{1} << 47;    // the leading 1
+inline constexpr std::uint64_t working_carry = std::uint64_t{1} << 48;  // one past the field
+inline constexpr std::uint64_t working_half_unit = 0x80;                // top bit of the guard byte
 inline constexpr int max_exponent = 255;
 
 struct Working {
     std::uint64_t sign;  // the sign bit in place: 0 or sign_bit
-    int exponent;       // biased, may leave 1..255 before round_and_pack
+    int exponent;        // biased, may leave 1..255 before round_and_pack
     std::uint64_t bits;  // magnitude in the working form
 };
 
@@ -26,7 +26,8 @@ struct Working {
 PD_ALWAYS_INLINE constexpr Working unpack(Real48Bits x)
 {
     const std::uint64_t image = x.image();
-    return {image & sign_bit, static_cast<int>(image & 0xFF), (image & ~std::uint64_t {0xFF} & low_bits(47)) | working_top};
+    return {image & sign_bit, static_cast<int>(image & 0xFF),
+            (image & ~std::uint64_t{0xFF} & low_bits(47)) | working_top};
 }
 
 // Packs the sign bit (in place), the biased exponent (1..255) and the 40-bit
@@ -53,7 +54,7 @@ PD_ALWAYS_INLINE constexpr Real48Outcome round_and_pack(Working w)
     if (exponent <= 0)
         return {};
     if (exponent > max_exponent)
-        return {Real48Bits {}, true};
+        return {Real48Bits{}, true};
     return {pack(w.sign, exponent, bits >> 8), false};
 }
 

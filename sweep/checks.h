@@ -28,15 +28,18 @@ public:
                      const std::source_location& where = std::source_location::current()) const
     {
         const int sum = a + b;
-        if (m_enabled && (sum < std::numeric_limits<std::int16_t>::min() || sum > std::numeric_limits<std::int16_t>::max()))
+        if (m_enabled
+            && (sum < std::numeric_limits<std::int16_t>::min() || sum > std::numeric_limits<std::int16_t>::max()))
             run_time_error(RunTimeError::arithmetic_overflow, where);
         return static_cast<std::int16_t>(sum);
     }
 
     // A rounded pixel coordinate about to be stored in 16 bits.
-    std::int16_t coordinate(std::int32_t value, const std::source_location& where = std::source_location::current()) const
+    std::int16_t coordinate(std::int32_t value,
+                            const std::source_location& where = std::source_location::current()) const
     {
-        if (m_enabled && (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()))
+        if (m_enabled
+            && (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max()))
             run_time_error(RunTimeError::range_check, where);
         return static_cast<std::int16_t>(value);
     }

@@ -18,8 +18,8 @@
 // The constants of the lane algorithm are those of the scalar sweep.
 static_assert(pd::sweep_lanes::algorithm::one_image == pd::Real48Bits(pd::one).image());
 static_assert(pd::sweep_lanes::algorithm::max_iterations == pd::max_iterations);
-static_assert(pd::sweep_lanes::algorithm::divergence_limit_key ==
-              pd::detail::magnitude_key(pd::Real48Bits(pd::divergence_limit)));
+static_assert(pd::sweep_lanes::algorithm::divergence_limit_key
+              == pd::detail::magnitude_key(pd::Real48Bits(pd::divergence_limit)));
 
 namespace pd {
 
@@ -32,7 +32,7 @@ struct TableEntry {
     const OrbitKernel* orbits;
 };
 
-#define PD_TABLE_ENTRY(name) TableEntry {&lanes::name##_kernel, &name##_orbits},
+#define PD_TABLE_ENTRY(name) TableEntry{&lanes::name##_kernel, &name##_orbits},
 constexpr TableEntry table[] = {PD_KERNEL_TABLE(PD_TABLE_ENTRY)};
 #undef PD_TABLE_ENTRY
 
@@ -57,7 +57,7 @@ namespace {
 // lowest bits.
 std::uint64_t image_of_double(std::uint64_t bits)
 {
-    const std::uint64_t magnitude = bits & ~(std::uint64_t {1} << 63);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     if (magnitude == 0)
         return 0;
     const std::uint64_t exponent = (magnitude >> 52) - (1023 - 129);
@@ -74,7 +74,7 @@ Real48 ColumnOrbits::element(int k, std::size_t row) const
 
 ColumnOrbits::Signs ColumnOrbits::signs_of(std::size_t row) const
 {
-    Signs s {};
+    Signs s{};
     for (int k = 1; k < m_iterations; ++k)
         s[static_cast<std::size_t>(k)] = static_cast<std::int8_t>(sign(k, row));
     return s;
@@ -113,7 +113,7 @@ bool compute_column_orbits(const lanes::Kernel& kernel, const SweepVariant& vari
         out.m_elements[r] = Real48Bits(starts[r]).image();
     for (std::size_t r = rows; r < stride; ++r)
         out.m_elements[r] = rows == 0 ? 0 : out.m_elements[rows - 1];
-    const sweep_lanes::OrbitJob job {
+    const sweep_lanes::OrbitJob job{
         .logistic = variant.map_kind == MapKind::logistic,
         .divergence_test = variant.divergence_test,
         .iterations = iterations,

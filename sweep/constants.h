@@ -11,7 +11,7 @@ namespace pd {
 
 inline constexpr Real48 row_base = Real48::from_words(0x0089, 0x0000, 0x4800);          // 400.0
 inline constexpr Real48 divergence_limit = Real48::from_words(0x008A, 0x0000, 0x7A00);  // 1000.0
-inline constexpr Real48 sign_zero {};
+inline constexpr Real48 sign_zero{};
 inline constexpr Real48 sign_plus = Real48::from_words(0x0081, 0x0000, 0x0000);   // +1.0
 inline constexpr Real48 sign_minus = Real48::from_words(0x0081, 0x0000, 0x8000);  // -1.0
 inline constexpr Real48 one = sign_plus;

@@ -35,7 +35,7 @@ namespace detail {
 inline constexpr Real48 ten = Real48::from_words(0x0084, 0x0000, 0x2000);
 
 // 10^(4j) for j = 0..9, each the Real48 nearest to it.
-inline constexpr std::array<Real48, 10> powers_of_ten_by_four {
+inline constexpr std::array<Real48, 10> powers_of_ten_by_four{
     Real48::from_words(0x0081, 0x0000, 0x0000),  // 1
     Real48::from_words(0x008E, 0x0000, 0x1C40),  // 1e4
     Real48::from_words(0x009B, 0x2000, 0x3EBC),  // 1e8
@@ -72,7 +72,7 @@ constexpr LabelText format_real48(Real48 x, int width)
         digit_count = 11;
 
     // Twelve digits D1..D12 of the scaled value and its decimal exponent.
-    std::array<std::uint8_t, 12> digits {};
+    std::array<std::uint8_t, 12> digits{};
     int exponent10 = 0;
     if (!x.is_zero()) {
         Real48 y = x.magnitude();
@@ -92,7 +92,7 @@ constexpr LabelText format_real48(Real48 x, int width)
         std::uint64_t fixed = y.significand() << (y.exponent() - 124);
         for (auto& d : digits) {
             d = static_cast<std::uint8_t>(fixed >> fraction_bits);
-            fixed = (fixed & ((std::uint64_t {1} << fraction_bits) - 1)) * 10;
+            fixed = (fixed & ((std::uint64_t{1} << fraction_bits) - 1)) * 10;
         }
     }
 
@@ -111,7 +111,7 @@ constexpr LabelText format_real48(Real48 x, int width)
     }
 
     // Sign, D1, "." and D2..Dn, "E", the exponent's sign and two digits.
-    std::array<char, 20> body {};
+    std::array<char, 20> body{};
     std::size_t length = 0;
     body[length++] = x.is_negative() ? '-' : ' ';
     body[length++] = static_cast<char>('0' + digits[0]);

@@ -23,7 +23,7 @@ public:
     constexpr std::string_view view() const { return {m_chars.data(), m_length}; }
 
 private:
-    std::array<char, capacity> m_chars {};
+    std::array<char, capacity> m_chars{};
     std::uint8_t m_length = 0;
 };
 

@@ -58,13 +58,13 @@ namespace integer = pd::lanes::algorithm;
 
 inline constexpr double short_param_low = 0x1p-20;
 inline constexpr double short_param_high = 0x1p20;
-inline constexpr std::uint64_t short_x_low = 0x3F70'0000'0000'0000;   // 2^-8
-inline constexpr std::uint64_t short_x_high = 0x4270'0000'0000'0000;  // 2^40
-inline constexpr std::uint64_t small_x_low = 0x3D70'0000'0000'0000;   // 2^-40
-inline constexpr std::uint64_t near_halfway_offset = 128;               // in last places of 1 - x
-inline constexpr std::uint64_t divergence_limit_bits = 0x408F'4000'0000'0000;  // 1000.0
-inline constexpr std::uint64_t ordered_low_bits = std::uint64_t {1023 - 80} << 52;    // 2^-80
-inline constexpr std::uint64_t ordered_high_bits = std::uint64_t {1023 + 126} << 52;  // 2^126
+inline constexpr std::uint64_t short_x_low = 0x3F70'0000'0000'0000;                  // 2^-8
+inline constexpr std::uint64_t short_x_high = 0x4270'0000'0000'0000;                 // 2^40
+inline constexpr std::uint64_t small_x_low = 0x3D70'0000'0000'0000;                  // 2^-40
+inline constexpr std::uint64_t near_halfway_offset = 128;                            // in last places of 1 - x
+inline constexpr std::uint64_t divergence_limit_bits = 0x408F'4000'0000'0000;        // 1000.0
+inline constexpr std::uint64_t ordered_low_bits = std::uint64_t{1023 - 80} << 52;    // 2^-80
+inline constexpr std::uint64_t ordered_high_bits = std::uint64_t{1023 + 126} << 52;  // 2^126
 
 template <class F>
 struct Param {
@@ -218,7 +218,7 @@ PD_ALWAYS_INLINE typename F::Integer::V order_of(typename F::D a, typename F::D 
         // The masks of vector lanes are lanes of all ones: -1 less 0, or 0 less -1.
         return I::sub(F::less(a, b), F::less(b, a));
     } else {
-        return I::select(F::less(a, b), I::splat(~std::uint64_t {0}),
+        return I::select(F::less(a, b), I::splat(~std::uint64_t{0}),
                          I::select(F::less(b, a), I::splat(1), I::splat(0)));
     }
 }
@@ -230,8 +230,9 @@ PD_ALWAYS_INLINE typename F::Integer::M start_unordered(typename F::D x0)
 {
     using I = typename F::Integer;
     const auto m = real::magnitude<F>(F::bits(x0));
-    return I::but_not(I::either(I::greater(I::splat(ordered_low_bits), m), I::greater(m, I::splat(ordered_high_bits - 1))),
-                      I::equal(m, I::splat(0)));
+    return I::but_not(
+        I::either(I::greater(I::splat(ordered_low_bits), m), I::greater(m, I::splat(ordered_high_bits - 1))),
+        I::equal(m, I::splat(0)));
 }
 
 template <class F>
@@ -303,7 +304,7 @@ bool compute_orbits_of(const OrbitJob& job)
         typename I::V x0[count];
         typename I::M diverged[count];
         [[maybe_unused]] typename I::V replaced_at[count];  // the index of the last replacement
-        auto unordered = none;  // lanes whose signs the order does not give
+        auto unordered = none;                              // lanes whose signs the order does not give
         PD_EACH_VECTOR
         for (int i = 0; i < count; ++i) {
             x0[i] = I::bit_and(I::load(elements + r + i * w), I::splat(integer::image_mask));
@@ -343,7 +344,8 @@ bool compute_orbits_of(const OrbitJob& job)
                 const std::size_t at = static_cast<std::size_t>(k) * stride + r;
                 PD_EACH_VECTOR
                 for (int i = 0; i < count; ++i) {
-                    const auto e = look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]));
+                    const auto e
+                        = look_up<I>(from_zero, I::sub(I::splat(static_cast<std::uint64_t>(k)), replaced_at[i]));
                     I::store(elements + at + i * w, e);
                     if (k <= last_sign)
                         I::to_low_bytes(order_of<F>(F::from_bits(e), start[i]),

@@ -39,8 +39,9 @@ PD_ALWAYS_INLINE typename L::M beyond_limit(typename L::V x)
 template <class L>
 PD_ALWAYS_INLINE typename L::V signed_key(typename L::V x)
 {
-    const auto magnitude_key = L::bit_or(L::template shift_left<39>(arithmetic::exponent_of<L>(x)),
-                                         L::bit_and(L::template shift_right<8>(x), L::splat((std::uint64_t {1} << 39) - 1)));
+    const auto magnitude_key
+        = L::bit_or(L::template shift_left<39>(arithmetic::exponent_of<L>(x)),
+                    L::bit_and(L::template shift_right<8>(x), L::splat((std::uint64_t{1} << 39) - 1)));
     const auto negative = L::greater(L::splat(0), L::template shift_left<16>(x));  // the sign bit, bit 47
     return L::select(negative, L::sub(L::splat(0), magnitude_key), magnitude_key);
 }
@@ -59,8 +60,8 @@ template <class L>
 PD_ALWAYS_INLINE Start<L> start_of(typename L::V b)
 {
     const auto eb = arithmetic::exponent_of<L>(b);
-    const auto settled = L::either(L::greater(L::splat(1), eb),
-                                   L::both(L::greater(eb, L::splat(48)), L::greater(L::splat(254), eb)));
+    const auto settled
+        = L::either(L::greater(L::splat(1), eb), L::both(L::greater(eb, L::splat(48)), L::greater(L::splat(254), eb)));
     return {eb, signed_key<L>(b), L::but_not(L::equal(eb, eb), settled)};
 }
 
@@ -79,7 +80,7 @@ PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V
 {
     const auto zero = L::splat(0);
     const auto plus = L::splat(1);
-    const auto minus = L::splat(~std::uint64_t {0});
+    const auto minus = L::splat(~std::uint64_t{0});
     const auto ea = arithmetic::exponent_of<L>(a);
     const auto ka = signed_key<L>(a);
     const auto kb = start.key;
@@ -92,9 +93,9 @@ PD_ALWAYS_INLINE typename L::V sign_of_difference(typename L::V a, typename L::V
         const auto unordered = L::but_not(L::equal(zero, zero), ordered);
         if (L::any(unordered)) {
             const arithmetic::Outcome<L> d = arithmetic::subtract<L>(a, b);
-            const auto d_sign = L::select(L::greater(plus, arithmetic::exponent_of<L>(d.value)), zero,
-                                          L::select(L::greater(zero, L::template shift_left<16>(d.value)), minus,
-                                                    plus));
+            const auto d_sign
+                = L::select(L::greater(plus, arithmetic::exponent_of<L>(d.value)), zero,
+                            L::select(L::greater(zero, L::template shift_left<16>(d.value)), minus, plus));
             sign = L::select(unordered, d_sign, sign);
             overflow = L::either(overflow, L::both(unordered, d.overflow));
         }

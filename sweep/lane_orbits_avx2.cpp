@@ -26,6 +26,6 @@ constexpr int vectors = 3;  // side by side
 
 }  // namespace
 
-const OrbitKernel avx2_orbits {A::width * vectors, &algorithm::compute_orbits<A, vectors>};
+const OrbitKernel avx2_orbits{A::width * vectors, &algorithm::compute_orbits<A, vectors>};
 
 }  // namespace pd::sweep_lanes

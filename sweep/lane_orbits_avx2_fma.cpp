@@ -31,6 +31,6 @@ constexpr int vectors = 3;  // side by side
 
 }  // namespace
 
-const OrbitKernel avx2_fma_orbits {A::width * vectors, &double_algorithm::compute_orbits<A, vectors>, true};
+const OrbitKernel avx2_fma_orbits{A::width * vectors, &double_algorithm::compute_orbits<A, vectors>, true};
 
 }  // namespace pd::sweep_lanes

@@ -31,6 +31,6 @@ constexpr int rows = 4;  // side by side
 
 }  // namespace
 
-const OrbitKernel scalar_fma_orbits {A::width * rows, &double_algorithm::compute_orbits<A, rows>, true};
+const OrbitKernel scalar_fma_orbits{A::width * rows, &double_algorithm::compute_orbits<A, rows>, true};
 
 }  // namespace pd::sweep_lanes

@@ -25,6 +25,6 @@ constexpr int vectors = 2;  // side by side
 
 }  // namespace
 
-const OrbitKernel wasm_f64x2_orbits {A::width * vectors, &double_algorithm::compute_orbits<A, vectors>, true};
+const OrbitKernel wasm_f64x2_orbits{A::width * vectors, &double_algorithm::compute_orbits<A, vectors>, true};
 
 }  // namespace pd::sweep_lanes

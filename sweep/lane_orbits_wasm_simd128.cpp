@@ -22,6 +22,6 @@ constexpr int vectors = 2;  // side by side; more gain nothing in V8
 
 }  // namespace
 
-const OrbitKernel wasm_simd128_orbits {A::width * vectors, &algorithm::compute_orbits<A, vectors>};
+const OrbitKernel wasm_simd128_orbits{A::width * vectors, &algorithm::compute_orbits<A, vectors>};
 
 }  // namespace pd::sweep_lanes

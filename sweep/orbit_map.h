@@ -193,8 +193,8 @@ public:
             for (int k = 1; k < m_iterations; ++k) {
                 const auto i = static_cast<std::size_t>(k);
                 const int s_prev = k <= previous_known
-                                       ? previous_signs[i]
-                                       : detail::sign_of_difference_at(m_arithmetic, previous[i], previous[0], where);
+                    ? previous_signs[i]
+                    : detail::sign_of_difference_at(m_arithmetic, previous[i], previous[0], where);
                 const int s_cur = detail::sign_of_difference_at(m_arithmetic, orbit[i], orbit[0], where);
                 signs[i] = static_cast<std::int8_t>(s_cur);
                 known = k;
@@ -214,8 +214,8 @@ private:
     const int m_iterations;
     A m_arithmetic;
     std::array<Orbit, 2> m_orbits;
-    std::array<std::array<std::int8_t, 21>, 2> m_signs {};
-    std::array<int, 2> m_signs_known {};  // signs[1..known] were computed
+    std::array<std::array<std::int8_t, 21>, 2> m_signs{};
+    std::array<int, 2> m_signs_known{};  // signs[1..known] were computed
     std::size_t m_current = 0;
 };
 

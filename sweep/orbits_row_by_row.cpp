@@ -52,7 +52,7 @@ bool compute_rows(const OrbitJob& job)
                 x = v.value;
             }
             if (divergence_test && R::beyond(x, limit)) {
-                x = Real48Bits {};
+                x = Real48Bits{};
                 diverged = true;
             }
             job.elements[static_cast<std::size_t>(k) * stride + r] = x.image();
@@ -78,6 +78,6 @@ bool compute(const OrbitJob& job)
 
 }  // namespace
 
-const OrbitKernel scalar_orbits {1, &compute};
+const OrbitKernel scalar_orbits{1, &compute};
 
 }  // namespace pd::sweep_lanes

@@ -18,7 +18,9 @@ namespace pd {
 // holds its values widened (Real48Bits); the column keeps six-byte values.
 class Real48ColumnBatch {
 public:
-    Real48ColumnBatch(const SweepVariant& variant, const lanes::Kernel& kernel) : m_variant(variant), m_kernel(kernel) {}
+    Real48ColumnBatch(const SweepVariant& variant, const lanes::Kernel& kernel) : m_variant(variant), m_kernel(kernel)
+    {
+    }
 
     void set_starts(std::span<const Real48Bits> starts)
     {
@@ -67,7 +69,7 @@ struct Real48Arithmetic {
     static constexpr const char* name = "real48";
 
     static constexpr Number from_real48(Real48 x) { return Real48Bits(x); }
-    static constexpr Number zero() { return Real48Bits {}; }
+    static constexpr Number zero() { return Real48Bits{}; }
 
     PD_ALWAYS_INLINE static Number add(Number a, Number b, std::source_location where = std::source_location::current())
     {
@@ -88,7 +90,7 @@ struct Real48Arithmetic {
         return value_or_run_time_error(round_to_int32_outcome(x), where);
     }
 
-    PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48Bits {}) > 0; }
+    PD_ALWAYS_INLINE static bool is_positive(Number x) { return compare(x, Real48Bits{}) > 0; }
     PD_ALWAYS_INLINE static bool passes(Number value, Number bound, EndTest test)
     {
         return pd::passes(compare(value, bound), test);
@@ -115,7 +117,7 @@ struct Real48Arithmetic {
                                                    std::source_location where = std::source_location::current())
     {
         return sign_of_difference_or(a, b, [where](Number x, Number y) {
-            return order_sign(compare(value_or_run_time_error(subtract_outcome(x, y), where), Real48Bits {}));
+            return order_sign(compare(value_or_run_time_error(subtract_outcome(x, y), where), Real48Bits{}));
         });
     }
 
@@ -131,7 +133,7 @@ struct Real48Arithmetic {
             const Real48Outcome d = subtract_outcome(x, y);
             if (d.overflow)
                 return {0, true};
-            return {order_sign(compare(d.value, Real48Bits {})), false};
+            return {order_sign(compare(d.value, Real48Bits{})), false};
         });
     }
 
@@ -142,16 +144,19 @@ struct Real48Arithmetic {
         -> decltype(subtract(a, b))
     {
         if (b.is_zero())
-            return {order_sign(compare(a, Real48Bits {}))};  // a - 0 is a, all bytes unchanged
+            return {order_sign(compare(a, Real48Bits{}))};  // a - 0 is a, all bytes unchanged
         if (a.is_zero())
-            return {order_sign(compare(b.negated(), Real48Bits {}))};  // 0 - b is b with its sign inverted
+            return {order_sign(compare(b.negated(), Real48Bits{}))};  // 0 - b is b with its sign inverted
         const int larger = a.exponent() > b.exponent() ? a.exponent() : b.exponent();
         if (larger >= 49 && larger <= 253) [[likely]]
             return {order_sign(compare(a, b))};
         return subtract(a, b);
     }
 
-    PD_ALWAYS_INLINE static constexpr int order_sign(std::weak_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
+    PD_ALWAYS_INLINE static constexpr int order_sign(std::weak_ordering order)
+    {
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
 
     static LabelText label(Number x, int width) { return format_real48(x.to_real48(), width); }
 };

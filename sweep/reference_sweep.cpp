@@ -27,9 +27,9 @@ Pixel map_to_pixel(const SweepVariant& variant, Real48 param, Real48 start)
 
 Real48 sign_of(Real48 value)
 {
-    if (compare(value, Real48 {}) == 0)
+    if (compare(value, Real48{}) == 0)
         return sign_zero;
-    return compare(value, Real48 {}) > 0 ? sign_plus : sign_minus;
+    return compare(value, Real48{}) > 0 ? sign_plus : sign_minus;
 }
 
 void compute_orbit(SweepState& state, const SweepVariant& variant)
@@ -50,7 +50,7 @@ void compute_orbit(SweepState& state, const SweepVariant& variant)
             next = add(u, state.param);
         }
         if (variant.divergence_test && compare(next.magnitude(), divergence_limit) > 0) {
-            next = Real48 {};
+            next = Real48{};
             state.diverged = true;
         }
         if (state.k == std::numeric_limits<std::int16_t>::max())
@@ -64,7 +64,7 @@ void search_crossing(SweepState& state, const SweepVariant& variant, Platform& p
     state.k = 1;
     state.crossing_found = false;
     do {
-        if (compare(state.start, Real48 {}) > 0) {
+        if (compare(state.start, Real48{}) > 0) {
             const std::size_t prev_k = checks.index(state.k);
             const Real48 s_prev = sign_of(subtract(state.previous_orbit[prev_k], state.previous_orbit[0]));
             const std::size_t cur_k = checks.index(state.k);
@@ -110,7 +110,7 @@ void run_reference_sweep(Platform& platform, const SweepVariant& variant)
         std::abort();
     }
     const ScopedRunTimeErrorHandler route_errors(exit_through(platform));
-    SweepState state {};
+    SweepState state{};
     state.graph_driver = 0;
     platform.start_graphics(state.graph_driver, state.graph_mode, driver_path);
     platform.set_fill_style(solid_fill, fill_colour);

@@ -20,8 +20,8 @@ struct SweepState {
     std::int16_t graph_driver = 0;
     std::int16_t graph_mode = 0;
     LabelText label;
-    Orbit orbit {};
-    Orbit previous_orbit {};  // the row before in sweep order; never reset
+    Orbit orbit{};
+    Orbit previous_orbit{};  // the row before in sweep order; never reset
     Real48 param;
     Real48 start;
     std::int16_t k = 0;  // the orbit index of the map and search loops

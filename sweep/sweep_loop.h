@@ -93,7 +93,7 @@ private:
 
 namespace detail {
 
-inline constexpr std::size_t cached_rows = 1024;  // rows per column whose pixel row is kept
+inline constexpr std::size_t cached_rows = 1024;      // rows per column whose pixel row is kept
 inline constexpr std::size_t batched_rows = 1 << 16;  // the most rows a column batch is given
 
 // The arithmetic's own column batch where it has one, else the generic one.
@@ -102,7 +102,7 @@ struct ColumnBatchOf {
     using type = GenericColumnBatch<A>;
 };
 template <class A>
-    requires requires { typename A::ColumnBatch; }
+requires requires { typename A::ColumnBatch; }
 struct ColumnBatchOf<A> {
     using type = typename A::ColumnBatch;
 };
@@ -344,8 +344,8 @@ private:
 
     bool m_column_known = false;
     std::int16_t m_column = 0;
-    std::array<std::int16_t, cached_rows> m_rows {};
-    std::array<bool, cached_rows> m_row_known {};
+    std::array<std::int16_t, cached_rows> m_rows{};
+    std::array<bool, cached_rows> m_row_known{};
     std::int16_t m_column_now = 0;
     std::int16_t m_row_now = 0;
 

@@ -42,14 +42,14 @@ struct SweepVariant {
     Real48 start_step;   // added to start after every row
     Real48 start_end;    // bound of the row loop
     EndTest start_end_test;
-    Real48 column_origin;  // the param that maps to column 0
-    Real48 column_scale;   // columns per unit of param
-    Real48 row_origin;     // the start that maps to row 400
-    Real48 row_scale;      // rows per unit of start; larger starts lie higher
-    bool divergence_test;           // clamp runaway orbit elements and mark their rows
+    Real48 column_origin;            // the param that maps to column 0
+    Real48 column_scale;             // columns per unit of param
+    Real48 row_origin;               // the start that maps to row 400
+    Real48 row_scale;                // rows per unit of start; larger starts lie higher
+    bool divergence_test;            // clamp runaway orbit elements and mark their rows
     std::uint8_t divergence_colour;  // colour of that mark
-    bool pixel_on_hit;       // map the pixel only when a crossing is found
-    bool arithmetic_checks;  // range and overflow checks of indices, colours and pixels
+    bool pixel_on_hit;               // map the pixel only when a crossing is found
+    bool arithmetic_checks;          // range and overflow checks of indices, colours and pixels
 };
 
 // Orbits hold elements 0..20, so a build iterates at least 2 and at most 20 steps.
@@ -66,24 +66,24 @@ constexpr bool iterations_in_range(const SweepVariant& v)
 // bounds and step upwards.
 constexpr bool well_formed(const SweepVariant& v)
 {
-    return iterations_in_range(v) && v.divergence_colour <= 15
-        && compare(v.param_first, v.param_end) < 0 && compare(v.start_first, v.start_end) < 0
-        && compare(v.param_step, Real48 {}) > 0 && compare(v.start_step, Real48 {}) > 0;
+    return iterations_in_range(v) && v.divergence_colour <= 15 && compare(v.param_first, v.param_end) < 0
+        && compare(v.start_first, v.start_end) < 0 && compare(v.param_step, Real48{}) > 0
+        && compare(v.start_step, Real48{}) > 0;
 }
 
 namespace variants {
 
 // The logistic map over a wide window: param -5 .. 7.8, start -1 .. 2.
-inline constexpr SweepVariant logwide {
+inline constexpr SweepVariant logwide{
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),    // -5.0
-    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),     // 0.02
-    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),      // 7.8
+    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
+    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),   // 0.02
+    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),    // 7.8
     .param_end_test = EndTest::greater,
-    .start_first = Real48::from_words(0x0081, 0x0000, 0x8000),    // -1.0
-    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0x0081, 0x0000, 0x8000),  // -1.0
+    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),   // 0.01
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),    // 2.0
     .start_end_test = EndTest::greater,
     .column_origin = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
     .column_scale = Real48::from_words(0x0086, 0x0000, 0x4800),   // 50.0
@@ -96,16 +96,16 @@ inline constexpr SweepVariant logwide {
 };
 
 // The logistic map zoomed on param 3 .. 6.2, start -0.1 .. 2.
-inline constexpr SweepVariant logzoom {
+inline constexpr SweepVariant logzoom{
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = Real48::from_words(0x0082, 0x0000, 0x4000),    // 3.0
-    .param_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .param_end = Real48::from_words(0x6683, 0x6666, 0x4666),      // 6.2
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x4000),  // 3.0
+    .param_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),   // 0.005
+    .param_end = Real48::from_words(0x6683, 0x6666, 0x4666),    // 6.2
     .param_end_test = EndTest::greater,
-    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
-    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),  // -0.1
+    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),   // 0.005
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),    // 2.0
     .start_end_test = EndTest::greater,
     .column_origin = Real48::from_words(0x0082, 0x0000, 0x4000),  // 3.0
     .column_scale = Real48::from_words(0x0088, 0x0000, 0x4800),   // 200.0
@@ -118,16 +118,16 @@ inline constexpr SweepVariant logzoom {
 };
 
 // The quadratic map over a wide window: param -5 .. 7.8, start -1.6 .. 3.
-inline constexpr SweepVariant quadwide {
+inline constexpr SweepVariant quadwide{
     .map_kind = MapKind::quadratic,
     .iterations = 8,
-    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),    // -5.0
-    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),     // 0.02
-    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),      // 7.8
+    .param_first = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
+    .param_step = Real48::from_words(0x717B, 0x0A3D, 0x23D7),   // 0.02
+    .param_end = Real48::from_words(0x9A83, 0x9999, 0x7999),    // 7.8
     .param_end_test = EndTest::greater,
-    .start_first = Real48::from_words(0xCD81, 0xCCCC, 0xCCCC),    // -1.6
-    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .start_end = Real48::from_words(0x0082, 0x0000, 0x4000),      // 3.0
+    .start_first = Real48::from_words(0xCD81, 0xCCCC, 0xCCCC),  // -1.6
+    .start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),   // 0.01
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x4000),    // 3.0
     .start_end_test = EndTest::greater,
     .column_origin = Real48::from_words(0x0083, 0x0000, 0xA000),  // -5.0
     .column_scale = Real48::from_words(0x0086, 0x0000, 0x4800),   // 50.0
@@ -140,16 +140,16 @@ inline constexpr SweepVariant quadwide {
 };
 
 // The quadratic map zoomed on param -3.5 .. 2.9, start -0.1 .. 2.
-inline constexpr SweepVariant quadzoom {
+inline constexpr SweepVariant quadzoom{
     .map_kind = MapKind::quadratic,
     .iterations = 8,
-    .param_first = Real48::from_words(0x0082, 0x0000, 0xE000),    // -3.5
-    .param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),     // 0.01
-    .param_end = Real48::from_words(0x9A82, 0x9999, 0x3999),      // 2.9
+    .param_first = Real48::from_words(0x0082, 0x0000, 0xE000),  // -3.5
+    .param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7),   // 0.01
+    .param_end = Real48::from_words(0x9A82, 0x9999, 0x3999),    // 2.9
     .param_end_test = EndTest::greater,
-    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),    // -0.1
-    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),     // 0.005
-    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),      // 2.0
+    .start_first = Real48::from_words(0xCD7D, 0xCCCC, 0xCCCC),  // -0.1
+    .start_step = Real48::from_words(0x7179, 0x0A3D, 0x23D7),   // 0.005
+    .start_end = Real48::from_words(0x0082, 0x0000, 0x0000),    // 2.0
     .start_end_test = EndTest::greater,
     .column_origin = Real48::from_words(0x0082, 0x0000, 0xE000),  // -3.5
     .column_scale = Real48::from_words(0x0087, 0x0000, 0x4800),   // 100.0
@@ -162,16 +162,16 @@ inline constexpr SweepVariant quadzoom {
 };
 
 // The logistic map at fine resolution, 8 steps: param 3.75 .. 4.15, start 0.5 .. 0.75.
-inline constexpr SweepVariant logfine8 {
+inline constexpr SweepVariant logfine8{
     .map_kind = MapKind::logistic,
     .iterations = 8,
-    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),    // 3.75
-    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .param_end = Real48::from_words(0xCD83, 0xCCCC, 0x04CC),      // 4.15
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
+    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),   // 0.000625
+    .param_end = Real48::from_words(0xCD83, 0xCCCC, 0x04CC),    // 4.15
     .param_end_test = EndTest::greater_or_equal,
-    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),    // 0.5
-    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),      // 0.75
+    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),  // 0.5
+    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),   // 0.000625
+    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),    // 0.75
     .start_end_test = EndTest::greater_or_equal,
     .column_origin = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
     .column_scale = Real48::from_words(0x008B, 0x0000, 0x4800),   // 1600.0
@@ -184,16 +184,16 @@ inline constexpr SweepVariant logfine8 {
 };
 
 // The logistic map at fine resolution, 16 steps: param 3.75 .. 4.0, start 0.5 .. 0.75.
-inline constexpr SweepVariant logfine16 {
+inline constexpr SweepVariant logfine16{
     .map_kind = MapKind::logistic,
     .iterations = 16,
-    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),    // 3.75
-    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .param_end = Real48::from_words(0x0083, 0x0000, 0x0000),      // 4.0
+    .param_first = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
+    .param_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),   // 0.000625
+    .param_end = Real48::from_words(0x0083, 0x0000, 0x0000),    // 4.0
     .param_end_test = EndTest::greater_or_equal,
-    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),    // 0.5
-    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),     // 0.000625
-    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),      // 0.75
+    .start_first = Real48::from_words(0x0080, 0x0000, 0x0000),  // 0.5
+    .start_step = Real48::from_words(0x7176, 0x0A3D, 0x23D7),   // 0.000625
+    .start_end = Real48::from_words(0x0080, 0x0000, 0x4000),    // 0.75
     .start_end_test = EndTest::greater_or_equal,
     .column_origin = Real48::from_words(0x0082, 0x0000, 0x7000),  // 3.75
     .column_scale = Real48::from_words(0x008B, 0x0000, 0x4800),   // 1600.0
@@ -232,7 +232,7 @@ constexpr std::size_t name_list_length()
 
 // The names joined, NUL-terminated, computed once at compile time.
 inline constexpr auto name_list = [] {
-    std::array<char, name_list_length() + 1> text {};
+    std::array<char, name_list_length() + 1> text{};
     std::size_t at = 0;
     for (const NamedVariant& v : all) {
         if (at != 0)

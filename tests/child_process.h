@@ -19,9 +19,9 @@
 namespace pd::testing_support {
 
 struct ChildOutcome {
-    int status = -1;       // the exit status, or 128 + the signal that ended it
-    std::string out;       // standard output, when captured
-    std::string err;       // standard error
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;  // standard output, when captured
+    std::string err;  // standard error
 };
 
 struct ChildOptions {
@@ -109,8 +109,7 @@ inline ChildOutcome run_child(const std::vector<std::string>& arguments, const C
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return outcome;
 }

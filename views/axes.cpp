@@ -17,8 +17,8 @@ namespace {
 std::string decimal(std::int64_t n, int e)
 {
     const bool negative = n < 0;
-    const std::string digits =
-        std::to_string(negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
+    const std::string digits
+        = std::to_string(negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
     std::string text = negative && digits != "0" ? "-" : "";
     if (e >= 0) {
         text += digits;
@@ -90,17 +90,15 @@ std::vector<Tick> ticks(Real48 low, Real48 high, int pixels, int spacing, int ce
 std::vector<Tick> param_ticks(const View& view, int spacing, int cell)
 {
     const SweepVariant& v = view.variant;
-    return ticks(v.param_first, v.param_end, view.width, spacing, cell, [&v](Real48 x) {
-        return map_coordinate(x, v.column_origin, v.column_scale, nullptr);
-    });
+    return ticks(v.param_first, v.param_end, view.width, spacing, cell,
+                 [&v](Real48 x) { return map_coordinate(x, v.column_origin, v.column_scale, nullptr); });
 }
 
 std::vector<Tick> start_ticks(const View& view, int spacing)
 {
     const SweepVariant& v = view.variant;
-    return ticks(v.start_first, v.start_end, view.height, spacing, 0, [&view, &v](Real48 x) {
-        return map_coordinate(x, v.row_origin, v.row_scale, &view.row_base);
-    });
+    return ticks(v.start_first, v.start_end, view.height, spacing, 0,
+                 [&view, &v](Real48 x) { return map_coordinate(x, v.row_origin, v.row_scale, &view.row_base); });
 }
 
 }  // namespace pd

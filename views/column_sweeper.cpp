@@ -7,7 +7,7 @@ namespace pd {
 
 std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
 {
-    std::vector<std::size_t> groups {0};
+    std::vector<std::size_t> groups{0};
     int direction = 0;
     bool monotone = true;
     for (std::size_t i = 1; i < columns.size(); ++i) {
@@ -27,9 +27,9 @@ std::vector<std::size_t> column_groups(const std::vector<std::int16_t>& columns)
 
 std::string orbit_overflow_line(const OrbitFailure& failure)
 {
-    return "the orbit overflows Real48 at param " + describe(failure.param) + ", start " + describe(failure.start) +
-           " (column " + std::to_string(failure.column_index) + ", row " + std::to_string(failure.row_index) +
-           " of the sweep)";
+    return "the orbit overflows Real48 at param " + describe(failure.param) + ", start " + describe(failure.start)
+        + " (column " + std::to_string(failure.column_index) + ", row " + std::to_string(failure.row_index)
+        + " of the sweep)";
 }
 
 std::uint8_t colour_of_k(const View& view, std::uint8_t value)

@@ -143,10 +143,7 @@ private:
         return m_k_values ? k_diverged : static_cast<std::uint8_t>(m_variant.divergence_colour & 0x0F);
     }
     // The pixel of a first crossing at k (1 .. 19).
-    std::uint8_t value_of(int k) const
-    {
-        return static_cast<std::uint8_t>(m_k_values ? k : period_colour(k));
-    }
+    std::uint8_t value_of(int k) const { return static_cast<std::uint8_t>(m_k_values ? k : period_colour(k)); }
 
     bool sweep_row_by_row(N param, int pixel_column)
     {
@@ -192,7 +189,7 @@ private:
     {
         if (!compute_column_orbits(*m_kernel, m_variant, param.to_real48(), m_starts48, m_column_orbits))
             return false;
-        ColumnOrbits::Signs previous {};
+        ColumnOrbits::Signs previous{};
         if (m_previous_signs_known) {
             previous = m_previous_signs;
         } else {
@@ -241,7 +238,7 @@ private:
     const lanes::Kernel* const m_kernel;
     const std::vector<Real48>& m_starts48;
     ColumnOrbits m_column_orbits;
-    ColumnOrbits::Signs m_previous_signs {};
+    ColumnOrbits::Signs m_previous_signs{};
     bool m_previous_signs_known = false;
     const int m_iterations;
     const std::vector<N>& m_starts;
@@ -263,11 +260,10 @@ private:
 // index of the param whose orbit overflowed (the sweeper's row_index() says
 // in which row), or nothing.
 template <class A, class NextGroup, class GroupDone>
-std::optional<std::size_t> sweep_groups(ColumnSweeper<A>& sweeper, const std::vector<typename A::Number>& params,
-                                        const std::vector<std::int16_t>& columns,
-                                        const std::vector<std::size_t>& groups, std::size_t first_group,
-                                        std::size_t end_group, int column_offset, const NextGroup& next_group,
-                                        const GroupDone& group_done)
+std::optional<std::size_t>
+sweep_groups(ColumnSweeper<A>& sweeper, const std::vector<typename A::Number>& params,
+             const std::vector<std::int16_t>& columns, const std::vector<std::size_t>& groups, std::size_t first_group,
+             std::size_t end_group, int column_offset, const NextGroup& next_group, const GroupDone& group_done)
 {
     const std::size_t first = groups[first_group];
     if (first > 0 && !sweeper.seed(params[first - 1]))

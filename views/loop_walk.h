@@ -34,8 +34,8 @@ LoopEnd walk_loop(const typename A::Number& first, const typename A::Number& ste
             return LoopEnd::overflowed;
         if (A::passes(next, end, test))
             return LoopEnd::ended;
-        if (A::passes(next, values.back(), EndTest::greater_or_equal) &&
-            A::passes(values.back(), next, EndTest::greater_or_equal))
+        if (A::passes(next, values.back(), EndTest::greater_or_equal)
+            && A::passes(values.back(), next, EndTest::greater_or_equal))
             return LoopEnd::stalled;
         if (values.size() == limit)
             return LoopEnd::endless;

@@ -47,7 +47,7 @@ std::optional<GridPoint> grid_point_at_pixel(const View& view, const ViewGrid& g
         }
     if (!column || !row)
         return std::nullopt;
-    return GridPoint {*column, *row};
+    return GridPoint{*column, *row};
 }
 
 std::optional<PixelPlace> pixel_of_place(const View& view, Real48 param, Real48 start)
@@ -57,7 +57,7 @@ std::optional<PixelPlace> pixel_of_place(const View& view, Real48 param, Real48 
     const auto y = map_coordinate(start, v.row_origin, v.row_scale, &view.row_base);
     if (!x || !y)
         return std::nullopt;
-    return PixelPlace {*x, *y};
+    return PixelPlace{*x, *y};
 }
 
 std::string describe(const PixelMeaning& meaning)

@@ -43,8 +43,8 @@ struct PixelMeaning {
     // not_searched: a start at or below 0, where no crossing is searched.
     enum class Kind : std::uint8_t { sign_change, diverged, overflowed, no_change, not_searched };
     Kind kind = Kind::no_change;
-    int k = 0;           // for sign_change
-    int colour = 0;      // the pixel's colour index (overflow_colour for overflowed)
+    int k = 0;       // for sign_change
+    int colour = 0;  // the pixel's colour index (overflow_colour for overflowed)
 };
 
 // "first sign change at k = 5", "diverged", "overflowed", "no change",

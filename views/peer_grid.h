@@ -50,9 +50,11 @@ std::optional<PeerGrid<A>> peer_grid(const View& view)
     const SweepVariant& v = view.variant;
     PeerGrid<A> peer;
     if (walk_loop<A>(A::from_real48(v.param_first), A::from_real48(v.param_step), A::from_real48(v.param_end),
-                     v.param_end_test, 2 * static_cast<std::size_t>(view.width) + 16, peer.params) != LoopEnd::ended ||
-        walk_loop<A>(A::from_real48(v.start_first), A::from_real48(v.start_step), A::from_real48(v.start_end),
-                     v.start_end_test, 2 * static_cast<std::size_t>(view.height) + 16, peer.starts) != LoopEnd::ended)
+                     v.param_end_test, 2 * static_cast<std::size_t>(view.width) + 16, peer.params)
+            != LoopEnd::ended
+        || walk_loop<A>(A::from_real48(v.start_first), A::from_real48(v.start_step), A::from_real48(v.start_end),
+                        v.start_end_test, 2 * static_cast<std::size_t>(view.height) + 16, peer.starts)
+            != LoopEnd::ended)
         return std::nullopt;
     const N column_origin = A::from_real48(v.column_origin);
     const N column_scale = A::from_real48(v.column_scale);

@@ -61,9 +61,9 @@ struct LoopGrid {
             for (std::size_t j = rs.size(); j-- > 0;) {
                 const PixelMeaning m = detail::meaning_in<A>(v, params, starts, cs[i], rs[j]);
                 if (draws(m))
-                    return Drawn {{cs[i], rs[j]}, m};
+                    return Drawn{{cs[i], rs[j]}, m};
             }
-        return Drawn {{cs.back(), rs.back()}, detail::meaning_in<A>(v, params, starts, cs.back(), rs.back())};
+        return Drawn{{cs.back(), rs.back()}, detail::meaning_in<A>(v, params, starts, cs.back(), rs.back())};
     }
 };
 
@@ -125,7 +125,7 @@ struct PixelExplainer::Parts {
     View view;
     ViewGrid grid;
     LoopGrid<Exact> exact;
-    LoopGrid<Hardware> exact_in_double;  // the Real48 grid's values, in double
+    LoopGrid<Hardware> exact_in_double;     // the Real48 grid's values, in double
     std::optional<LoopGrid<Hardware>> own;  // the double program's own loop
     std::vector<std::uint8_t> label;        // the Real48 picture's label strip, where it has one
 
@@ -152,9 +152,7 @@ struct PixelExplainer::Parts {
 };
 
 PixelExplainer::PixelExplainer(const View& view, const ViewGrid& grid)
-    : m_parts(std::make_unique<Parts>(view, grid))
-{
-}
+    : m_parts(std::make_unique<Parts>(view, grid)) { }
 
 PixelExplainer::~PixelExplainer() = default;
 
@@ -190,16 +188,16 @@ std::optional<PixelExplanation> PixelExplainer::explain(int x, int y) const
         e.real48 = orbit_table(view, p.grid, drawn->point);
         e.real48->meaning = drawn->meaning;
         e.real48_colour = drawn->meaning.colour;
-        if (const auto before = detail::point_swept_before(drawn->point.column_index, drawn->point.row_index,
-                                                           p.grid.starts.size())) {
+        if (const auto before
+            = detail::point_swept_before(drawn->point.column_index, drawn->point.row_index, p.grid.starts.size())) {
             e.real48_start_below = p.grid.starts[before->row_index];
             below = orbit_table(view, p.grid, *before);
         }
     }
     if (p.under_label(x, y)) {
         e.label = true;
-        e.real48_colour = p.label[static_cast<std::size_t>(y) * static_cast<std::size_t>(view.width) +
-                                  static_cast<std::size_t>(x)];
+        e.real48_colour
+            = p.label[static_cast<std::size_t>(y) * static_cast<std::size_t>(view.width) + static_cast<std::size_t>(x)];
     }
 
     // double: its own loop's grid point there and the one swept before.
@@ -237,11 +235,10 @@ std::optional<PixelExplanation> PixelExplainer::explain(int x, int y) const
             return std::nullopt;
         return Hardware::from_real48(below->param);
     }();
-    const bool same_points =
-        Hardware::from_real48(t.param) == d.param && Hardware::from_real48(t.start) == d.start &&
-        param_below == own_param_below &&
-        (e.real48_start_below ? std::optional<double>(Hardware::from_real48(*e.real48_start_below)) : std::nullopt) ==
-            d.start_below;
+    const bool same_points = Hardware::from_real48(t.param) == d.param && Hardware::from_real48(t.start) == d.start
+        && param_below == own_param_below
+        && (e.real48_start_below ? std::optional<double>(Hardware::from_real48(*e.real48_start_below)) : std::nullopt)
+            == d.start_below;
     // Where the grid points differ, double on Real48's own points tells
     // whether the place made the difference or the orbits did.
     const auto in_double = p.exact_in_double.drawn_at(v, x, y);
@@ -252,9 +249,8 @@ std::optional<PixelExplanation> PixelExplainer::explain(int x, int y) const
     };
     if (place_matters) {
         e.cause = DifferenceCause::grid;
-        e.cause_k = first_parting(n, r48(t), [&](int k) {
-            return std::optional<int>(d.orbit[static_cast<std::size_t>(k)].side);
-        });
+        e.cause_k = first_parting(n, r48(t),
+                                  [&](int k) { return std::optional<int>(d.orbit[static_cast<std::size_t>(k)].side); });
         if (below && own_below)
             e.cause_k = earlier(e.cause_k, first_parting(n, r48(*below), [&](int k) {
                                     return std::optional<int>((*own_below)[static_cast<std::size_t>(k)].side);
@@ -275,8 +271,7 @@ std::vector<TextLine> pixel_explanation_lines(const PixelExplanation& e)
 {
     std::vector<TextLine> lines;
     const auto colour_text = [](int colour) { return "colour " + std::to_string(colour); };
-    const std::string real48_meaning =
-        e.label ? "the label" : e.real48 ? describe(e.real48->meaning) : "no grid point";
+    const std::string real48_meaning = e.label ? "the label" : e.real48 ? describe(e.real48->meaning) : "no grid point";
     const std::string double_meaning = e.double_grid ? describe(e.double_grid->meaning) : "no grid point";
     lines.push_back({"pixel " + std::to_string(e.x) + ", " + std::to_string(e.y)});
     lines.push_back({"Real48: " + real48_meaning + " (" + colour_text(e.real48_colour) + ")"});
@@ -301,15 +296,15 @@ std::vector<TextLine> pixel_explanation_lines(const PixelExplanation& e)
     };
     const auto r48 = [](Real48 x) { return double_text(Hardware::from_real48(x)); };
     lines.push_back({"           " + cell("Real48") + "double (its own loop)"});
-    lines.push_back({"param      " + cell(e.real48 ? r48(e.real48->param) : "-") +
-                     (e.double_grid ? double_text(e.double_grid->param) : "-")});
-    lines.push_back({"start      " + cell(e.real48 ? r48(e.real48->start) : "-") +
-                     (e.double_grid ? double_text(e.double_grid->start) : "-")});
-    lines.push_back({"row below  " + cell(e.real48_start_below ? r48(*e.real48_start_below) : "-") +
-                     (e.double_grid && e.double_grid->start_below ? double_text(*e.double_grid->start_below) : "-")});
+    lines.push_back({"param      " + cell(e.real48 ? r48(e.real48->param) : "-")
+                     + (e.double_grid ? double_text(e.double_grid->param) : "-")});
+    lines.push_back({"start      " + cell(e.real48 ? r48(e.real48->start) : "-")
+                     + (e.double_grid ? double_text(e.double_grid->start) : "-")});
+    lines.push_back({"row below  " + cell(e.real48_start_below ? r48(*e.real48_start_below) : "-")
+                     + (e.double_grid && e.double_grid->start_below ? double_text(*e.double_grid->start_below) : "-")});
     lines.push_back({" k  " + cell("Real48 x_k               side") + "double x_k               side"});
-    const std::size_t rows = std::max(e.real48 ? e.real48->orbit.size() : 0,
-                                      e.double_grid ? e.double_grid->orbit.size() : 0);
+    const std::size_t rows
+        = std::max(e.real48 ? e.real48->orbit.size() : 0, e.double_grid ? e.double_grid->orbit.size() : 0);
     for (std::size_t k = 0; k < rows; ++k) {
         std::string left = "-";
         if (e.real48 && k < e.real48->orbit.size()) {
@@ -385,7 +380,10 @@ nlohmann::ordered_json pixel_explanation_json(const PixelExplanation& e)
     j["x"] = e.x;
     j["y"] = e.y;
     j["start_below"] = e.real48_start_below ? json(to_words_string(*e.real48_start_below)) : json(nullptr);
-    j["meaning"] = {{"real48", e.label ? "the label" : e.real48 ? describe(e.real48->meaning) : "no grid point"},
+    j["meaning"] = {{"real48",
+                     e.label        ? "the label"
+                         : e.real48 ? describe(e.real48->meaning)
+                                    : "no grid point"},
                     {"double", e.double_grid ? describe(e.double_grid->meaning) : "no grid point"}};
     j["colour"] = {{"real48", e.real48_colour}, {"double", e.double_colour}};
     if (e.double_grid) {

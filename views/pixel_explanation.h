@@ -30,8 +30,8 @@ struct DoubleGridPoint {
     // crossing is searched against; nothing for the very first.
     std::optional<double> start_below;
     struct Entry {
-        double x = 0.0;     // x_k
-        int side = 0;       // the side of x_0 x_k lies on: -1, 0 or +1
+        double x = 0.0;         // x_k
+        int side = 0;           // the side of x_0 x_k lies on: -1, 0 or +1
         bool replaced = false;  // beyond the divergence limit: replaced by 0
     };
     std::vector<Entry> orbit;  // k = 0 .. iterations

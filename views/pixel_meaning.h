@@ -22,9 +22,9 @@ namespace pd::detail {
 inline std::optional<GridPoint> point_swept_before(std::size_t c, std::size_t r, std::size_t rows)
 {
     if (r > 0)
-        return GridPoint {c, r - 1};
+        return GridPoint{c, r - 1};
     if (c > 0)
-        return GridPoint {c - 1, rows - 1};
+        return GridPoint{c - 1, rows - 1};
     return std::nullopt;
 }
 
@@ -38,7 +38,7 @@ PixelMeaning meaning_at(const SweepVariant& v, const typename A::Number& param, 
 {
     const OrbitMap<A> map(v);
     OrbitPair<A> pair(v.iterations);
-    typename OrbitMap<A>::Orbit continuation {};
+    typename OrbitMap<A>::Orbit continuation{};
     continuation.fill(A::zero());
     if (before) {
         map.continuation(before->first, continuation);
@@ -70,8 +70,8 @@ PixelMeaning meaning_at(const SweepVariant& v, const typename A::Number& param, 
 // numbers of A; number(x) turns a grid value into one (the identity where
 // the grid is already in A).
 template <class A, class Values, class Number>
-PixelMeaning meaning_in(const SweepVariant& v, const Values& params, const Values& starts, std::size_t c,
-                        std::size_t r, Number number)
+PixelMeaning meaning_in(const SweepVariant& v, const Values& params, const Values& starts, std::size_t c, std::size_t r,
+                        Number number)
 {
     std::optional<std::pair<typename A::Number, typename A::Number>> before;
     if (const auto b = point_swept_before(c, r, starts.size()))

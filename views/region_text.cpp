@@ -7,7 +7,7 @@ std::optional<std::pair<std::string_view, std::string_view>> split_range_text(st
     const auto colon = text.find(':', 1);
     if (colon == std::string_view::npos || colon + 1 == text.size())
         return std::nullopt;
-    return std::pair {text.substr(0, colon), text.substr(colon + 1)};
+    return std::pair{text.substr(0, colon), text.substr(colon + 1)};
 }
 
 std::optional<std::pair<int, int>> read_size_text(std::string_view text)
@@ -30,7 +30,7 @@ std::optional<std::pair<int, int>> read_size_text(std::string_view text)
     const auto height = side(text.substr(x + 1));
     if (!width || !height)
         return std::nullopt;
-    return std::pair {*width, *height};
+    return std::pair{*width, *height};
 }
 
 }  // namespace pd

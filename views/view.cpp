@@ -21,19 +21,19 @@ Checked<void> check_shape(const View& view)
 {
     using Failure = Checked<void>;
     const auto side = [](const char* name, int value) {
-        return Failure::failure(std::string(name) + " " + std::to_string(value) + " is outside 1.." +
-                                std::to_string(max_view_side));
+        return Failure::failure(std::string(name) + " " + std::to_string(value) + " is outside 1.."
+                                + std::to_string(max_view_side));
     };
     if (view.width < 1 || view.width > max_view_side)
         return side("width", view.width);
     if (view.height < 1 || view.height > max_view_side)
         return side("height", view.height);
     if (!iterations_in_range(view.variant))
-        return Failure::failure("iterations " + std::to_string(view.variant.iterations) + " is outside " +
-                                std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
+        return Failure::failure("iterations " + std::to_string(view.variant.iterations) + " is outside "
+                                + std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
     if (view.variant.divergence_test && view.variant.divergence_colour > 15)
-        return Failure::failure("divergence colour " + std::to_string(view.variant.divergence_colour) +
-                                " is outside 0..15");
+        return Failure::failure("divergence colour " + std::to_string(view.variant.divergence_colour)
+                                + " is outside 0..15");
     return {};
 }
 
@@ -61,15 +61,15 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
     case LoopEnd::ended:
         break;
     case LoopEnd::overflowed:
-        return Failure::failure(name + " overflows Real48 after " + std::to_string(taken.size()) + " " + loop.unit +
-                                " (" + describe(v) + " + " + name + "_step " + describe(loop.step) + ")");
+        return Failure::failure(name + " overflows Real48 after " + std::to_string(taken.size()) + " " + loop.unit
+                                + " (" + describe(v) + " + " + name + "_step " + describe(loop.step) + ")");
     case LoopEnd::stalled: {
         std::string line = name + "_step " + describe(loop.step) + " does not advance " + name + " from " + describe(v);
         if (!v.is_zero() && v.exponent() > 40 && !loop.step.is_zero()) {
             // Half a unit in the last place of v is the least step that moves it.
             const Real48 half_unit = Real48Bits::from_image(static_cast<std::uint64_t>(v.exponent() - 40)).to_real48();
-            line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side +
-                    "; steps below about " + format_real48_trimmed(half_unit, 11) + " leave it unchanged";
+            line += ": the " + name + " range is narrower than Real48 resolves at this " + loop.side
+                + "; steps below about " + format_real48_trimmed(half_unit, 11) + " leave it unchanged";
             // The step is not zero here, as divide_outcome needs.
             if (const Real48Outcome ratio = divide_outcome(Real48Bits(half_unit), Real48Bits(loop.step.magnitude()));
                 !ratio.overflow)
@@ -78,10 +78,10 @@ Checked<std::vector<Real48>> walk(const Loop& loop)
         return Failure::failure(line);
     }
     case LoopEnd::endless:
-        return Failure::failure("the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit +
-                                " (" + loop.side + " " + std::to_string(loop.size) + " + 2): " + name + "_first " +
-                                describe(loop.first) + " does not pass " + name + "_end " + describe(loop.end) +
-                                " in steps of " + describe(loop.step));
+        return Failure::failure("the " + name + " loop does not end within " + std::to_string(limit) + " " + loop.unit
+                                + " (" + loop.side + " " + std::to_string(loop.size) + " + 2): " + name + "_first "
+                                + describe(loop.first) + " does not pass " + name + "_end " + describe(loop.end)
+                                + " in steps of " + describe(loop.step));
     }
     std::vector<Real48> values;
     values.reserve(taken.size());
@@ -108,8 +108,8 @@ std::optional<std::int16_t> map_coordinate(Real48 value, Real48 origin, Real48 s
             return std::nullopt;
     }
     const Int32Outcome n = round_to_int32_outcome(u.value);
-    if (n.invalid || n.value < std::numeric_limits<std::int16_t>::min() ||
-        n.value > std::numeric_limits<std::int16_t>::max())
+    if (n.invalid || n.value < std::numeric_limits<std::int16_t>::min()
+        || n.value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(n.value);
 }
@@ -120,19 +120,19 @@ bool same_view(const View& a, const View& b)
 {
     const SweepVariant& x = a.variant;
     const SweepVariant& y = b.variant;
-    return a.width == b.width && a.height == b.height && same_bits(a.row_base, b.row_base) && a.label == b.label &&
-           x.map_kind == y.map_kind && x.iterations == y.iterations && same_bits(x.param_first, y.param_first) &&
-           same_bits(x.param_step, y.param_step) && same_bits(x.param_end, y.param_end) &&
-           x.param_end_test == y.param_end_test && same_bits(x.start_first, y.start_first) &&
-           same_bits(x.start_step, y.start_step) && same_bits(x.start_end, y.start_end) &&
-           x.start_end_test == y.start_end_test && same_bits(x.column_origin, y.column_origin) &&
-           same_bits(x.column_scale, y.column_scale) && same_bits(x.row_origin, y.row_origin) &&
-           same_bits(x.row_scale, y.row_scale) && x.divergence_test == y.divergence_test &&
-           (!x.divergence_test || x.divergence_colour == y.divergence_colour) && x.pixel_on_hit == y.pixel_on_hit &&
-           x.arithmetic_checks == y.arithmetic_checks;
+    return a.width == b.width && a.height == b.height && same_bits(a.row_base, b.row_base) && a.label == b.label
+        && x.map_kind == y.map_kind && x.iterations == y.iterations && same_bits(x.param_first, y.param_first)
+        && same_bits(x.param_step, y.param_step) && same_bits(x.param_end, y.param_end)
+        && x.param_end_test == y.param_end_test && same_bits(x.start_first, y.start_first)
+        && same_bits(x.start_step, y.start_step) && same_bits(x.start_end, y.start_end)
+        && x.start_end_test == y.start_end_test && same_bits(x.column_origin, y.column_origin)
+        && same_bits(x.column_scale, y.column_scale) && same_bits(x.row_origin, y.row_origin)
+        && same_bits(x.row_scale, y.row_scale) && x.divergence_test == y.divergence_test
+        && (!x.divergence_test || x.divergence_colour == y.divergence_colour) && x.pixel_on_hit == y.pixel_on_hit
+        && x.arithmetic_checks == y.arithmetic_checks;
 }
 
-View preset_view(const SweepVariant& variant) { return View {variant, 640, 480, row_base, true}; }
+View preset_view(const SweepVariant& variant) { return View{variant, 640, 480, row_base, true}; }
 
 std::optional<View> find_preset(std::string_view name)
 {
@@ -144,9 +144,9 @@ std::optional<View> find_preset(std::string_view name)
 
 bool same_region(const Region& a, const Region& b)
 {
-    return a.map == b.map && same_bits(a.param_low, b.param_low) && same_bits(a.param_high, b.param_high) &&
-           same_bits(a.start_low, b.start_low) && same_bits(a.start_high, b.start_high) &&
-           a.iterations == b.iterations && a.divergence_colour == b.divergence_colour;
+    return a.map == b.map && same_bits(a.param_low, b.param_low) && same_bits(a.param_high, b.param_high)
+        && same_bits(a.start_low, b.start_low) && same_bits(a.start_high, b.start_high) && a.iterations == b.iterations
+        && a.divergence_colour == b.divergence_colour;
 }
 
 Region variant_region(const SweepVariant& v)
@@ -179,8 +179,8 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
     v.param_end_test = EndTest::greater;
     v.start_end_test = EndTest::greater;
     if (r.iterations < min_iterations || r.iterations > max_iterations)
-        return Failure::failure("iterations " + std::to_string(r.iterations) + " is outside " +
-                                std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
+        return Failure::failure("iterations " + std::to_string(r.iterations) + " is outside "
+                                + std::to_string(min_iterations) + ".." + std::to_string(max_iterations));
     if (Checked<void> shape = check_shape(view); !shape.ok())
         return Failure::failure(std::move(shape.error));
 
@@ -199,11 +199,12 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
         // has no scale, as one that overflows.
         const Real48Bits count(real48_from_int(n));
         const Real48Outcome step = divide_outcome(width.value, count);
-        const Real48Outcome scale = width.value.is_zero() ? Real48Outcome {{}, true} : divide_outcome(count, width.value);
+        const Real48Outcome scale
+            = width.value.is_zero() ? Real48Outcome{{}, true} : divide_outcome(count, width.value);
         if (step.overflow || scale.overflow)
-            return Checked<Axis>::failure(range + ": " + name + " scale " + std::to_string(n) + " / " +
-                                          describe(width.value.to_real48()) + " overflows Real48");
-        return {Axis {step.value.to_real48(), scale.value.to_real48()}, {}};
+            return Checked<Axis>::failure(range + ": " + name + " scale " + std::to_string(n) + " / "
+                                          + describe(width.value.to_real48()) + " overflows Real48");
+        return {Axis{step.value.to_real48(), scale.value.to_real48()}, {}};
     };
     const auto param = axis("param", r.param_low, r.param_high, size.width);
     if (!param.ok())
@@ -227,7 +228,7 @@ Checked<PlannedView> plan_region(const Region& r, Size size)
     Checked<ViewGrid> grid = plan_view(view);
     if (!grid.ok())
         return Failure::failure(std::move(grid.error));
-    return {PlannedView {view, std::move(*grid.value)}, {}};
+    return {PlannedView{view, std::move(*grid.value)}, {}};
 }
 
 std::optional<Region> region_of(const View& view)
@@ -258,7 +259,7 @@ Checked<View> region_view(const Region& region, Size size)
 
 Checked<View> region_view(const RegionText& r, Size size)
 {
-    Region region {r.map, {}, {}, {}, {}, r.iterations, r.divergence_colour};
+    Region region{r.map, {}, {}, {}, {}, r.iterations, r.divergence_colour};
     const struct {
         const char* name;
         const std::string& text;
@@ -284,10 +285,12 @@ Checked<ViewGrid> plan_view(const View& view)
     if (Checked<void> shape = check_shape(view); !shape.ok())
         return Failure::failure(std::move(shape.error));
     const SweepVariant& v = view.variant;
-    auto params = walk({"param", "columns", "width", view.width, v.param_first, v.param_step, v.param_end, v.param_end_test});
+    auto params
+        = walk({"param", "columns", "width", view.width, v.param_first, v.param_step, v.param_end, v.param_end_test});
     if (!params.ok())
         return Failure::failure(params.error);
-    auto starts = walk({"start", "rows", "height", view.height, v.start_first, v.start_step, v.start_end, v.start_end_test});
+    auto starts
+        = walk({"start", "rows", "height", view.height, v.start_first, v.start_step, v.start_end, v.start_end_test});
     if (!starts.ok())
         return Failure::failure(starts.error);
 
@@ -298,17 +301,17 @@ Checked<ViewGrid> plan_view(const View& view)
     for (const Real48 p : grid.params) {
         const auto column = map_coordinate(p, v.column_origin, v.column_scale, nullptr);
         if (!column)
-            return Failure::failure("param " + describe(p) + " maps to no column in -32768..32767 (column_origin " +
-                                    describe(v.column_origin) + ", column_scale " + describe(v.column_scale) + ")");
+            return Failure::failure("param " + describe(p) + " maps to no column in -32768..32767 (column_origin "
+                                    + describe(v.column_origin) + ", column_scale " + describe(v.column_scale) + ")");
         grid.columns.push_back(*column);
     }
     grid.rows.reserve(grid.starts.size());
     for (const Real48 s : grid.starts) {
         const auto row = map_coordinate(s, v.row_origin, v.row_scale, &view.row_base);
         if (!row)
-            return Failure::failure("start " + describe(s) + " maps to no row in -32768..32767 (row_origin " +
-                                    describe(v.row_origin) + ", row_scale " + describe(v.row_scale) + ", row_base " +
-                                    describe(view.row_base) + ")");
+            return Failure::failure("start " + describe(s) + " maps to no row in -32768..32767 (row_origin "
+                                    + describe(v.row_origin) + ", row_scale " + describe(v.row_scale) + ", row_base "
+                                    + describe(view.row_base) + ")");
         grid.rows.push_back(*row);
     }
     return {std::move(grid), {}};

@@ -16,9 +16,9 @@ namespace pd {
 
 namespace {
 
-constexpr const char* words_fields[] = {"param_first", "param_step",   "param_end",  "start_first",
-                                        "start_step",  "start_end",    "column_origin", "column_scale",
-                                        "row_origin",  "row_scale",    "row_base"};
+constexpr const char* words_fields[]
+    = {"param_first",   "param_step",   "param_end",  "start_first", "start_step", "start_end",
+       "column_origin", "column_scale", "row_origin", "row_scale",   "row_base"};
 
 struct Fields {
     Real48* values[std::size(words_fields)];
@@ -27,8 +27,8 @@ struct Fields {
 Fields fields_of(View& view)
 {
     SweepVariant& v = view.variant;
-    return {{&v.param_first, &v.param_step, &v.param_end, &v.start_first, &v.start_step, &v.start_end,
-             &v.column_origin, &v.column_scale, &v.row_origin, &v.row_scale, &view.row_base}};
+    return {{&v.param_first, &v.param_step, &v.param_end, &v.start_first, &v.start_step, &v.start_end, &v.column_origin,
+             &v.column_scale, &v.row_origin, &v.row_scale, &view.row_base}};
 }
 
 const char* map_name(MapKind m) { return m == MapKind::logistic ? "logistic" : "quadratic"; }
@@ -80,8 +80,8 @@ public:
         if (f == nullptr)
             return;
         if (!f->is_number_integer() || f->get<std::int64_t>() < low || f->get<std::int64_t>() > high) {
-            fail(std::string("field '") + name + "': expected an integer in " + std::to_string(low) + ".." +
-                 std::to_string(high) + ", not " + shown(*f));
+            fail(std::string("field '") + name + "': expected an integer in " + std::to_string(low) + ".."
+                 + std::to_string(high) + ", not " + shown(*f));
             return;
         }
         out = static_cast<int>(f->get<std::int64_t>());
@@ -106,8 +106,8 @@ public:
             return;
         const auto value = f->is_string() ? read_words_string(f->get<std::string>()) : std::nullopt;
         if (!value) {
-            fail(std::string("field '") + name + "': " + shown(*f) +
-                 " is not three hex words, low word first (like \"0083 0000 A000\")");
+            fail(std::string("field '") + name + "': " + shown(*f)
+                 + " is not three hex words, low word first (like \"0083 0000 A000\")");
             return;
         }
         out = *value;
@@ -192,7 +192,7 @@ Checked<View> view_from_json(const nlohmann::json& json, ViewOverflow* overflow)
         if (std::find(known.begin(), known.end(), key) == known.end())
             return Checked<View>::failure("unknown field '" + printable_excerpt(key, argument_excerpt) + "'");
 
-    View view {};  // every constant zero until read: a missing field leaves nothing undefined
+    View view{};  // every constant zero until read: a missing field leaves nothing undefined
     SweepVariant& v = view.variant;
     Reader r(json);
     bool logistic = true;
@@ -242,7 +242,7 @@ Checked<View> view_from_json(const nlohmann::json& json, ViewOverflow* overflow)
 
 namespace {
 
-struct NestedTooDeep {};
+struct NestedTooDeep { };
 
 // The descriptor's bytes up to its end, or why not: at most
 // max_view_file_bytes are read, so that no source can make this grow.
@@ -284,7 +284,7 @@ Checked<View> view_from_text(std::string_view text, std::string_view file_name, 
     const auto nesting = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
         using Event = nlohmann::json::parse_event_t;
         if ((event == Event::object_start || event == Event::array_start) && depth >= max_view_nesting)
-            throw NestedTooDeep {};
+            throw NestedTooDeep{};
         return true;
     };
     try {

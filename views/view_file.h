@@ -55,7 +55,7 @@ Checked<View> view_from_json(const nlohmann::json& json, ViewOverflow* overflow 
 
 // A view file is small and flat: larger files, and values nested deeper
 // (the reading's texts lie at depth 3), are refused before they are built.
-inline constexpr std::size_t max_view_file_bytes = std::size_t {1} << 20;
+inline constexpr std::size_t max_view_file_bytes = std::size_t{1} << 20;
 inline constexpr int max_view_nesting = 4;
 
 // The view in the text of a view file. Errors are one line that starts with

@@ -22,8 +22,7 @@ void RenderJob::record_failure(std::size_t column_index, std::size_t row_index)
 {
     const std::uint64_t key = static_cast<std::uint64_t>(column_index) << 32 | static_cast<std::uint64_t>(row_index);
     std::uint64_t seen = first_failure.load(std::memory_order_relaxed);
-    while (key < seen && !first_failure.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
-    }
+    while (key < seen && !first_failure.compare_exchange_weak(seen, key, std::memory_order_relaxed)) { }
 }
 
 RenderOutcome run_render_job(RenderJob& job, std::size_t params, std::size_t starts,
@@ -34,8 +33,9 @@ RenderOutcome run_render_job(RenderJob& job, std::size_t params, std::size_t sta
     outcome.rows = starts;
     if (job.canvas.width() != job.view.width || job.canvas.height() != job.view.height) {
         outcome.status = RenderStatus::failed;
-        outcome.error = "the canvas is " + std::to_string(job.canvas.width()) + "x" + std::to_string(job.canvas.height()) +
-                        ", the view " + std::to_string(job.view.width) + "x" + std::to_string(job.view.height);
+        outcome.error = "the canvas is " + std::to_string(job.canvas.width()) + "x"
+            + std::to_string(job.canvas.height()) + ", the view " + std::to_string(job.view.width) + "x"
+            + std::to_string(job.view.height);
         return outcome;
     }
 
@@ -44,7 +44,7 @@ RenderOutcome run_render_job(RenderJob& job, std::size_t params, std::size_t sta
     std::optional<tbb::task_arena> own_arena;
     tbb::task_arena* arena = job.control.arena;
     if (arena == nullptr) {
-        own_arena.emplace(job.control.threads > 0 ? job.control.threads : int {tbb::task_arena::automatic});
+        own_arena.emplace(job.control.threads > 0 ? job.control.threads : int{tbb::task_arena::automatic});
         arena = &*own_arena;
     }
     outcome.threads = arena->max_concurrency();

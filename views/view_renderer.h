@@ -96,8 +96,8 @@ RenderOutcome render_view(const View& view, const ViewGrid& grid, Canvas& canvas
 // grid keeps the programs' params and starts and changes only the orbits,
 // this is the whole loop in the other type, so its picture is the one that
 // type's program would draw.
-struct OwnLoop {};
-inline constexpr OwnLoop own_loop {};
+struct OwnLoop { };
+inline constexpr OwnLoop own_loop{};
 
 template <class Arithmetic>
 RenderOutcome render_view(const View& view, OwnLoop, Canvas& canvas, const RenderControl& control = {});
@@ -116,20 +116,23 @@ struct RenderJob {
     // A group is the params that fall into one pixel column, in order.
     std::vector<std::size_t> groups;
     // The first failure in sweep order, as column_index << 32 | row_index.
-    std::atomic<std::uint64_t> first_failure {no_failure};
+    std::atomic<std::uint64_t> first_failure{no_failure};
     // Orbits marked as overflowed, with OverflowHandling::mark.
-    std::atomic<std::uint64_t> overflowed_orbits {0};
+    std::atomic<std::uint64_t> overflowed_orbits{0};
     tbb::task_group_context* context = nullptr;
     const lanes::Kernel* kernel = nullptr;  // null: every orbit row by row
 
-    static constexpr std::uint64_t no_failure = ~std::uint64_t {0};
+    static constexpr std::uint64_t no_failure = ~std::uint64_t{0};
 
     // with_lanes: the orbits may be computed in SIMD lanes (control.lanes decides).
     RenderJob(const View& v, const std::vector<std::int16_t>& columns, Canvas& c, const RenderControl& rc,
               bool with_lanes);
 
     void record_failure(std::size_t column_index, std::size_t row_index);
-    std::size_t failed_column() const { return static_cast<std::size_t>(first_failure.load(std::memory_order_relaxed) >> 32); }
+    std::size_t failed_column() const
+    {
+        return static_cast<std::size_t>(first_failure.load(std::memory_order_relaxed) >> 32);
+    }
     bool cancelled() const { return context->is_group_execution_cancelled(); }
 };
 
@@ -148,7 +151,7 @@ Real48 real48_of(const N& x)
     if constexpr (requires { x.to_real48(); })
         return x.to_real48();
     else
-        return Real48 {};
+        return Real48{};
 }
 
 // The one driver: runs the columns of a grid on the workers. rows_and_starts
@@ -168,7 +171,7 @@ RenderOutcome render_grid(const View& view, const std::vector<typename A::Number
             const ColumnSweeper<A>& sweeper;
             std::atomic<std::uint64_t>& total;
             ~CountOnExit() { total.fetch_add(sweeper.overflowed_orbits(), std::memory_order_relaxed); }
-        } count_on_exit {sweeper, job.overflowed_orbits};
+        } count_on_exit{sweeper, job.overflowed_orbits};
         const std::optional<std::size_t> failed = sweep_groups(
             sweeper, params, columns, job.groups, first_group, end_group, 0,
             [&](std::size_t g) {
@@ -211,7 +214,9 @@ RenderOutcome render_real48_grid(const View& view, const ViewGrid& grid, Canvas&
 {
     return render_grid<A>(
         view, numbers_of<A>(grid.params), grid.columns, numbers_of<A>(grid.starts), grid, true, canvas, control,
-        [&](std::size_t c, std::size_t r) { return OrbitFailure {c, r, grid.params[c], grid.starts[r]}; },
+        [&](std::size_t c, std::size_t r) {
+            return OrbitFailure{c, r, grid.params[c], grid.starts[r]};
+        },
         [&] { return std::optional<LabelText>(format_real48(grid.params.back(), label_width)); });
 }
 
@@ -229,7 +234,7 @@ RenderOutcome render_own_grid(const View& view, Canvas& canvas, const RenderCont
     return render_grid<A>(
         view, peer->params, peer->columns, peer->starts, peer->grid, false, canvas, control,
         [&](std::size_t c, std::size_t r) {
-            return OrbitFailure {c, r, real48_of(peer->params[c]), real48_of(peer->starts[r])};
+            return OrbitFailure{c, r, real48_of(peer->params[c]), real48_of(peer->starts[r])};
         },
         [] { return std::optional<LabelText>(); });
 }

@@ -14,7 +14,7 @@ struct NamedKey {
     ExtendedKey extended;
 };
 
-constexpr std::array<NamedKey, 22> extended_keys {{
+constexpr std::array<NamedKey, 22> extended_keys{{
     {"F1", ExtendedKey::f1},
     {"F2", ExtendedKey::f2},
     {"F3", ExtendedKey::f3},
@@ -71,10 +71,7 @@ long single_character(std::string_view key)
     return value;
 }
 
-bool is_letter(long c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_letter(long c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_break(const KeyEvent& press)
 {

@@ -18,7 +18,7 @@ namespace {
 // once the column is done, and only then may the page have the thread.
 class ColumnTurns final : public pd::ForwardingPlatform {
 public:
-    explicit ColumnTurns(pd::WebPlatform& page) : ForwardingPlatform(page), m_page(page) {}
+    explicit ColumnTurns(pd::WebPlatform& page) : ForwardingPlatform(page), m_page(page) { }
 
     void draw_text(int x, int y, std::string_view text) override
     {
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const std::string_view name = argc > 1 ? argv[1] : "logwide";
     // The best kernel of the module's build, or the one the page names.
     const auto kernel = argc > 2 ? pd::lanes::usable_kernel(argv[2], "kernel")
-                                 : pd::Checked<const pd::lanes::Kernel*> {&pd::lanes::best_kernel(), {}};
+                                 : pd::Checked<const pd::lanes::Kernel*>{&pd::lanes::best_kernel(), {}};
     if (!kernel.ok())
         platform.exit_process(2, kernel.error + "\n");
     for (const auto& program : pd::web::programs())

@@ -2,9 +2,6 @@
 
 namespace pd::web {
 
-std::span<const variants::NamedVariant> programs()
-{
-    return variants::all;
-}
+std::span<const variants::NamedVariant> programs() { return variants::all; }
 
 }  // namespace pd::web

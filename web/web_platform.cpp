@@ -13,7 +13,8 @@
 EM_JS(int, pd_web_open_canvas, (), { return Module.pdWeb.openCanvas() ? 1 : 0; });
 
 // Draws the screen from 640 x 480 RGBA bytes at rgba.
-EM_JS(void, pd_web_show, (const std::uint8_t* rgba), { Module.pdWeb.show(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
+EM_JS(void, pd_web_show, (const std::uint8_t* rgba),
+      { Module.pdWeb.show(HEAPU8.subarray(rgba, rgba + 640 * 480 * 4)); });
 
 // Takes the oldest key event the page has gathered: writes its key and code
 // as text and returns its modifiers (1 Shift, 2 Ctrl, 4 Alt), or -1 when
@@ -54,7 +55,7 @@ bool WebPlatform::open_display()
 }
 
 // Keys come in only while the page has its turn.
-void WebPlatform::poll_input(KeyBuffer&) {}
+void WebPlatform::poll_input(KeyBuffer&) { }
 
 void WebPlatform::take_turn_if_due()
 {
@@ -84,18 +85,19 @@ void WebPlatform::wait_for_input(KeyBuffer& keys)
 void WebPlatform::take_key_events(KeyBuffer& keys)
 {
     // Long enough for every key name and code the page can send.
-    std::array<char, 64> key {};
-    std::array<char, 64> code {};
+    std::array<char, 64> key{};
+    std::array<char, 64> code{};
     while (true) {
-        const int modifiers = pd_web_next_key(key.data(), static_cast<int>(key.size()), code.data(),
-                                              static_cast<int>(code.size()));
+        const int modifiers
+            = pd_web_next_key(key.data(), static_cast<int>(key.size()), code.data(), static_cast<int>(code.size()));
         if (modifiers < 0)
             return;
-        web::deliver_key_down(keys, {.key = key.data(),
-                                     .code = code.data(),
-                                     .shift = (modifiers & 1) != 0,
-                                     .ctrl = (modifiers & 2) != 0,
-                                     .alt = (modifiers & 4) != 0});
+        web::deliver_key_down(keys,
+                              {.key = key.data(),
+                               .code = code.data(),
+                               .shift = (modifiers & 1) != 0,
+                               .ctrl = (modifiers & 2) != 0,
+                               .alt = (modifiers & 4) != 0});
     }
 }
 

@@ -59,9 +59,9 @@ private:
     bool m_open = false;
     std::uint64_t m_shown_generation = 0;
     bool m_shown_once = false;
-    Clock::time_point m_last_yield {};
+    Clock::time_point m_last_yield{};
     // The screen as RGBA bytes, as the canvas takes them.
-    std::array<std::uint8_t, static_cast<std::size_t>(Framebuffer::width) * Framebuffer::height * 4> m_rgba {};
+    std::array<std::uint8_t, static_cast<std::size_t>(Framebuffer::width) * Framebuffer::height * 4> m_rgba{};
 };
 
 }  // namespace pd

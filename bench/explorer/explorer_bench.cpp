@@ -22,7 +22,7 @@ const Region& logwide() { return presets()[*preset_index("logwide")].region; }
 // from Real48's, the count the window's overlay shows.
 void BM_ExplorerRender(benchmark::State& state, NumberType type)
 {
-    const Size size {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
     const int workers = static_cast<int>(state.range(2));
     if (type != NumberType::real48) {
         Picture exact(logwide(), size, NumberType::real48);
@@ -55,7 +55,7 @@ void BM_ExplorerRender(benchmark::State& state, NumberType type)
 // can start on the workers.
 void BM_ExplorerCancel(benchmark::State& state)
 {
-    const Size size {1920, 1080};
+    const Size size{1920, 1080};
     for (auto _ : state) {
         state.PauseTiming();
         auto picture = std::make_shared<Picture>(logwide(), size, NumberType::real48);

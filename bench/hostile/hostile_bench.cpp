@@ -49,7 +49,8 @@ BENCHMARK_CAPTURE(view_text, long_string, with_field("map", "\"" + std::string(f
 BENCHMARK_CAPTURE(view_text, long_key, "{\"" + std::string(fill, 'k') + "\": 1}")->Name("view_from_text/mebibyte_key");
 BENCHMARK_CAPTURE(view_text, long_number, with_field("width", "0." + std::string(fill, '7')))
     ->Name("view_from_text/mebibyte_number");
-BENCHMARK_CAPTURE(view_text, deep, with_field("map", std::string(100000, '[')))->Name("view_from_text/nested_100000_deep");
+BENCHMARK_CAPTURE(view_text, deep, with_field("map", std::string(100000, '[')))
+    ->Name("view_from_text/nested_100000_deep");
 BENCHMARK_CAPTURE(view_text, beyond_double, with_field("width", "1e400"))->Name("view_from_text/number_beyond_double");
 BENCHMARK_CAPTURE(view_text, spaces, logwide + std::string(fill, ' '))->Name("view_from_text/mebibyte_of_blanks");
 

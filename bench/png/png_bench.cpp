@@ -34,8 +34,8 @@ const Canvas& picture(int width, int height)
     static std::map<std::pair<int, int>, std::unique_ptr<Canvas>> pictures;
     auto& canvas = pictures[{width, height}];
     if (!canvas) {
-        const View view =
-            *region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {width, height}).value;
+        const View view
+            = *region_view(RegionText{MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {width, height}).value;
         canvas = std::make_unique<Canvas>(width, height);
         (void)render_view(view, *canvas);
     }
@@ -56,9 +56,9 @@ std::vector<std::uint8_t> libpng_encode(const Canvas& canvas)
     std::vector<std::uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::array<png_color, standard_palette.size()> palette {};
+    std::array<png_color, standard_palette.size()> palette{};
     for (std::size_t i = 0; i < palette.size(); ++i)
-        palette[i] = png_color {standard_palette[i].r, standard_palette[i].g, standard_palette[i].b};
+        palette[i] = png_color{standard_palette[i].r, standard_palette[i].g, standard_palette[i].b};
     std::vector<png_byte> row(static_cast<std::size_t>(canvas.width() + 1) / 2);
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(png, &out, append, nullptr);
@@ -112,7 +112,7 @@ void bm_pieces(benchmark::State& state, int width, int height, int threads)
 
 const bool registered = [] {
     const int all = tbb::info::default_concurrency();
-    for (const auto& [w, h] : {std::pair {640, 480}, {1920, 1080}, {7680, 4320}}) {
+    for (const auto& [w, h] : {std::pair{640, 480}, {1920, 1080}, {7680, 4320}}) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
         benchmark::RegisterBenchmark(("BM_Png/libpng/" + size).c_str(), bm_libpng, w, h)
             ->Unit(benchmark::kMillisecond)

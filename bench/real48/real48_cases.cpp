@@ -29,7 +29,7 @@ constexpr Real48 one = Real48::from_words(0x0081, 0x0000, 0x0000);
 // A value from sign, biased exponent and 39 fraction bits.
 Real48 make(bool negative, int exponent, std::uint64_t fraction)
 {
-    const std::uint64_t f = fraction & ((std::uint64_t {1} << 39) - 1);
+    const std::uint64_t f = fraction & ((std::uint64_t{1} << 39) - 1);
     return Real48::from_words(static_cast<std::uint16_t>(exponent | (f & 0xFF) << 8),
                               static_cast<std::uint16_t>(f >> 8),
                               static_cast<std::uint16_t>(f >> 24 | (negative ? 0x8000u : 0u)));

@@ -14,7 +14,7 @@ namespace pd::bench {
 // (bench/sweep/double_native_region.h), with fused multiply-add allowed:
 // `double:native` runs the widest one the CPU has, chosen at run time.
 struct NativeDouble {
-    std::string_view name;               // "avx512", "avx2"
+    std::string_view name;  // "avx512", "avx2"
     std::span<const lanes::CpuFeature> needs;
     void (*run)(Platform&, const SweepVariant&);  // does not return: ends through the platform's exit
 

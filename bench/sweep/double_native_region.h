@@ -48,7 +48,7 @@
 namespace pd::bench {
 namespace {
 
-struct TargetDoubleArithmetic : DoubleArithmetic {};
+struct TargetDoubleArithmetic : DoubleArithmetic { };
 
 [[noreturn]] void run_native_double_sweep(Platform& platform, const SweepVariant& variant)
 {
@@ -73,6 +73,7 @@ constexpr lanes::CpuFeature needs[] = {PD_NATIVE_FEATURES(PD_CPU_FEATURE, PD_NEX
 #define PD_NATIVE_TEXT(name) PD_NATIVE_TEXT_(name)
 #define PD_NATIVE_DESCRIPTOR_(name) name##_native_double
 #define PD_NATIVE_DESCRIPTOR(name) PD_NATIVE_DESCRIPTOR_(name)
-const NativeDouble PD_NATIVE_DESCRIPTOR(PD_NATIVE_NAME) {PD_NATIVE_TEXT(PD_NATIVE_NAME), needs, &run_native_double_sweep};
+const NativeDouble PD_NATIVE_DESCRIPTOR(PD_NATIVE_NAME){PD_NATIVE_TEXT(PD_NATIVE_NAME), needs,
+                                                        &run_native_double_sweep};
 
 }  // namespace pd::bench

@@ -80,13 +80,16 @@ const std::vector<Arithmetic>& arithmetics()
 {
     static const std::vector<Arithmetic> list = [] {
         std::vector<Arithmetic> a;
-        a.push_back({"real48", [](Platform& p, const SweepVariant& v) { run_sweep(p, v, kernel_choice::kernel_from_environment()); }});
+        a.push_back({"real48", [](Platform& p, const SweepVariant& v) {
+                         run_sweep(p, v, kernel_choice::kernel_from_environment());
+                     }});
         for (const lanes::Kernel* k : lanes::all_kernels())
             if (k->supported())
                 a.push_back({"real48:" + std::string(k->name),
                              [k](Platform& p, const SweepVariant& v) { run_sweep(p, v, *k); }});
         a.push_back({DoubleArithmetic::name, &run_peer_sweep<DoubleArithmetic>});
-        a.push_back({"double:native", native_double() != nullptr ? native_double()->run : &run_peer_sweep<DoubleArithmetic>});
+        a.push_back(
+            {"double:native", native_double() != nullptr ? native_double()->run : &run_peer_sweep<DoubleArithmetic>});
         a.push_back({Mpfr40Arithmetic::name, &run_peer_sweep<Mpfr40Arithmetic>});
         a.push_back({Boost40Arithmetic::name, &run_peer_sweep<Boost40Arithmetic>});
         return a;
@@ -114,7 +117,7 @@ struct RecordedRun {
     std::vector<PackedPixel> calls;
     std::uint64_t hash = 0;
     std::vector<std::uint8_t> screen;  // the framebuffer at the exit
-    std::vector<std::string> labels;    // one per column
+    std::vector<std::string> labels;   // one per column
 };
 
 const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
@@ -125,8 +128,8 @@ const RecordedRun& recorded_run(std::size_t arithmetic, std::size_t program)
         auto platform = std::make_unique<CountingPlatform>(CountingPlatform::Record::calls);
         const bool completed = run_to_exit(arithmetics()[arithmetic].run, *variants::all[program].variant, *platform);
         const auto screen = platform->framebuffer().pixels();
-        run = RecordedRun {completed, platform->put_pixels(), platform->put_pixel_hash(),
-                           std::vector<std::uint8_t>(screen.begin(), screen.end()), platform->texts()};
+        run = RecordedRun{completed, platform->put_pixels(), platform->put_pixel_hash(),
+                          std::vector<std::uint8_t>(screen.begin(), screen.end()), platform->texts()};
     }
     return *run;
 }
@@ -208,16 +211,15 @@ void bm_column_orbits(benchmark::State& state, const lanes::Kernel* kernel, cons
         }
         rows += params.size() * starts.size();
     }
-    state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
+    state.counters["ns_per_row"]
+        = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void register_sweep_cases()
 {
     auto add = [](const std::string& program, std::size_t arithmetic, const std::vector<std::size_t>& programs) {
         const std::string name = "BM_Sweep/" + program + "/" + arithmetics()[arithmetic].name;
-        benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, programs)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(), bm_sweep, arithmetic, programs)->Unit(benchmark::kMillisecond);
     };
     std::vector<std::size_t> everything;
     for (std::size_t p = 0; p < program_count; ++p) {
@@ -231,8 +233,9 @@ void register_sweep_cases()
     for (const auto& nv : variants::all)
         for (const lanes::Kernel* k : lanes::all_kernels())
             if (k->supported())
-                benchmark::RegisterBenchmark(("BM_ColumnOrbits/" + std::string(nv.name) + "/" + std::string(k->name)).c_str(),
-                                             bm_column_orbits, k, nv.variant)
+                benchmark::RegisterBenchmark(
+                    ("BM_ColumnOrbits/" + std::string(nv.name) + "/" + std::string(k->name)).c_str(), bm_column_orbits,
+                    k, nv.variant)
                     ->Unit(benchmark::kMillisecond);
 }
 
@@ -258,14 +261,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     benchmark::AddCustomContext("cpu_features", std::string(pd::lanes::cpu_features()));
     benchmark::AddCustomContext("real48_kernel", std::string(pd::kernel_choice::kernel_from_environment().name));
-    benchmark::AddCustomContext("double_native", pd::bench::native_double() != nullptr
-                                                     ? std::string(pd::bench::native_double()->name)
-                                                     : std::string("baseline (no AVX2 with FMA)"));
+    benchmark::AddCustomContext("double_native",
+                                pd::bench::native_double() != nullptr ? std::string(pd::bench::native_double()->name)
+                                                                      : std::string("baseline (no AVX2 with FMA)"));
     std::string unavailable;
     for (const pd::lanes::Kernel* k : pd::lanes::all_kernels())
         if (!k->supported())
-            unavailable += (unavailable.empty() ? "" : "; ") + std::string(k->name) + " (needs " +
-                           k->feature_names() + ")";
+            unavailable
+                += (unavailable.empty() ? "" : "; ") + std::string(k->name) + " (needs " + k->feature_names() + ")";
     if (!unavailable.empty())
         benchmark::AddCustomContext("kernels_not_run", unavailable);
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))

@@ -21,7 +21,7 @@ namespace {
 // logwide's data region at any size.
 View logwide_region(int width, int height)
 {
-    return *region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {width, height}).value;
+    return *region_view(RegionText{MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {width, height}).value;
 }
 
 void bm_view(benchmark::State& state, int width, int height, int threads)
@@ -66,26 +66,27 @@ void bm_png(benchmark::State& state, PngEncoding encoding)
 
 const bool registered = [] {
     const int all = tbb::info::default_concurrency();
-    std::vector<int> thread_counts {1, 2, 4, 8};
+    std::vector<int> thread_counts{1, 2, 4, 8};
     if (all > 8)
         thread_counts.push_back(all);
-    for (const auto& [w, h] : {std::pair {640, 480}, {1920, 1080}, {7680, 4320}})
+    for (const auto& [w, h] : {std::pair{640, 480}, {1920, 1080}, {7680, 4320}})
         for (const int n : thread_counts) {
-            const std::string name =
-                "BM_View/logwide_region/" + std::to_string(w) + "x" + std::to_string(h) + "/threads:" + std::to_string(n);
+            const std::string name = "BM_View/logwide_region/" + std::to_string(w) + "x" + std::to_string(h)
+                + "/threads:" + std::to_string(n);
             benchmark::RegisterBenchmark(name.c_str(), bm_view, w, h, n)->Unit(benchmark::kMillisecond);
         }
 
     const struct {
         const char* name;
         PngEncoding::Filter filter;
-    } filters[] = {{"none", PngEncoding::Filter::none}, {"sub", PngEncoding::Filter::sub}, {"up", PngEncoding::Filter::up}};
+    } filters[]
+        = {{"none", PngEncoding::Filter::none}, {"sub", PngEncoding::Filter::sub}, {"up", PngEncoding::Filter::up}};
     for (const auto& f : filters)
         for (const int level : {1, 6})
             for (const bool rle : {false, true})
                 for (const int n : {1, all}) {
-                    const std::string name = std::string("BM_ViewPng/") + f.name + "/level:" + std::to_string(level) +
-                                             (rle ? "/rle" : "/default") + "/threads:" + std::to_string(n);
+                    const std::string name = std::string("BM_ViewPng/") + f.name + "/level:" + std::to_string(level)
+                        + (rle ? "/rle" : "/default") + "/threads:" + std::to_string(n);
                     PngEncoding e;
                     e.filter = f.filter;
                     e.level = level;

@@ -33,9 +33,10 @@ using namespace pd::explorer;
 std::optional<Size> parse_size(const std::string& text)
 {
     const auto size = pd::read_size_text(text);
-    if (!size || size->first < 1 || size->second < 1 || size->first > max_diagram_side || size->second > max_diagram_side)
+    if (!size || size->first < 1 || size->second < 1 || size->first > max_diagram_side
+        || size->second > max_diagram_side)
         return std::nullopt;
-    return Size {size->first, size->second};
+    return Size{size->first, size->second};
 }
 
 int fail(const std::string& line)
@@ -60,7 +61,8 @@ std::string not_found_line(const std::string& start)
         names.push_back({std::string(p.name), false});
         listed += (listed.empty() ? "" : ", ") + std::string(p.name);
     }
-    std::string line = pd::printable_excerpt(start, pd::path_excerpt) + ": no such file, and no preset (" + listed + ")";
+    std::string line
+        = pd::printable_excerpt(start, pd::path_excerpt) + ": no such file, and no preset (" + listed + ")";
     if (const auto near = pd::options::nearest_option(start, names))
         line += "; did you mean " + *near + "?";
     return line;
@@ -68,52 +70,58 @@ std::string not_found_line(const std::string& start)
 
 int run(int argc, char** argv)
 {
-    CLI::App app {"Zooms into the period diagrams of the six programs, computed exactly in Real48.",
-                  "period-explorer"};
+    CLI::App app{"Zooms into the period diagrams of the six programs, computed exactly in Real48.", "period-explorer"};
     std::string start = "logwide";
     std::string size_text, threads_text, region_map, param, range_start, iterations_text, divergence_text;
     std::string save_dir = ".";
-    auto* start_option = app.add_option("start", start, "a preset (" + std::string(pd::variants::names())
-                                                            + "), a view file (.json), or - for a view file on "
-                                                              "standard input (default: logwide)")
+    auto* start_option = app.add_option("start", start,
+                                        "a preset (" + std::string(pd::variants::names())
+                                            + "), a view file (.json), or - for a view file on "
+                                              "standard input (default: logwide)")
                              ->type_name("START");
-    app.add_option("--size", size_text, "the diagram's size in pixels (default: the largest that fits the desktop "
-                                        "beside the axes and above the status area; for a view file of a preset's "
-                                        "own picture, the largest whole multiple of 640x480 that fits)")
+    app.add_option("--size", size_text,
+                   "the diagram's size in pixels (default: the largest that fits the desktop "
+                   "beside the axes and above the status area; for a view file of a preset's "
+                   "own picture, the largest whole multiple of 640x480 that fits)")
         ->type_name("WxH");
-    auto* region_option = app.add_option("--region", region_map, "logistic or quadratic: start on a region of that "
-                                                                 "map, as sweep-render draws it")
+    auto* region_option = app.add_option("--region", region_map,
+                                         "logistic or quadratic: start on a region of that "
+                                         "map, as sweep-render draws it")
                               ->type_name("MAP");
     auto* param_option = app.add_option("--param", param, "with --region: its param range A:B")->type_name("A:B");
-    auto* range_start_option = app.add_option("--start", range_start, "with --region: its start range C:D")
-                                   ->type_name("C:D");
-    auto* iterations_option = app.add_option("--iterations", iterations_text, "with --region: map steps per orbit, "
-                                                                              "2..20 (default 8)")
+    auto* range_start_option
+        = app.add_option("--start", range_start, "with --region: its start range C:D")->type_name("C:D");
+    auto* iterations_option = app.add_option("--iterations", iterations_text,
+                                             "with --region: map steps per orbit, "
+                                             "2..20 (default 8)")
                                   ->type_name("N");
-    auto* divergence_option = app.add_option("--divergence", divergence_text, "with --region: colour of the "
-                                                                              "divergence marks 0..15, or off "
-                                                                              "(default 14)")
+    auto* divergence_option = app.add_option("--divergence", divergence_text,
+                                             "with --region: colour of the "
+                                             "divergence marks 0..15, or off "
+                                             "(default 14)")
                                   ->type_name("COLOUR");
     app.add_option("--save-dir", save_dir, "where s saves (default: the current folder)")->type_name("DIR");
-    auto* threads_option = app.add_option("--threads", threads_text, "worker threads for rendering, 1..1024 "
-                                                                     "(default: all cores; at most as many as can "
-                                                                     "run at once)")
+    auto* threads_option = app.add_option("--threads", threads_text,
+                                          "worker threads for rendering, 1..1024 "
+                                          "(default: all cores; at most as many as can "
+                                          "run at once)")
                                ->type_name("N");
     app.set_help_flag("-h,--help", "show this help and exit");
     app.set_version_flag("--version", "period-explorer " PD_VERSION, "print the version and exit");
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
-        std::string help = std::string("Zooms into the period diagrams of the six programs, computed exactly in Real48.\n\n")
-                           + "Usage: period-explorer [START] [--size WxH] [--save-dir DIR] [--threads N]\n"
-                           + "  or:  period-explorer --region logistic|quadratic --param A:B --start C:D [--iterations N]\n"
-                           + "                       [--divergence COLOUR|off] [--size WxH] [--save-dir DIR] [--threads N]\n\n"
-                           + "START is a preset (" + std::string(pd::variants::names()) + "), a view\n"
-                           + "file (.json) or - for a view file on standard input; logwide when none is given.\n\n"
-                           + "Examples:\n"
-                           + "  period-explorer logfine16 --size 1920x1080\n"
-                           + "  period-explorer --region quadratic --param=-2:0.25 --start=-2:2 --iterations 16\n\n"
-                           + pd::options::options_help("Options", pd::options::named_options(app))
-                           + "\nKeys and mouse:\n" + key_help();
+    if (std::find(args.begin(), args.end(), "--help") != args.end()
+        || std::find(args.begin(), args.end(), "-h") != args.end()) {
+        std::string help
+            = std::string("Zooms into the period diagrams of the six programs, computed exactly in Real48.\n\n")
+            + "Usage: period-explorer [START] [--size WxH] [--save-dir DIR] [--threads N]\n"
+            + "  or:  period-explorer --region logistic|quadratic --param A:B --start C:D [--iterations N]\n"
+            + "                       [--divergence COLOUR|off] [--size WxH] [--save-dir DIR] [--threads N]\n\n"
+            + "START is a preset (" + std::string(pd::variants::names()) + "), a view\n"
+            + "file (.json) or - for a view file on standard input; logwide when none is given.\n\n" + "Examples:\n"
+            + "  period-explorer logfine16 --size 1920x1080\n"
+            + "  period-explorer --region quadratic --param=-2:0.25 --start=-2:2 --iterations 16\n\n"
+            + pd::options::options_help("Options", pd::options::named_options(app)) + "\nKeys and mouse:\n"
+            + key_help();
         if (!help.ends_with('\n'))
             help += '\n';
         std::fputs(help.c_str(), stdout);
@@ -144,8 +152,8 @@ int run(int argc, char** argv)
     if (!size_text.empty()) {
         options.diagram_size = parse_size(size_text);
         if (!options.diagram_size)
-            return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '" +
-                        pd::printable_excerpt(size_text, pd::argument_excerpt) + "'");
+            return fail("--size wants WxH with each side 1.." + std::to_string(max_diagram_side) + ", not '"
+                        + pd::printable_excerpt(size_text, pd::argument_excerpt) + "'");
     }
     int threads = 0;
     if (threads_option->count() > 0) {
@@ -155,9 +163,12 @@ int run(int argc, char** argv)
                         + "': expected a whole number from 1 to 1024");
         threads = static_cast<int>(*n);
         if (const int available = tbb::info::default_concurrency(); threads > available) {
-            std::fputs(pd::message_line("period-explorer", "--threads " + threads_text + ": this process can run "
-                                                               + std::to_string(available) + " at once, so it "
-                                                               "renders on " + std::to_string(available))
+            std::fputs(pd::message_line("period-explorer",
+                                        "--threads " + threads_text + ": this process can run "
+                                            + std::to_string(available)
+                                            + " at once, so it "
+                                              "renders on "
+                                            + std::to_string(available))
                            .c_str(),
                        stderr);
             threads = available;
@@ -183,13 +194,18 @@ int run(int argc, char** argv)
         if (param.empty() || range_start.empty())
             return fail("--region needs --param A:B and --start C:D");
         if (!p)
-            return fail("--param '" + pd::printable_excerpt(param, pd::argument_excerpt) + "': expected LOW:HIGH, like -5:7.8");
+            return fail("--param '" + pd::printable_excerpt(param, pd::argument_excerpt)
+                        + "': expected LOW:HIGH, like -5:7.8");
         if (!s)
             return fail("--start '" + pd::printable_excerpt(range_start, pd::argument_excerpt)
                         + "': expected LOW:HIGH, like -1:2");
-        pd::RegionText text {region_map == "logistic" ? pd::MapKind::logistic : pd::MapKind::quadratic,
-                             std::string(p->first), std::string(p->second), std::string(s->first),
-                             std::string(s->second), 8, 14};
+        pd::RegionText text{region_map == "logistic" ? pd::MapKind::logistic : pd::MapKind::quadratic,
+                            std::string(p->first),
+                            std::string(p->second),
+                            std::string(s->first),
+                            std::string(s->second),
+                            8,
+                            14};
         if (iterations_option->count() > 0) {
             const auto n = pd::options::read_whole_number(iterations_text, 0, 1'000'000);
             if (!n)
@@ -206,7 +222,7 @@ int run(int argc, char** argv)
                             + "': expected a colour 0..15 or off");
             text.divergence_colour = static_cast<std::uint8_t>(*c);
         }
-        const auto view = pd::region_view(text, options.diagram_size.value_or(Size {640, 480}));
+        const auto view = pd::region_view(text, options.diagram_size.value_or(Size{640, 480}));
         if (!view.ok())
             return fail(view.error);
         region = *pd::region_of(*view.value);
@@ -224,9 +240,9 @@ int run(int argc, char** argv)
         if (!view)
             return fail(problem);
         region = view->region;
-        home_name = start == "-" ? std::string("standard input")
-                                 : pd::printable_excerpt(std::filesystem::path(start).filename().string(),
-                                                         pd::path_excerpt);
+        home_name = start == "-"
+            ? std::string("standard input")
+            : pd::printable_excerpt(std::filesystem::path(start).filename().string(), pd::path_excerpt);
         if (!view->exact)
             home_name += " (its region)";
         if (!options.diagram_size && view->exact) {
@@ -237,7 +253,7 @@ int run(int argc, char** argv)
         options.whole_multiple = !view->exact;
     }
 
-    const Size first_size = options.diagram_size.value_or(Size {640, 480});
+    const Size first_size = options.diagram_size.value_or(Size{640, 480});
     if (const auto problem = resolution_problem(region, first_size))
         return fail(pd::printable_excerpt(start, pd::path_excerpt) + ": " + *problem);
 

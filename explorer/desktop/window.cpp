@@ -34,19 +34,19 @@ bool start_visible_video()
 constexpr const char* title = "period-explorer";
 constexpr int minimum_diagram_width = 160;
 constexpr int minimum_diagram_height = 32;
-constexpr int busy_wait_ms = 16;   // about one frame while something moves
+constexpr int busy_wait_ms = 16;  // about one frame while something moves
 constexpr int idle_wait_ms = 500;
 
-constexpr std::string_view no_display_line =
-    "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n";
+constexpr std::string_view no_display_line
+    = "period-explorer: no display to open a window on (is DISPLAY set to a running X server?)\n";
 
 // The desktop's usable area (the whole first display where SDL cannot tell).
 Size usable_desktop()
 {
-    SDL_Rect usable {};
+    SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
         return {usable.w, usable.h};
-    SDL_DisplayMode mode {};
+    SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
         return {mode.w, mode.h};
     return {preset_width + decoration_width, preset_height + decoration_height + status_height(1)};
@@ -90,8 +90,8 @@ SDL_Texture* panel_texture(SDL_Renderer* renderer, const TextPanel& panel)
 {
     if (panel.width <= 0 || panel.height <= 0)
         return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, panel.width,
-                                       panel.height);
+    SDL_Texture* t
+        = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, panel.width, panel.height);
     if (t == nullptr)
         return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -101,7 +101,7 @@ SDL_Texture* panel_texture(SDL_Renderer* renderer, const TextPanel& panel)
 
 class ExplorerWindow {
 public:
-    explicit ExplorerWindow(const WindowOptions& options) : m_options(options) {}
+    explicit ExplorerWindow(const WindowOptions& options) : m_options(options) { }
 
     int run(const SessionStart& start);
 
@@ -137,11 +137,11 @@ private:
     int m_status_scale = 1;
     WindowLayout m_layout;
     std::vector<Rgb32> m_left_pixels, m_strip_pixels;
-    Size m_diagram {};
+    Size m_diagram{};
     std::vector<Rgb32> m_status_pixels;
 
     bool m_dirty = true;
-    SDL_Rect m_panel {0, 0, 0, 0};  // where the orbit panel was drawn, in output pixels
+    SDL_Rect m_panel{0, 0, 0, 0};  // where the orbit panel was drawn, in output pixels
 };
 
 bool ExplorerWindow::open()
@@ -184,18 +184,17 @@ void ExplorerWindow::layout()
     SDL_GetRendererOutputSize(m_renderer, &m_output_width, &m_output_height);
     m_layout = layout_of_window(m_output_width);
     m_status_scale = m_layout.scale;
-    const Size diagram {std::max(1, m_output_width - m_layout.left),
-                        std::max(1, m_output_height - m_layout.strip - m_layout.status)};
+    const Size diagram{std::max(1, m_output_width - m_layout.left),
+                       std::max(1, m_output_height - m_layout.strip - m_layout.status)};
     const int status_width = std::max(1, m_output_width);
-    if (m_status_texture == nullptr || static_cast<int>(m_status_pixels.size()) !=
-                                           status_width * status_height(m_status_scale)) {
+    if (m_status_texture == nullptr
+        || static_cast<int>(m_status_pixels.size()) != status_width * status_height(m_status_scale)) {
         if (m_status_texture != nullptr)
             SDL_DestroyTexture(m_status_texture);
         m_status_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                              status_width, status_height(m_status_scale));
-        m_status_pixels.assign(static_cast<std::size_t>(status_width) *
-                                   static_cast<std::size_t>(status_height(m_status_scale)),
-                               0);
+        m_status_pixels.assign(
+            static_cast<std::size_t>(status_width) * static_cast<std::size_t>(status_height(m_status_scale)), 0);
     }
     if (diagram == m_diagram && m_diagram_texture != nullptr)
         return;
@@ -214,15 +213,12 @@ void ExplorerWindow::upload_damage()
     const Columns damage = m_session->take_damage();
     if (m_diagram_texture == nullptr || damage.empty() || m_session->size() != m_diagram)
         return;
-    const SDL_Rect area {damage.first, 0, damage.last - damage.first + 1, m_diagram.height};
+    const SDL_Rect area{damage.first, 0, damage.last - damage.first + 1, m_diagram.height};
     SDL_UpdateTexture(m_diagram_texture, &area, m_session->diagram().data() + damage.first,
                       m_diagram.width * static_cast<int>(sizeof(Rgb32)));
 }
 
-bool ExplorerWindow::busy() const
-{
-    return m_session->busy() || m_session->drag().has_value();
-}
+bool ExplorerWindow::busy() const { return m_session->busy() || m_session->drag().has_value(); }
 
 std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) const
 {
@@ -233,7 +229,7 @@ std::optional<Pixel> ExplorerWindow::diagram_pixel(int window_x, int window_y) c
     const int y = window_y * m_output_height / std::max(1, window_height);
     if (x < 0 || y < 0 || x >= m_diagram.width || y >= m_diagram.height)
         return std::nullopt;
-    return Pixel {x, y};
+    return Pixel{x, y};
 }
 
 // The diagram's pixel nearest a window position: a drag that starts or
@@ -378,8 +374,8 @@ void ExplorerWindow::repaint_status()
 // The axes in their margins, from the session's ticks.
 void ExplorerWindow::draw_axes()
 {
-    const Size left {m_layout.left, m_diagram.height + m_layout.strip};
-    const Size strip {m_diagram.width, m_layout.strip};
+    const Size left{m_layout.left, m_diagram.height + m_layout.strip};
+    const Size strip{m_diagram.width, m_layout.strip};
     if (left.width <= 0 || strip.height <= 0)
         return;
     m_left_pixels.resize(static_cast<std::size_t>(left.width) * static_cast<std::size_t>(left.height));
@@ -390,9 +386,9 @@ void ExplorerWindow::draw_axes()
         std::vector<std::uint32_t> argb(pixels.size());
         for (std::size_t i = 0; i < pixels.size(); ++i)
             argb[i] = 0xFF000000u | pixels[i];
-        TextPanel panel {size.width, size.height, std::move(argb)};
+        TextPanel panel{size.width, size.height, std::move(argb)};
         if (SDL_Texture* t = panel_texture(m_renderer, panel)) {
-            const SDL_Rect at {x, y, size.width, size.height};
+            const SDL_Rect at{x, y, size.width, size.height};
             SDL_RenderCopy(m_renderer, t, nullptr, &at);
             SDL_DestroyTexture(t);
         }
@@ -410,8 +406,8 @@ SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::
 {
     const int first_scale = largest_scale > 0 ? largest_scale : m_status_scale;
     TextPanel panel = text_panel(lines, first_scale, highlighted, m_diagram.width);
-    for (int scale = first_scale - 1;
-         scale >= 1 && (panel.width > m_diagram.width || panel.height > m_diagram.height); --scale)
+    for (int scale = first_scale - 1; scale >= 1 && (panel.width > m_diagram.width || panel.height > m_diagram.height);
+         --scale)
         panel = text_panel(lines, scale, highlighted, m_diagram.width);
     SDL_Texture* texture = panel_texture(m_renderer, panel);
     if (texture == nullptr)
@@ -424,8 +420,8 @@ SDL_Rect ExplorerWindow::draw_panel(const std::vector<std::string>& lines, std::
         right = avoid->x < m_diagram.width / 2;
         bottom = avoid->y < m_diagram.height / 2;
     }
-    const SDL_Rect at {m_layout.left + (right ? m_diagram.width - w : 0), bottom ? m_diagram.height - h : 0, w, h};
-    const SDL_Rect part {0, 0, w, h};
+    const SDL_Rect at{m_layout.left + (right ? m_diagram.width - w : 0), bottom ? m_diagram.height - h : 0, w, h};
+    const SDL_Rect part{0, 0, w, h};
     SDL_RenderCopy(m_renderer, texture, &part, &at);
     SDL_DestroyTexture(texture);
     return at;
@@ -454,7 +450,7 @@ void ExplorerWindow::present()
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
     draw_axes();
-    SDL_Rect diagram {m_layout.left, 0, m_diagram.width, m_diagram.height};
+    SDL_Rect diagram{m_layout.left, 0, m_diagram.width, m_diagram.height};
     const std::optional<Drag>& drag = m_session->drag();
     if (drag && drag->command == Command::pan_by_drag) {
         // The picture follows the pointer until the button is let go.
@@ -470,8 +466,8 @@ void ExplorerWindow::present()
     if (drag && drag->command == Command::zoom_to_rectangle) {
         // The box the zoom will show: the drag with the diagram's shape.
         const Pixel to = m_session->zoom_box_corner();
-        const SDL_Rect box {m_layout.left + std::min(drag->from.x, to.x), std::min(drag->from.y, to.y),
-                            std::abs(to.x - drag->from.x) + 1, std::abs(to.y - drag->from.y) + 1};
+        const SDL_Rect box{m_layout.left + std::min(drag->from.x, to.x), std::min(drag->from.y, to.y),
+                           std::abs(to.x - drag->from.x) + 1, std::abs(to.y - drag->from.y) + 1};
         SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 255);
         SDL_RenderDrawRect(m_renderer, &box);
     }
@@ -484,13 +480,13 @@ void ExplorerWindow::present()
             lines.push_back(line.text);
         }
         const PixelExplanation& e = *m_session->orbit_panel();
-        m_panel = draw_panel(lines, highlighted, Pixel {e.x, e.y});
+        m_panel = draw_panel(lines, highlighted, Pixel{e.x, e.y});
     } else {
         m_panel = {0, 0, 0, 0};
     }
     if (m_session->help_shown())
         draw_help();
-    const SDL_Rect status {0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
+    const SDL_Rect status{0, m_diagram.height + m_layout.strip, std::max(1, m_output_width), m_layout.status};
     SDL_RenderCopy(m_renderer, m_status_texture, nullptr, &status);
     SDL_RenderPresent(m_renderer);
     m_dirty = false;
@@ -504,7 +500,7 @@ int ExplorerWindow::run(const SessionStart& start)
     }
     const Uint32 done_event = m_done_event;
     m_session = start([done_event] {
-        SDL_Event event {};
+        SDL_Event event{};
         event.type = done_event;
         SDL_PushEvent(&event);
     });

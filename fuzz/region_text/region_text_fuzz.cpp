@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (low.size() + 1 + high.size() != text.size() || text[low.size()] != ':')
         pd::fuzz::finding("split_range_text lost or moved bytes");
     for (const pd::MapKind map : {pd::MapKind::logistic, pd::MapKind::quadratic}) {
-        pd::RegionText region {map, low, high, "0", "1", 8, 14};
+        pd::RegionText region{map, low, high, "0", "1", 8, 14};
         check(region);
         region = {map, "-1", "2", low, high, 8, std::nullopt};
         check(region);

@@ -19,15 +19,9 @@ CountingPlatform::CountingPlatform(Record record) : ForwardingPlatform(m_screen)
         m_calls.reserve(reserved_calls);
 }
 
-void CountingPlatform::exit_process(int code, std::string_view /*console_line*/)
-{
-    throw CountingExit {code};
-}
+void CountingPlatform::exit_process(int code, std::string_view /*console_line*/) { throw CountingExit{code}; }
 
-void CountingPlatform::Screen::exit_process(int code, std::string_view /*console_line*/)
-{
-    throw CountingExit {code};
-}
+void CountingPlatform::Screen::exit_process(int code, std::string_view /*console_line*/) { throw CountingExit{code}; }
 
 void CountingPlatform::Screen::wait_for_input(KeyBuffer& keys)
 {

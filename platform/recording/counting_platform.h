@@ -20,8 +20,8 @@ using PackedPixel = std::uint64_t;
 
 constexpr PackedPixel pack_pixel(int x, int y, std::uint16_t colour)
 {
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(x)) << 32 |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(y)) << 16 | colour;
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(x)) << 32
+        | static_cast<std::uint64_t>(static_cast<std::uint16_t>(y)) << 16 | colour;
 }
 
 // A display-less backend as light as a run can have: a counter in front of

@@ -8,7 +8,9 @@ namespace pd {
 
 // The base only keeps a reference to the screen, which is constructed next;
 // nothing is called through it before the constructor has finished.
-RecordingPlatform::RecordingPlatform(ExitMode mode) : ForwardingPlatform(m_screen), m_screen(*this), m_exit_mode(mode) { }
+RecordingPlatform::RecordingPlatform(ExitMode mode) : ForwardingPlatform(m_screen), m_screen(*this), m_exit_mode(mode)
+{
+}
 
 void RecordingPlatform::Screen::exit_process(int code, std::string_view console_line)
 {
@@ -19,10 +21,9 @@ void RecordingPlatform::add_key_at_poll(std::uint64_t poll, ScriptedKey key)
 {
     // Keep the script sorted by poll; an entry goes after those already given
     // for the same poll, so entries for one poll arrive in the order added.
-    const auto at = std::upper_bound(m_script.begin() + static_cast<std::ptrdiff_t>(m_next_entry),
-                                     m_script.end(), poll,
+    const auto at = std::upper_bound(m_script.begin() + static_cast<std::ptrdiff_t>(m_next_entry), m_script.end(), poll,
                                      [](std::uint64_t p, const ScriptEntry& e) { return p < e.poll; });
-    m_script.insert(at, ScriptEntry {poll, key});
+    m_script.insert(at, ScriptEntry{poll, key});
 }
 
 std::uint64_t RecordingPlatform::put_pixel_calls_at_column(int column) const
@@ -41,7 +42,7 @@ void RecordingPlatform::exit_process(int code, std::string_view console_line)
     m_exited = true;
     m_exit_code = code;
     m_console_line = std::string(console_line);
-    throw ProcessExit {code, m_console_line};
+    throw ProcessExit{code, m_console_line};
 }
 
 void RecordingPlatform::wait_for_input(KeyBuffer& keys)
@@ -148,9 +149,6 @@ std::uint8_t RecordingPlatform::read_key()
     return ForwardingPlatform::read_key();
 }
 
-void RecordingPlatform::log_line(std::string line)
-{
-    m_log.push_back(std::move(line));
-}
+void RecordingPlatform::log_line(std::string line) { m_log.push_back(std::move(line)); }
 
 }  // namespace pd

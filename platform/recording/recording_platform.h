@@ -146,11 +146,11 @@ private:
     ScriptedKey m_final_key = ScriptedKey::ordinary(13);
 
     std::uint64_t m_put_pixel_calls = 0;
-    std::array<std::uint64_t, 16> m_by_colour {};
+    std::array<std::uint64_t, 16> m_by_colour{};
     std::uint64_t m_colour_above_15 = 0;
-    std::array<std::uint64_t, counted_columns> m_by_column {};
+    std::array<std::uint64_t, counted_columns> m_by_column{};
     std::uint64_t m_outside_columns = 0;
-    Bounds m_bounds {0, 0, -1, -1};
+    Bounds m_bounds{0, 0, -1, -1};
 
     std::uint64_t m_polls = 0;
     std::uint64_t m_reads = 0;

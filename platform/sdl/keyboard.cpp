@@ -15,46 +15,46 @@ struct ScancodeKey {
     ExtendedKey extended;
 };
 
-constexpr std::array<ScancodeKey, 22> extended_keys {{
-    {SDL_SCANCODE_F1, ExtendedKey::f1},
-    {SDL_SCANCODE_F2, ExtendedKey::f2},
-    {SDL_SCANCODE_F3, ExtendedKey::f3},
-    {SDL_SCANCODE_F4, ExtendedKey::f4},
-    {SDL_SCANCODE_F5, ExtendedKey::f5},
-    {SDL_SCANCODE_F6, ExtendedKey::f6},
-    {SDL_SCANCODE_F7, ExtendedKey::f7},
-    {SDL_SCANCODE_F8, ExtendedKey::f8},
-    {SDL_SCANCODE_F9, ExtendedKey::f9},
-    {SDL_SCANCODE_F10, ExtendedKey::f10},
-    {SDL_SCANCODE_F11, ExtendedKey::f11},
-    {SDL_SCANCODE_F12, ExtendedKey::f12},
-    {SDL_SCANCODE_HOME, ExtendedKey::home},
-    {SDL_SCANCODE_UP, ExtendedKey::up},
-    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up},
-    {SDL_SCANCODE_LEFT, ExtendedKey::left},
-    {SDL_SCANCODE_RIGHT, ExtendedKey::right},
-    {SDL_SCANCODE_END, ExtendedKey::end},
-    {SDL_SCANCODE_DOWN, ExtendedKey::down},
-    {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down},
-    {SDL_SCANCODE_INSERT, ExtendedKey::insert},
-    {SDL_SCANCODE_DELETE, ExtendedKey::del},
+constexpr std::array<ScancodeKey, 22> extended_keys{{
+    {SDL_SCANCODE_F1, ExtendedKey::f1},          {SDL_SCANCODE_F2, ExtendedKey::f2},
+    {SDL_SCANCODE_F3, ExtendedKey::f3},          {SDL_SCANCODE_F4, ExtendedKey::f4},
+    {SDL_SCANCODE_F5, ExtendedKey::f5},          {SDL_SCANCODE_F6, ExtendedKey::f6},
+    {SDL_SCANCODE_F7, ExtendedKey::f7},          {SDL_SCANCODE_F8, ExtendedKey::f8},
+    {SDL_SCANCODE_F9, ExtendedKey::f9},          {SDL_SCANCODE_F10, ExtendedKey::f10},
+    {SDL_SCANCODE_F11, ExtendedKey::f11},        {SDL_SCANCODE_F12, ExtendedKey::f12},
+    {SDL_SCANCODE_HOME, ExtendedKey::home},      {SDL_SCANCODE_UP, ExtendedKey::up},
+    {SDL_SCANCODE_PAGEUP, ExtendedKey::page_up}, {SDL_SCANCODE_LEFT, ExtendedKey::left},
+    {SDL_SCANCODE_RIGHT, ExtendedKey::right},    {SDL_SCANCODE_END, ExtendedKey::end},
+    {SDL_SCANCODE_DOWN, ExtendedKey::down},      {SDL_SCANCODE_PAGEDOWN, ExtendedKey::page_down},
+    {SDL_SCANCODE_INSERT, ExtendedKey::insert},  {SDL_SCANCODE_DELETE, ExtendedKey::del},
 }};
 
 // With Num Lock off the keypad is a second set of cursor and editing keys.
 constexpr SDL_Scancode keypad_as_cursor(SDL_Scancode scancode)
 {
     switch (scancode) {
-    case SDL_SCANCODE_KP_7: return SDL_SCANCODE_HOME;
-    case SDL_SCANCODE_KP_8: return SDL_SCANCODE_UP;
-    case SDL_SCANCODE_KP_9: return SDL_SCANCODE_PAGEUP;
-    case SDL_SCANCODE_KP_4: return SDL_SCANCODE_LEFT;
-    case SDL_SCANCODE_KP_6: return SDL_SCANCODE_RIGHT;
-    case SDL_SCANCODE_KP_1: return SDL_SCANCODE_END;
-    case SDL_SCANCODE_KP_2: return SDL_SCANCODE_DOWN;
-    case SDL_SCANCODE_KP_3: return SDL_SCANCODE_PAGEDOWN;
-    case SDL_SCANCODE_KP_0: return SDL_SCANCODE_INSERT;
-    case SDL_SCANCODE_KP_PERIOD: return SDL_SCANCODE_DELETE;
-    default: return scancode;
+    case SDL_SCANCODE_KP_7:
+        return SDL_SCANCODE_HOME;
+    case SDL_SCANCODE_KP_8:
+        return SDL_SCANCODE_UP;
+    case SDL_SCANCODE_KP_9:
+        return SDL_SCANCODE_PAGEUP;
+    case SDL_SCANCODE_KP_4:
+        return SDL_SCANCODE_LEFT;
+    case SDL_SCANCODE_KP_6:
+        return SDL_SCANCODE_RIGHT;
+    case SDL_SCANCODE_KP_1:
+        return SDL_SCANCODE_END;
+    case SDL_SCANCODE_KP_2:
+        return SDL_SCANCODE_DOWN;
+    case SDL_SCANCODE_KP_3:
+        return SDL_SCANCODE_PAGEDOWN;
+    case SDL_SCANCODE_KP_0:
+        return SDL_SCANCODE_INSERT;
+    case SDL_SCANCODE_KP_PERIOD:
+        return SDL_SCANCODE_DELETE;
+    default:
+        return scancode;
     }
 }
 

@@ -18,9 +18,9 @@
 namespace pd::detail {
 
 struct KeyDown {
-    int scancode;            // SDL_Scancode: the key's position
-    std::int32_t keycode;    // SDL_Keycode: the key's meaning in the current layout
-    std::uint16_t modifiers; // SDL_Keymod
+    int scancode;             // SDL_Scancode: the key's position
+    std::int32_t keycode;     // SDL_Keycode: the key's meaning in the current layout
+    std::uint16_t modifiers;  // SDL_Keymod
 };
 
 // Delivers what a PC would put in its keyboard buffer for this press, except

@@ -26,20 +26,17 @@ constexpr std::uint64_t refresh_interval_ms = 16;  // about 60 refreshes a secon
 constexpr int wait_slice_ms = 50;                  // how soon a waiting read sees SIGINT
 
 // Set by SIGINT, turned into a break request by the next keyboard call.
-std::atomic<bool> interrupted {false};
+std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void note_interrupt(int)
-{
-    interrupted.store(true, std::memory_order_relaxed);
-}
+extern "C" void note_interrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
 
 // Makes SIGINT a break request. A SIGINT that came while it was blocked (a
 // launcher may hold it back until the program can take it) is pending, and
 // arrives as soon as it is unblocked here.
 void catch_interrupts()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = note_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -60,7 +57,7 @@ void catch_interrupts()
 // and borders included.
 int scale_for_desktop(const detail::SdlLibrary& sdl)
 {
-    SDL_Rect usable {};
+    SDL_Rect usable{};
     if (sdl.GetDisplayUsableBounds(0, &usable) != 0)
         return 1;
     return whole_scale(usable.w - decoration_width, usable.h - decoration_height);
@@ -77,12 +74,9 @@ SDL_Texture* create_screen_texture(const detail::SdlLibrary& sdl, SDL_Renderer* 
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(std::string_view title) : m_title(title) {}
+SdlPlatform::SdlPlatform(std::string_view title) : m_title(title) { }
 
-SdlPlatform::~SdlPlatform()
-{
-    close_display();
-}
+SdlPlatform::~SdlPlatform() { close_display(); }
 
 bool SdlPlatform::open_display()
 {
@@ -104,9 +98,9 @@ bool SdlPlatform::open_display()
         return false;
     }
     const int scale = scale_for_desktop(*m_sdl);
-    m_window = m_sdl->CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   screen_width * scale, screen_height * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    m_window
+        = m_sdl->CreateWindow(m_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * scale,
+                              screen_height * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (m_window != nullptr) {
         m_renderer = m_sdl->CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
         if (m_renderer == nullptr)
@@ -213,9 +207,10 @@ void SdlPlatform::handle_event(const SDL_Event& event, KeyBuffer& keys)
         }
         break;
     case SDL_KEYDOWN:
-        detail::deliver_key_down(keys, {.scancode = event.key.keysym.scancode,
-                                        .keycode = event.key.keysym.sym,
-                                        .modifiers = event.key.keysym.mod});
+        detail::deliver_key_down(keys,
+                                 {.scancode = event.key.keysym.scancode,
+                                  .keycode = event.key.keysym.sym,
+                                  .modifiers = event.key.keysym.mod});
         break;
     case SDL_TEXTINPUT:
         detail::deliver_text(keys, event.text.text);
@@ -261,8 +256,8 @@ void SdlPlatform::present()
             return;
         const std::uint8_t* source = framebuffer().pixels().data();
         for (int y = 0; y < screen_height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                         static_cast<std::ptrdiff_t>(y) * pitch);
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels)
+                                                         + static_cast<std::ptrdiff_t>(y) * pitch);
             for (int x = 0; x < screen_width; ++x) {
                 row[x] = 0xFF000000u | rgb_of(*source++ & 0x0F);
             }
@@ -276,9 +271,8 @@ void SdlPlatform::present()
     int height = 0;
     m_sdl->GetRendererOutputSize(m_renderer, &width, &height);
     const int scale = whole_scale(width, height);
-    const SDL_Rect target {(width - screen_width * scale) / 2,
-                           (height - screen_height * scale) / 2, screen_width * scale,
-                           screen_height * scale};
+    const SDL_Rect target{(width - screen_width * scale) / 2, (height - screen_height * scale) / 2,
+                          screen_width * scale, screen_height * scale};
     m_sdl->SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     m_sdl->RenderClear(m_renderer);
     m_sdl->RenderCopy(m_renderer, m_texture, nullptr, &target);

@@ -65,7 +65,7 @@ private:
     SDL_Texture* m_texture = nullptr;
     std::uint64_t m_shown_generation = 0;  // framebuffer generation in the texture
     bool m_texture_filled = false;
-    bool m_redraw_due = false;             // the window lost its contents
+    bool m_redraw_due = false;  // the window lost its contents
     std::uint64_t m_last_refresh_ms = 0;
 };
 

@@ -28,10 +28,7 @@ QuietStderr::~QuietStderr()
     }
 }
 
-bool shows_nothing(std::string_view driver)
-{
-    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
-}
+bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
 bool choose_visible_drivers(const VideoDriverCalls& sdl)
 {
@@ -48,7 +45,7 @@ bool choose_visible_drivers(const VideoDriverCalls& sdl)
     return !drivers.empty();
 }
 
-extern "C" void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+extern "C" void discard_sdl_log(void*, int, SDL_LogPriority, const char*) { }
 
 }  // namespace pd::sdl
 

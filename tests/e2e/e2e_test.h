@@ -15,10 +15,10 @@
 // a fresh X server per test, and the checks on a program's end.
 namespace pd::e2e {
 
-inline constexpr milliseconds window_limit {30'000};   // from start to a mapped window
-inline constexpr milliseconds picture_limit {120'000}; // from start to the complete picture
-inline constexpr milliseconds exit_limit {10'000};     // from the last key to the exit
-inline constexpr milliseconds redraw_limit {10'000};   // from a window change to the redrawn picture
+inline constexpr milliseconds window_limit{30'000};    // from start to a mapped window
+inline constexpr milliseconds picture_limit{120'000};  // from start to the complete picture
+inline constexpr milliseconds exit_limit{10'000};      // from the last key to the exit
+inline constexpr milliseconds redraw_limit{10'000};    // from a window change to the redrawn picture
 
 // The folder of this test process's test folders under the test temporary folder.
 inline std::filesystem::path run_dir()
@@ -70,8 +70,7 @@ inline const bool work_dirs_of_passed_tests_are_removed = [] {
 
 // An X server of the given size and a session on it.
 struct Desktop {
-    explicit Desktop(int width = 1024, int height = 768,
-                     XSession::Compositing compositing = XSession::Compositing::on)
+    explicit Desktop(int width = 1024, int height = 768, XSession::Compositing compositing = XSession::Compositing::on)
         : xvfb(width, height), x(xvfb.display_name(), compositing)
     {
     }
@@ -83,7 +82,7 @@ struct Desktop {
 // centred on black; the failure tells what it showed last, and leaves that
 // picture in the test's folder as last-window.ppm.
 inline testing::AssertionResult shows_eventually(XSession& x, Window window, const Picture& expected,
-                                                  milliseconds limit, Area skip = nowhere)
+                                                 milliseconds limit, Area skip = nowhere)
 {
     std::string last = "no picture of the window";
     std::optional<Picture> contents;

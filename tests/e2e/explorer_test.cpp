@@ -30,12 +30,12 @@ using pd::Size;
 const std::string explorer_path = PD_EXPLORER;
 const std::string sweep_render = PD_SWEEP_RENDER;
 constexpr const char* title = "period-explorer";
-constexpr Size diagram {640, 480};
+constexpr Size diagram{640, 480};
 
 // The diagram's first column in a window of the explorer with a diagram
 // this wide (the start axis's margin lies to its left).
 int diagram_left(Size size = diagram) { return explorer::layout_for(size).left; }
-constexpr milliseconds render_limit {60'000};  // from a gesture to its finished picture
+constexpr milliseconds render_limit{60'000};  // from a gesture to its finished picture
 
 // A run of sweep-render that must succeed.
 void run_sweep_render(const std::vector<std::string>& arguments, const std::filesystem::path& dir)
@@ -54,9 +54,8 @@ Picture logwide_region(const std::filesystem::path& dir, Size size = diagram)
 {
     const std::string size_text = std::to_string(size.width) + "x" + std::to_string(size.height);
     const auto png = dir / ("logwide-region-" + size_text + ".png");
-    run_sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", size_text, "-o",
-                      png.string()},
-                     dir);
+    run_sweep_render(
+        {"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", size_text, "-o", png.string()}, dir);
     return read_picture(png);
 }
 
@@ -82,14 +81,15 @@ Region region_of_view(const std::filesystem::path& json)
 struct Explorer {
     explicit Explorer(const std::filesystem::path& dir, std::vector<std::string> extra = {},
                       XSession::Compositing compositing = XSession::Compositing::on)
-        : desktop(1280, 1024, compositing), program(explorer_path, arguments(dir, std::move(extra)), desktop.xvfb.display_name(), dir.string())
+        : desktop(1280, 1024, compositing),
+          program(explorer_path, arguments(dir, std::move(extra)), desktop.xvfb.display_name(), dir.string())
     {
         window = desktop.x.wait_for_window(title, window_limit);
     }
 
     static std::vector<std::string> arguments(const std::filesystem::path& dir, std::vector<std::string> extra)
     {
-        std::vector<std::string> all {"--size", "640x480", "--save-dir", dir.string()};
+        std::vector<std::string> all{"--size", "640x480", "--save-dir", dir.string()};
         all.insert(all.end(), extra.begin(), extra.end());
         if (all.size() == 4)
             all.push_back("logwide");
@@ -219,12 +219,9 @@ struct GestureCase {
     std::function<Region(const Region&)> expected;
 };
 
-void PrintTo(const GestureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
 
-class ExplorerGesture : public testing::TestWithParam<GestureCase> {};
+class ExplorerGesture : public testing::TestWithParam<GestureCase> { };
 
 TEST_P(ExplorerGesture, MovesTheRegionAsComputedInReal48)
 {
@@ -251,52 +248,53 @@ TEST_P(ExplorerGesture, MovesTheRegionAsComputedInReal48)
 INSTANTIATE_TEST_SUITE_P(
     Gestures, ExplorerGesture,
     testing::Values(
-        GestureCase {"WheelUp",
-                     [](XSession& x, Window w) { x.wheel(w, diagram_left() + 100, 300, true); },
-                     [](const Region& r) { return explorer::zoomed_in_at(r, diagram, {100, 300}); }},
-        GestureCase {"WheelUpThenDown",
-                     [](XSession& x, Window w) {
-                         x.wheel(w, diagram_left() + 500, 40, true);
-                         x.wheel(w, diagram_left() + 10, 470, false);
-                     },
-                     [](const Region& r) {
-                         return explorer::zoomed_out_at(explorer::zoomed_in_at(r, diagram, {500, 40}), diagram,
-                                                        {10, 470});
-                     }},
-        GestureCase {"ArrowsLeftAndUp",
-                     [](XSession& x, Window w) {
-                         x.press(w, {"Left"});
-                         x.press(w, {"Up"});
-                     },
-                     [](const Region& r) {
-                         return explorer::panned(explorer::panned(r, explorer::Direction::left),
-                                                 explorer::Direction::up);
-                     }},
-        GestureCase {"RightDrag",
-                     [](XSession& x, Window w) { x.drag(w, 3, diagram_left() + 300, 200, diagram_left() + 340, 180); },
-                     [](const Region& r) { return explorer::dragged(r, diagram, 40, -20); }},
+        GestureCase{"WheelUp", [](XSession& x, Window w) { x.wheel(w, diagram_left() + 100, 300, true); },
+                    [](const Region& r) {
+                        return explorer::zoomed_in_at(r, diagram, {100, 300});
+                    }},
+        GestureCase{
+            "WheelUpThenDown",
+            [](XSession& x, Window w) {
+                x.wheel(w, diagram_left() + 500, 40, true);
+                x.wheel(w, diagram_left() + 10, 470, false);
+            },
+            [](const Region& r) {
+                return explorer::zoomed_out_at(explorer::zoomed_in_at(r, diagram, {500, 40}), diagram, {10, 470});
+            }},
+        GestureCase{"ArrowsLeftAndUp",
+                    [](XSession& x, Window w) {
+                        x.press(w, {"Left"});
+                        x.press(w, {"Up"});
+                    },
+                    [](const Region& r) {
+                        return explorer::panned(explorer::panned(r, explorer::Direction::left),
+                                                explorer::Direction::up);
+                    }},
+        GestureCase{"RightDrag",
+                    [](XSession& x, Window w) { x.drag(w, 3, diagram_left() + 300, 200, diagram_left() + 340, 180); },
+                    [](const Region& r) { return explorer::dragged(r, diagram, 40, -20); }},
         // logfine8 has no divergence test; i gives it one, in the default colour.
-        GestureCase {"IterationsAndDivergence",
-                     [](XSession& x, Window w) {
-                         x.press(w, {"5"});
-                         x.press(w, {"plus"});
-                         x.press(w, {"plus"});
-                         x.press(w, {"minus"});
-                         x.press(w, {"i"});
-                     },
-                     [](const Region&) {
-                         Region next = explorer::presets()[4].region;
-                         next.iterations = 9;
-                         next.divergence_colour = explorer::default_divergence_colour;
-                         return next;
-                     }},
-        GestureCase {"PresetThenHome",
-                     [](XSession& x, Window w) {
-                         x.press(w, {"5"});
-                         x.wheel(w, diagram_left() + 320, 240, true);
-                         x.press(w, {"Home"});
-                     },
-                     [](const Region&) { return explorer::presets()[4].region; }}),
+        GestureCase{"IterationsAndDivergence",
+                    [](XSession& x, Window w) {
+                        x.press(w, {"5"});
+                        x.press(w, {"plus"});
+                        x.press(w, {"plus"});
+                        x.press(w, {"minus"});
+                        x.press(w, {"i"});
+                    },
+                    [](const Region&) {
+                        Region next = explorer::presets()[4].region;
+                        next.iterations = 9;
+                        next.divergence_colour = explorer::default_divergence_colour;
+                        return next;
+                    }},
+        GestureCase{"PresetThenHome",
+                    [](XSession& x, Window w) {
+                        x.press(w, {"5"});
+                        x.wheel(w, diagram_left() + 320, 240, true);
+                        x.press(w, {"Home"});
+                    },
+                    [](const Region&) { return explorer::presets()[4].region; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCounts)
@@ -336,7 +334,8 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
     const int width = static_cast<int>(view->size.width);
     const int height = static_cast<int>(view->size.height);
     const auto differs_at = [&](int x, int y) {
-        const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        const std::size_t i
+            = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
         return exact.pixels()[i] != peer.pixels()[i];
     };
     std::vector<std::uint8_t> marked(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
@@ -345,7 +344,9 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
             if (differs_at(x, y))
                 for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v)
                     for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u)
-                        marked[static_cast<std::size_t>(v) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u)] = 1;
+                        marked[static_cast<std::size_t>(v) * static_cast<std::size_t>(width)
+                               + static_cast<std::size_t>(u)]
+                            = 1;
     std::optional<Picture> shown;
     std::uint64_t highlighted = 0;
     std::string other;
@@ -357,8 +358,9 @@ TEST(Explorer, DoubleOverlayMarksAndCountsThePixelsWhereDoubleDiffersAndMpfrCoun
         other.clear();
         for (int y = 0; y < shown->height; ++y)
             for (int x = 0; x < shown->width; ++x) {
-                const bool mark = marked[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(x)] != 0;
+                const bool mark = marked[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                                         + static_cast<std::size_t>(x)]
+                    != 0;
                 const std::uint32_t dimmed = (picture.at(x, y) >> 1) & 0x7F7F7Fu;
                 if (mark && shown->at(x, y) == explorer::highlight_colour)
                     highlighted += differs_at(x, y) ? 1 : 0;
@@ -394,7 +396,7 @@ TEST(Explorer, AResizedWindowRendersTheRegionAtItsNewSize)
     Explorer e(dir);
     ASSERT_TRUE(e.window);
     ASSERT_TRUE(e.shows(logwide_region(dir), dir));
-    const Size larger {800, 500};
+    const Size larger{800, 500};
     const Size window = explorer::window_for(larger);
     e.desktop.x.resize(*e.window, window.width, window.height);
     EXPECT_TRUE(e.shows(logwide_region(dir, larger), dir));
@@ -443,7 +445,7 @@ TEST(Explorer, SavesNeverOverwrite)
 }
 
 // Every way out ends with 0 and prints nothing.
-class ExplorerQuit : public testing::TestWithParam<const char*> {};
+class ExplorerQuit : public testing::TestWithParam<const char*> { };
 
 TEST_P(ExplorerQuit, EndsWithZero)
 {
@@ -553,7 +555,7 @@ TEST(Explorer, TheReadmesExamplesRunAsWritten)
     run_sweep_render({"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size", "1920x1080", "--save-view",
                       (dir / "out/quad.json").string(), "-o", (dir / "out/quad.png").string()},
                      dir);
-    const std::vector<std::vector<std::string>> examples {
+    const std::vector<std::vector<std::string>> examples{
         {},
         {"logfine16", "--size", "1920x1080"},
         {"out/quad.json", "--save-dir", "out/", "--threads", "8"},
@@ -588,19 +590,22 @@ TEST(Explorer, TheWindowFitsTheDesktop)
     } cases[] = {
         {{1920, 1080}, {}, ""},
         {{1024, 768}, {}, ""},
-        {{1920, 1080}, {"--size", "1920x1080"},
+        {{1920, 1080},
+         {"--size", "1920x1080"},
          "--size 1920x1080 does not fit the desktop's 1920x1080 with its axes and status area: the diagram is "
          "1310x736\n"},
-        {{1024, 768}, {"--size", "1920x1080"},
-         "--size 1920x1080 does not fit the desktop's 1024x768 with its axes and status area: the diagram is 906x509\n"},
+        {{1024, 768},
+         {"--size", "1920x1080"},
+         "--size 1920x1080 does not fit the desktop's 1024x768 with its axes and status area: the diagram is "
+         "906x509\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.desktop.width) + "x" + std::to_string(c.desktop.height) +
-                     (c.arguments.empty() ? "" : " --size"));
+        SCOPED_TRACE(std::to_string(c.desktop.width) + "x" + std::to_string(c.desktop.height)
+                     + (c.arguments.empty() ? "" : " --size"));
         Opened e(dir, c.desktop, c.arguments);
         ASSERT_TRUE(e.window);
-        const explorer::DiagramFit fit =
-            explorer::fit_diagram(c.desktop, c.arguments.empty() ? std::nullopt : std::optional(Size {1920, 1080}), false);
+        const explorer::DiagramFit fit = explorer::fit_diagram(
+            c.desktop, c.arguments.empty() ? std::nullopt : std::optional(Size{1920, 1080}), false);
         std::optional<Picture> contents;
         const Size window = explorer::window_for(fit.diagram);
         eventually(redraw_limit, [&] {
@@ -653,7 +658,7 @@ TEST(Explorer, HShowsTheHelpUntilTheNextKey)
         ASSERT_TRUE(e.desktop.x.press(*e.window, {key}));
         // The panel: the table's lines in white on the darkened picture.
         const int lines = static_cast<int>(explorer::key_help_lines().size());
-        const Area panel {8, 10, 8 + 60 * 8, 10 + lines * explorer::status_line_pitch};
+        const Area panel{8, 10, 8 + 60 * 8, 10 + lines * explorer::status_line_pitch};
         std::uint64_t white = 0;
         eventually(redraw_limit, [&] {
             const std::optional<Picture> shown = e.diagram_shown();
@@ -746,8 +751,8 @@ TEST(Explorer, NLandsOnADifferingPixelAndExplainsItsCause)
         if (!shown)
             return false;
         for (int d = 3; d <= 10; ++d)
-            if (!marked(*shown, x - d, y) || !marked(*shown, x + d, y) || !marked(*shown, x, y - d) ||
-                !marked(*shown, x, y + d))
+            if (!marked(*shown, x - d, y) || !marked(*shown, x + d, y) || !marked(*shown, x, y - d)
+                || !marked(*shown, x, y + d))
                 return false;
         return true;
     });
@@ -819,14 +824,15 @@ TEST(Explorer, EscDuringADragFromAMarginCancelsItAndDoesNotQuit)
     const explorer::WindowLayout layout = explorer::layout_for(diagram);
     const int status_y = diagram.height + layout.strip + layout.status / 2;
     for (const unsigned button : {1u, 3u}) {
-        for (const explorer::Pixel from : {explorer::Pixel {layout.left / 2, 120}, explorer::Pixel {layout.left + 300, status_y}}) {
+        for (const explorer::Pixel from :
+             {explorer::Pixel{layout.left / 2, 120}, explorer::Pixel{layout.left + 300, status_y}}) {
             SCOPED_TRACE(testing::Message() << "button " << button << " from " << from.x << ", " << from.y);
             ASSERT_TRUE(e.desktop.x.button(*e.window, from.x, from.y, button, true));
             for (int step = 1; step <= 4; ++step)
                 ASSERT_TRUE(e.desktop.x.move_pointer(*e.window, layout.left + 100 + 40 * step, 60 + 30 * step));
             ASSERT_TRUE(e.desktop.x.press(*e.window, {"Escape"}));
             ASSERT_TRUE(e.desktop.x.button(*e.window, layout.left + 260, 180, button, false));
-            EXPECT_FALSE(e.program.wait_exit(milliseconds {300})) << "Esc quit the explorer";
+            EXPECT_FALSE(e.program.wait_exit(milliseconds{300})) << "Esc quit the explorer";
             EXPECT_TRUE(e.shows(first, dir)) << "the cancelled drag moved the view";
         }
     }

@@ -26,12 +26,12 @@ Picture expected_pattern()
         void draw_text(int x, int y, std::string_view text) { screen.draw_text(x, y, text, pattern_text_colour); }
     };
     Framebuffer screen;
-    FramebufferDraw draw {screen};
+    FramebufferDraw draw{screen};
     draw_test_pattern(draw);
     const IndexedImage image = image_of(screen);
-    Picture picture {image.width, image.height, {}};
+    Picture picture{image.width, image.height, {}};
     for (const Rgb c : image.rgb)
-        picture.pixels.push_back(std::uint32_t {c.r} << 16 | std::uint32_t {c.g} << 8 | c.b);
+        picture.pixels.push_back(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     return picture;
 }
 
@@ -113,8 +113,7 @@ TEST(KeyEcho, WindowShowsThePatternAndKeysArriveAsOnAPc)
         expected += lines_of(c.characters);
         // Keys that deliver nothing show up as a wrong character at the next key.
         if (!c.characters.empty()) {
-            ASSERT_TRUE(eventually(redraw_limit,
-                                   [&] { return program.standard_output().size() >= expected.size(); }));
+            ASSERT_TRUE(eventually(redraw_limit, [&] { return program.standard_output().size() >= expected.size(); }));
         }
         ASSERT_EQ(program.standard_output(), expected);
     }

@@ -21,13 +21,10 @@ namespace {
 const std::string program_dir = PD_PROGRAM_DIR;
 const std::string sweep_render = PD_SWEEP_RENDER;
 
-constexpr Area label_strip {label_left, label_top, label_right, label_bottom};
+constexpr Area label_strip{label_left, label_top, label_right, label_bottom};
 constexpr std::string_view break_line = "^C\n";
 
-std::string program_path(const std::string& name)
-{
-    return program_dir + "/" + name;
-}
+std::string program_path(const std::string& name) { return program_dir + "/" + name; }
 
 // A program's picture as sweep-render draws it: the complete one, or the
 // one left when a key is first seen at keyboard poll key_at_poll.
@@ -37,7 +34,7 @@ Picture rendered(const std::string& name, const std::filesystem::path& dir, long
     const std::filesystem::path png = dir / (stem + ".png");
     const auto render_dir = dir / ("render-" + stem);
     std::filesystem::create_directories(render_dir);
-    std::vector<std::string> arguments {name, "-o", png.string()};
+    std::vector<std::string> arguments{name, "-o", png.string()};
     if (key_at_poll != 0) {
         arguments.push_back("--key-at-poll");
         arguments.push_back(std::to_string(key_at_poll));
@@ -58,12 +55,9 @@ struct WholeRunCase {
     std::vector<std::string_view> final_key;  // a chord of keysym names
 };
 
-void PrintTo(const WholeRunCase& c, std::ostream* os)
-{
-    *os << c.program;
-}
+void PrintTo(const WholeRunCase& c, std::ostream* os) { *os << c.program; }
 
-class WholeRunTest : public testing::TestWithParam<WholeRunCase> {};
+class WholeRunTest : public testing::TestWithParam<WholeRunCase> { };
 
 TEST_P(WholeRunTest, ShowsTheCompletePictureAndEndsOnAKey)
 {
@@ -85,12 +79,9 @@ TEST_P(WholeRunTest, ShowsTheCompletePictureAndEndsOnAKey)
 // Each program ends on a different kind of key: printable, control, shifted,
 // function and cursor keys all count as a key.
 INSTANTIATE_TEST_SUITE_P(Programs, WholeRunTest,
-                         testing::Values(WholeRunCase {"logwide", {"space"}},
-                                         WholeRunCase {"logzoom", {"Return"}},
-                                         WholeRunCase {"quadwide", {"F1"}},
-                                         WholeRunCase {"quadzoom", {"Escape"}},
-                                         WholeRunCase {"logfine8", {"Shift_L", "x"}},
-                                         WholeRunCase {"logfine16", {"Up"}}),
+                         testing::Values(WholeRunCase{"logwide", {"space"}}, WholeRunCase{"logzoom", {"Return"}},
+                                         WholeRunCase{"quadwide", {"F1"}}, WholeRunCase{"quadzoom", {"Escape"}},
+                                         WholeRunCase{"logfine8", {"Shift_L", "x"}}, WholeRunCase{"logfine16", {"Up"}}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 /*----------------------------------------------------------------------------
@@ -102,12 +93,9 @@ struct EarlyKeyCase {
     int rows_per_column;  // keyboard polls per column
 };
 
-void PrintTo(const EarlyKeyCase& c, std::ostream* os)
-{
-    *os << c.program;
-}
+void PrintTo(const EarlyKeyCase& c, std::ostream* os) { *os << c.program; }
 
-class EarlyKeyTest : public testing::TestWithParam<EarlyKeyCase> {};
+class EarlyKeyTest : public testing::TestWithParam<EarlyKeyCase> { };
 
 // The first column, from the left, where shown falls short of full outside
 // the label strip; Framebuffer::width when it falls short nowhere.
@@ -176,20 +164,20 @@ TEST_P(EarlyKeyTest, StopsTheSweepAfterThatColumnsLabel)
     // some drawing, so the sweep stopped in column `stop` or, when the rest of
     // the stop column is blank anyway, in the one before.
     const Picture label = crop(*screen, label_strip);
-    const Picture label_here = crop(rendered(c.program, dir, 1L + long {c.rows_per_column} * stop), label_strip);
+    const Picture label_here = crop(rendered(c.program, dir, 1L + long{c.rows_per_column} * stop), label_strip);
     if (stop == 0 || difference(label_here, label).empty()) {
         EXPECT_EQ(difference(label_here, label), "") << "label of column " << stop;
     } else {
-        const Picture label_before =
-            crop(rendered(c.program, dir, 1L + long {c.rows_per_column} * (stop - 1)), label_strip);
+        const Picture label_before
+            = crop(rendered(c.program, dir, 1L + long{c.rows_per_column} * (stop - 1)), label_strip);
         EXPECT_EQ(difference(label_before, label), "") << "label of column " << stop << " or " << stop - 1;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EarlyKeyTest,
-                         testing::Values(EarlyKeyCase {"logwide", 300}, EarlyKeyCase {"logzoom", 421},
-                                         EarlyKeyCase {"quadwide", 461}, EarlyKeyCase {"quadzoom", 421},
-                                         EarlyKeyCase {"logfine8", 401}, EarlyKeyCase {"logfine16", 401}),
+                         testing::Values(EarlyKeyCase{"logwide", 300}, EarlyKeyCase{"logzoom", 421},
+                                         EarlyKeyCase{"quadwide", 461}, EarlyKeyCase{"quadzoom", 421},
+                                         EarlyKeyCase{"logfine8", 401}, EarlyKeyCase{"logfine16", 401}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 /*----------------------------------------------------------------------------
@@ -206,18 +194,15 @@ struct BreakCase {
     When when;
 };
 
-void PrintTo(const BreakCase& c, std::ostream* os)
-{
-    *os << c.name << " (" << c.program << ")";
-}
+void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.name << " (" << c.program << ")"; }
 
-class BreakTest : public testing::TestWithParam<BreakCase> {};
+class BreakTest : public testing::TestWithParam<BreakCase> { };
 
 TEST_P(BreakTest, EndsWithCaretCAndCode255)
 {
     const BreakCase& c = GetParam();
     const auto dir = make_work_dir();
-    const Picture expected = c.when == When::at_final_wait ? rendered(c.program, dir) : Picture {};
+    const Picture expected = c.when == When::at_final_wait ? rendered(c.program, dir) : Picture{};
     Desktop desktop;
     Program program(program_path(c.program), {}, desktop.xvfb.display_name(), dir.string());
     const std::optional<Window> window = desktop.x.wait_for_window(c.program, window_limit);
@@ -245,20 +230,20 @@ TEST_P(BreakTest, EndsWithCaretCAndCode255)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, BreakTest,
-    testing::Values(BreakCase {"ctrl_c_at_final_wait", "logwide", How::ctrl_c, When::at_final_wait},
-                    BreakCase {"ctrl_c_during_sweep", "logfine16", How::ctrl_c, When::during_sweep},
-                    BreakCase {"ctrl_break_at_final_wait", "logzoom", How::ctrl_break, When::at_final_wait},
-                    BreakCase {"ctrl_break_during_sweep", "quadwide", How::ctrl_break, When::during_sweep},
-                    BreakCase {"close_at_final_wait", "quadzoom", How::close_window, When::at_final_wait},
-                    BreakCase {"close_during_sweep", "logfine8", How::close_window, When::during_sweep},
-                    BreakCase {"sigint_at_final_wait", "logfine8", How::sigint, When::at_final_wait},
-                    BreakCase {"sigint_during_sweep", "logwide", How::sigint, When::during_sweep}),
+    testing::Values(BreakCase{"ctrl_c_at_final_wait", "logwide", How::ctrl_c, When::at_final_wait},
+                    BreakCase{"ctrl_c_during_sweep", "logfine16", How::ctrl_c, When::during_sweep},
+                    BreakCase{"ctrl_break_at_final_wait", "logzoom", How::ctrl_break, When::at_final_wait},
+                    BreakCase{"ctrl_break_during_sweep", "quadwide", How::ctrl_break, When::during_sweep},
+                    BreakCase{"close_at_final_wait", "quadzoom", How::close_window, When::at_final_wait},
+                    BreakCase{"close_during_sweep", "logfine8", How::close_window, When::during_sweep},
+                    BreakCase{"sigint_at_final_wait", "logfine8", How::sigint, When::at_final_wait},
+                    BreakCase{"sigint_during_sweep", "logwide", How::sigint, When::during_sweep}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A SIGINT that reaches the program before any of its own code has run (sent
 // the moment the process exists, and held pending until then) is a break
 // request like any other, not the end of the process by the signal.
-class BreakAtStartTest : public testing::TestWithParam<const char*> {};
+class BreakAtStartTest : public testing::TestWithParam<const char*> { };
 
 TEST_P(BreakAtStartTest, SigintSentAtLaunchEndsWithCaretCAndCode255)
 {
@@ -287,7 +272,7 @@ void PrintTo(const NoDisplayCase& c, std::ostream* os)
     *os << c.program << " with DISPLAY " << (*c.display == 0 ? "unset" : c.display);
 }
 
-class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
+class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> { };
 
 TEST_P(NoDisplayTest, PrintsTheGraphicsErrorAndEndsWithCode1)
 {
@@ -299,14 +284,11 @@ TEST_P(NoDisplayTest, PrintsTheGraphicsErrorAndEndsWithCode1)
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, NoDisplayTest,
-    testing::Values(NoDisplayCase {"logwide_unset", "logwide", ""},
-                    NoDisplayCase {"logzoom_unset", "logzoom", ""},
-                    NoDisplayCase {"quadwide_unset", "quadwide", ""},
-                    NoDisplayCase {"quadzoom_unset", "quadzoom", ""},
-                    NoDisplayCase {"logfine8_unset", "logfine8", ""},
-                    NoDisplayCase {"logfine16_unset", "logfine16", ""},
-                    NoDisplayCase {"logwide_no_server", "logwide", ":9999"},
-                    NoDisplayCase {"logfine16_malformed", "logfine16", "no-such-display"}),
+    testing::Values(NoDisplayCase{"logwide_unset", "logwide", ""}, NoDisplayCase{"logzoom_unset", "logzoom", ""},
+                    NoDisplayCase{"quadwide_unset", "quadwide", ""}, NoDisplayCase{"quadzoom_unset", "quadzoom", ""},
+                    NoDisplayCase{"logfine8_unset", "logfine8", ""}, NoDisplayCase{"logfine16_unset", "logfine16", ""},
+                    NoDisplayCase{"logwide_no_server", "logwide", ":9999"},
+                    NoDisplayCase{"logfine16_malformed", "logfine16", "no-such-display"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /*----------------------------------------------------------------------------
@@ -316,13 +298,12 @@ INSTANTIATE_TEST_SUITE_P(
 // logwide on a fresh desktop, run until its picture is complete.
 class CompletedWindowTest : public testing::Test {
 protected:
-    void start(int desktop_width, int desktop_height,
-               XSession::Compositing compositing = XSession::Compositing::on)
+    void start(int desktop_width, int desktop_height, XSession::Compositing compositing = XSession::Compositing::on)
     {
         m_dir = make_work_dir();
         m_expected = rendered("logwide", m_dir);
         m_desktop = std::make_unique<Desktop>(desktop_width, desktop_height, compositing);
-        m_program = std::make_unique<Program>(program_path("logwide"), std::vector<std::string> {},
+        m_program = std::make_unique<Program>(program_path("logwide"), std::vector<std::string>{},
                                               m_desktop->xvfb.display_name(), m_dir.string());
         const std::optional<Window> window = m_desktop->x.wait_for_window("logwide", window_limit);
         ASSERT_TRUE(window) << "no window titled logwide";
@@ -366,8 +347,8 @@ TEST_F(CompletedWindowTest, ResizingKeepsThePictureWholeAndCentred)
     EXPECT_EQ(first->height, 480);
 
     // Larger, odd-sized, narrower than the screen, smaller than the screen.
-    for (const auto& [width, height] : {std::pair {800, 600}, std::pair {901, 487},
-                                        std::pair {600, 700}, std::pair {500, 300}, std::pair {640, 480}})
+    for (const auto& [width, height] :
+         {std::pair{800, 600}, std::pair{901, 487}, std::pair{600, 700}, std::pair{500, 300}, std::pair{640, 480}})
         ASSERT_NO_FATAL_FAILURE(resize_and_check(width, height));
     end_with_a_key();
 }

@@ -44,8 +44,8 @@ Placement placement_in(int window_width, int window_height)
 std::optional<Picture> screen_in_window(const Picture& window, std::string* problem)
 {
     const Placement place = placement_in(window.width, window.height);
-    Picture screen {screen_width, screen_height,
-                    std::vector<std::uint32_t>(static_cast<std::size_t>(screen_width) * screen_height, unseen)};
+    Picture screen{screen_width, screen_height,
+                   std::vector<std::uint32_t>(static_cast<std::size_t>(screen_width) * screen_height, unseen)};
     for (int y = 0; y < window.height; ++y) {
         for (int x = 0; x < window.width; ++x) {
             const std::uint32_t pixel = window.at(x, y);
@@ -53,21 +53,21 @@ std::optional<Picture> screen_in_window(const Picture& window, std::string* prob
             const int sy = y - place.top;
             if (sx < 0 || sy < 0 || sx >= screen_width * place.scale || sy >= screen_height * place.scale) {
                 if (pixel != 0) {
-                    *problem = "window pixel " + at(x, y) + " around the screen is " + hex(pixel) +
-                               ", not black (window " + std::to_string(window.width) + " x " +
-                               std::to_string(window.height) + ")";
+                    *problem = "window pixel " + at(x, y) + " around the screen is " + hex(pixel)
+                        + ", not black (window " + std::to_string(window.width) + " x " + std::to_string(window.height)
+                        + ")";
                     return std::nullopt;
                 }
                 continue;
             }
-            std::uint32_t& shown = screen.pixels[static_cast<std::size_t>(sy / place.scale) * screen_width +
-                                                 static_cast<std::size_t>(sx / place.scale)];
+            std::uint32_t& shown = screen.pixels[static_cast<std::size_t>(sy / place.scale) * screen_width
+                                                 + static_cast<std::size_t>(sx / place.scale)];
             if (shown == unseen) {
                 shown = pixel;
             } else if (shown != pixel) {
-                *problem = "window pixel " + at(x, y) + " is " + hex(pixel) + " but its screen pixel " +
-                           at(sx / place.scale, sy / place.scale) + " is " + hex(shown) + " (scale " +
-                           std::to_string(place.scale) + ")";
+                *problem = "window pixel " + at(x, y) + " is " + hex(pixel) + " but its screen pixel "
+                    + at(sx / place.scale, sy / place.scale) + " is " + hex(shown) + " (scale "
+                    + std::to_string(place.scale) + ")";
                 return std::nullopt;
             }
         }
@@ -77,7 +77,7 @@ std::optional<Picture> screen_in_window(const Picture& window, std::string* prob
 
 Picture crop(const Picture& picture, Area area)
 {
-    Picture part {area.right - area.left + 1, area.bottom - area.top + 1, {}};
+    Picture part{area.right - area.left + 1, area.bottom - area.top + 1, {}};
     for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x)
             part.pixels.push_back(picture.at(x, y));
@@ -138,11 +138,11 @@ void save_picture_png(const Picture& picture, const std::filesystem::path& png)
 Picture read_picture(const std::filesystem::path& png)
 {
     const IndexedImage image = read_png(png);
-    Picture picture {image.width, image.height, {}};
+    Picture picture{image.width, image.height, {}};
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const Rgb c = image.rgb_at(x, y);
-            picture.pixels.push_back(std::uint32_t {c.r} << 16 | std::uint32_t {c.g} << 8 | c.b);
+            picture.pixels.push_back(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
         }
     return picture;
 }

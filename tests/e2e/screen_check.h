@@ -16,7 +16,7 @@ struct Area {
     int left, top, right, bottom;
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
-inline constexpr Area nowhere {0, 0, -1, -1};
+inline constexpr Area nowhere{0, 0, -1, -1};
 
 // Where the screen lies in a window of this size: the largest whole scale
 // that fits (at least 1), centred.

@@ -26,10 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Requests on windows that have just gone fail; the calls below notice it
 // from their results, so the default handler's exit is not wanted.
-extern "C" int ignore_x_error(Display*, XErrorEvent*)
-{
-    return 0;
-}
+extern "C" int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // Ends a child within limit, politely first.
 void end_child(pid_t pid, milliseconds limit)
@@ -64,14 +61,13 @@ Picture picture_of(XImage* image, Masks masks)
     const auto channel = [](unsigned long pixel, unsigned long mask) {
         return static_cast<std::uint32_t>((pixel & mask) >> std::countr_zero(mask)) & 0xFF;
     };
-    Picture picture {image->width, image->height, {}};
+    Picture picture{image->width, image->height, {}};
     picture.pixels.reserve(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height));
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels.push_back(channel(pixel, image->red_mask) << 16 |
-                                     channel(pixel, image->green_mask) << 8 |
-                                     channel(pixel, image->blue_mask));
+            picture.pixels.push_back(channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8
+                                     | channel(pixel, image->blue_mask));
         }
     }
     return picture;
@@ -82,12 +78,12 @@ Picture picture_of(XImage* image, Masks masks)
 std::optional<Picture> read_drawable(Display* display, Drawable drawable, int width, int height,
                                      std::optional<Masks> masks = std::nullopt)
 {
-    XImage* image = XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr)
         return std::nullopt;
     if (!masks)
-        masks = Masks {image->red_mask, image->green_mask, image->blue_mask};
+        masks = Masks{image->red_mask, image->green_mask, image->blue_mask};
     if ((*masks)[0] == 0 || (*masks)[1] == 0 || (*masks)[2] == 0) {
         XDestroyImage(image);
         return std::nullopt;
@@ -115,7 +111,7 @@ bool has_name(Display* display, Window window, std::string_view title)
 
 Xvfb::Xvfb(int width, int height)
 {
-    std::array<int, 2> ready {};
+    std::array<int, 2> ready{};
     if (::pipe(ready.data()) != 0)
         throw std::runtime_error("Xvfb: no pipe");
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -128,8 +124,8 @@ Xvfb::Xvfb(int width, int height)
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(),
-                 "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        ::execlp("Xvfb", "Xvfb", "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(ready[1]);
@@ -143,7 +139,7 @@ Xvfb::Xvfb(int width, int height)
     const auto deadline = Clock::now() + milliseconds(20000);
     while (number.empty() || number.back() != '\n') {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-        pollfd wait {ready[0], POLLIN, 0};
+        pollfd wait{ready[0], POLLIN, 0};
         char c = 0;
         if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) <= 0 || ::read(ready[0], &c, 1) != 1) {
             ::close(ready[0]);
@@ -157,10 +153,7 @@ Xvfb::Xvfb(int width, int height)
     m_display_name = ":" + number;
 }
 
-Xvfb::~Xvfb()
-{
-    end_child(m_pid, milliseconds(5000));
-}
+Xvfb::~Xvfb() { end_child(m_pid, milliseconds(5000)); }
 
 /*----------------------------------------------------------------------------
 | XSession
@@ -176,8 +169,8 @@ XSession::XSession(const std::string& display_name, Compositing compositing)
     int error_base = 0;
     int major = 0;
     int minor = 2;
-    if (!XCompositeQueryExtension(m_display, &event_base, &error_base) ||
-        !XCompositeQueryVersion(m_display, &major, &minor) || (major == 0 && minor < 2))
+    if (!XCompositeQueryExtension(m_display, &event_base, &error_base)
+        || !XCompositeQueryVersion(m_display, &major, &minor) || (major == 0 && minor < 2))
         throw std::runtime_error(display_name + " has no Composite extension 0.2");
     int xtest_event = 0;
     int xtest_error = 0;
@@ -225,7 +218,7 @@ std::optional<Window> XSession::wait_for_window(std::string_view title, millisec
             mapped = mapped || event.type == MapNotify;
         }
         if (!mapped) {
-            pollfd wait {ConnectionNumber(m_display), POLLIN, 0};
+            pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
             ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, 50)));
         }
     }
@@ -233,9 +226,8 @@ std::optional<Window> XSession::wait_for_window(std::string_view title, millisec
 
 bool XSession::viewable(Window window)
 {
-    XWindowAttributes attributes {};
-    return XGetWindowAttributes(m_display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 bool XSession::wait_viewable(Window window, bool wanted, milliseconds limit)
@@ -245,7 +237,7 @@ bool XSession::wait_viewable(Window window, bool wanted, milliseconds limit)
 
 std::optional<Picture> XSession::capture(Window window)
 {
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     if (XGetWindowAttributes(m_display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return std::nullopt;
     return read_drawable(m_display, window, attributes.width, attributes.height);
@@ -254,7 +246,7 @@ std::optional<Picture> XSession::capture(Window window)
 bool XSession::keep_contents(Window window)
 {
     forget_kept();
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     if (XGetWindowAttributes(m_display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
     m_kept_pixmap = XCompositeNameWindowPixmap(m_display, window);
@@ -341,7 +333,7 @@ bool XSession::wheel(Window window, int x, int y, bool up)
 
 void XSession::close(Window window)
 {
-    XEvent event {};
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
@@ -370,17 +362,14 @@ void XSession::map(Window window)
     XSync(m_display, False);
 }
 
-void XSession::sync()
-{
-    XSync(m_display, False);
-}
+void XSession::sync() { XSync(m_display, False); }
 
 /*----------------------------------------------------------------------------
 | Program
 *----------------------------------------------------------------------------*/
 
-Program::Program(const std::string& path, const std::vector<std::string>& arguments,
-                 const std::string& display, const std::string& work_dir, int signal_at_start)
+Program::Program(const std::string& path, const std::vector<std::string>& arguments, const std::string& display,
+                 const std::string& work_dir, int signal_at_start)
     : m_out_path(work_dir + "/stdout"), m_err_path(work_dir + "/stderr")
 {
     std::vector<char*> argv;
@@ -454,20 +443,14 @@ std::optional<Program::Exit> Program::wait_exit(milliseconds limit)
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
             return false;
-        m_exit = WIFEXITED(status) ? Exit {true, WEXITSTATUS(status)} : Exit {false, WTERMSIG(status)};
+        m_exit = WIFEXITED(status) ? Exit{true, WEXITSTATUS(status)} : Exit{false, WTERMSIG(status)};
         return true;
     });
     return m_exit;
 }
 
-std::string Program::standard_output() const
-{
-    return read_file(m_out_path);
-}
+std::string Program::standard_output() const { return read_file(m_out_path); }
 
-std::string Program::standard_error() const
-{
-    return read_file(m_err_path);
-}
+std::string Program::standard_error() const { return read_file(m_err_path); }
 
 }  // namespace pd::e2e

@@ -43,8 +43,7 @@ struct Picture {
 
     std::uint32_t at(int x, int y) const
     {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }
 };
 
@@ -108,7 +107,7 @@ private:
 
     Display* m_display = nullptr;
     unsigned long m_kept_pixmap = 0;
-    std::array<unsigned long, 3> m_kept_masks {};  // red, green, blue of the window's visual
+    std::array<unsigned long, 3> m_kept_masks{};  // red, green, blue of the window's visual
     int m_kept_width = 0;
     int m_kept_height = 0;
 };
@@ -128,8 +127,8 @@ public:
     // sent to the new process the moment it exists: it is held blocked from
     // before the fork, so it is still pending, not yet acted on, when the
     // program's own code first runs, and the program meets it at its start.
-    Program(const std::string& path, const std::vector<std::string>& arguments,
-            const std::string& display, const std::string& work_dir, int signal_at_start = 0);
+    Program(const std::string& path, const std::vector<std::string>& arguments, const std::string& display,
+            const std::string& work_dir, int signal_at_start = 0);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

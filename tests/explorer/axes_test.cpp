@@ -68,7 +68,7 @@ TEST(Axes, ParamLabelsKeepTheirRoom)
     const View view = view_of_text({MapKind::logistic, "3.5", "3.500000001", "0.5", "0.500000001", 8, 14}, {100, 50});
     // 2e-10 apart is 20 columns: too narrow for "3.5000000002" at 8 pixels
     // a character; 1e-9 apart (100 columns) leaves only 3.5 on the diagram.
-    EXPECT_EQ(param_ticks(view, 15, 8), (std::vector<Tick> {{0, "3.5"}}));
+    EXPECT_EQ(param_ticks(view, 15, 8), (std::vector<Tick>{{0, "3.5"}}));
     const View wide = view_of_text({MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, {640, 480});
     EXPECT_EQ(param_ticks(wide, 10, 8).size(), 13u);  // every unit: 50 columns, room for "-4"
 }

@@ -12,7 +12,7 @@
 namespace pd::explorer {
 namespace {
 
-constexpr Size screen {640, 480};
+constexpr Size screen{640, 480};
 
 const Region& preset_region(std::string_view name) { return presets()[*preset_index(name)].region; }
 
@@ -29,7 +29,7 @@ testing::AssertionResult same(const Region& a, const Region& b)
 TEST(Navigator, BackspaceRetracesEveryMoveToTheFirstRegion)
 {
     Navigator nav = on_logwide();
-    std::vector<Region> seen {nav.region()};
+    std::vector<Region> seen{nav.region()};
     ASSERT_TRUE(nav.zoom_to({100, 100}, {400, 300}));
     seen.push_back(nav.region());
     ASSERT_TRUE(nav.zoom_in({20, 30}));
@@ -83,7 +83,7 @@ TEST(Navigator, BackAndForwardWalkTheViewsWithTheirHomeAndPreset)
         std::optional<std::size_t> preset;
         Region home;
     };
-    std::vector<Seen> seen {{nav.region(), logwide, preset_region("logwide")}};
+    std::vector<Seen> seen{{nav.region(), logwide, preset_region("logwide")}};
     const auto record = [&] { seen.push_back({nav.region(), nav.preset(), nav.home_region()}); };
     ASSERT_TRUE(nav.zoom_to({100, 100}, {400, 300}));
     record();
@@ -106,9 +106,9 @@ TEST(Navigator, BackAndForwardWalkTheViewsWithTheirHomeAndPreset)
         EXPECT_EQ(nav.ahead(), seen.size() - 1 - i);
     };
     // Back, Forward, Back; then on back over several steps and forward again.
-    const std::vector<std::pair<bool, std::size_t>> walk {
-        {false, 3}, {true, 4}, {false, 3}, {false, 2}, {false, 1}, {false, 0}, {true, 1}, {true, 2}, {true, 3},
-        {false, 2}, {true, 3}, {true, 4}};
+    const std::vector<std::pair<bool, std::size_t>> walk{{false, 3}, {true, 4},  {false, 3}, {false, 2},
+                                                         {false, 1}, {false, 0}, {true, 1},  {true, 2},
+                                                         {true, 3},  {false, 2}, {true, 3},  {true, 4}};
     for (const auto& [forward, then] : walk) {
         ASSERT_TRUE(forward ? nav.forward() : nav.back());
         expect_at(then);
@@ -147,7 +147,7 @@ TEST(Navigator, IterationsStayWithinTwoToTwenty)
         int first_delta;  // taken first, must go through
         int refused_delta;
     };
-    for (const Case c : {Case {+12, +1}, Case {-6, -1}}) {
+    for (const Case c : {Case{+12, +1}, Case{-6, -1}}) {
         Navigator nav = on_logwide();
         for (int i = 0; i < std::abs(c.first_delta); ++i)
             ASSERT_TRUE(nav.change_iterations(c.first_delta > 0 ? 1 : -1));
@@ -186,7 +186,7 @@ TEST(Navigator, DivergenceTestTogglesWithThePreset_sColourOrTheDefault)
 // time), after well over ten zooms; the last region that went through is kept.
 TEST(Navigator, ZoomingInStopsAtThePrecisionWallAndKeepsTheLastRegion)
 {
-    for (const Size size : {screen, Size {1920, 1080}}) {
+    for (const Size size : {screen, Size{1920, 1080}}) {
         Navigator nav(preset_region("logfine8"), preset_index("logfine8"), size);
         int zooms = 0;
         while (nav.zoom_in({size.width / 3, size.height / 2})) {
@@ -232,8 +232,7 @@ TEST(Navigator, ARectangleOnePixelWideIsNoZoom)
 TEST(Navigator, AResizeKeepsTheRegionAndTellsWhenItCannotBeDrawn)
 {
     Navigator nav(preset_region("logfine8"), preset_index("logfine8"), {64, 64});
-    while (nav.zoom_in({1, 1})) {
-    }
+    while (nav.zoom_in({1, 1})) { }
     const Region kept = nav.region();
     nav.resize({16384, 16384});
     EXPECT_TRUE(same(nav.region(), kept));

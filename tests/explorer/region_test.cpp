@@ -107,7 +107,7 @@ TEST(Presets, AreThePrograms_DataRegions)
 
 TEST(PixelValues, TheBottomLeftPixelShowsTheLowBoundsAndEachPixelOneStepMore)
 {
-    for (const Size size : {Size {640, 480}, Size {1920, 1080}, Size {7, 3}}) {
+    for (const Size size : {Size{640, 480}, Size{1920, 1080}, Size{7, 3}}) {
         const Region& r = logwide();
         EXPECT_EQ(param_at(r, size, 0).words(), r.param_low.words());
         EXPECT_EQ(start_at(r, size, size.height - 1).words(), r.start_low.words());
@@ -130,7 +130,7 @@ struct RectangleCase {
     Pixel from, to;
 };
 
-class ZoomToRectangle : public testing::TestWithParam<RectangleCase> {};
+class ZoomToRectangle : public testing::TestWithParam<RectangleCase> { };
 
 TEST_P(ZoomToRectangle, SpansTheRectangle_sPixelsAndStaysInsideIt)
 {
@@ -159,15 +159,15 @@ TEST_P(ZoomToRectangle, SpansTheRectangle_sPixelsAndStaysInsideIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rectangles, ZoomToRectangle,
-                         testing::Values(RectangleCase {{640, 480}, {100, 50}, {300, 200}},
-                                         RectangleCase {{640, 480}, {300, 200}, {100, 50}},  // dragged up-left
-                                         RectangleCase {{640, 480}, {0, 0}, {639, 479}},
-                                         RectangleCase {{1920, 1080}, {1000, 700}, {1001, 701}},
-                                         RectangleCase {{1920, 1080}, {5, 1070}, {900, 1079}}));
+                         testing::Values(RectangleCase{{640, 480}, {100, 50}, {300, 200}},
+                                         RectangleCase{{640, 480}, {300, 200}, {100, 50}},  // dragged up-left
+                                         RectangleCase{{640, 480}, {0, 0}, {639, 479}},
+                                         RectangleCase{{1920, 1080}, {1000, 700}, {1001, 701}},
+                                         RectangleCase{{1920, 1080}, {5, 1070}, {900, 1079}}));
 
 TEST(ZoomToRectangle, IsNoZoomUnlessTwoPixelsWideAndHigh)
 {
-    const Size size {640, 480};
+    const Size size{640, 480};
     EXPECT_FALSE(zoomed_to(logwide(), size, {10, 10}, {10, 200}));
     EXPECT_FALSE(zoomed_to(logwide(), size, {10, 10}, {300, 10}));
     EXPECT_TRUE(zoomed_to(logwide(), size, {10, 10}, {11, 11}));
@@ -175,13 +175,13 @@ TEST(ZoomToRectangle, IsNoZoomUnlessTwoPixelsWideAndHigh)
 
 TEST(ZoomAround, KeepsThePixel_sValuesAndHalvesOrDoublesTheRanges)
 {
-    const Size size {640, 480};
+    const Size size{640, 480};
     const Region& r = logwide();
-    for (const Pixel at : {Pixel {0, 0}, Pixel {320, 240}, Pixel {639, 479}, Pixel {17, 401}}) {
+    for (const Pixel at : {Pixel{0, 0}, Pixel{320, 240}, Pixel{639, 479}, Pixel{17, 401}}) {
         const mpq_class width = exact(r.param_high) - exact(r.param_low);
         const mpq_class height = exact(r.start_high) - exact(r.start_low);
-        for (const auto& [zoomed, factor] : {std::pair {zoomed_in_at(r, size, at), mpq_class(1, 2)},
-                                             std::pair {zoomed_out_at(r, size, at), mpq_class(2)}}) {
+        for (const auto& [zoomed, factor] : {std::pair{zoomed_in_at(r, size, at), mpq_class(1, 2)},
+                                             std::pair{zoomed_out_at(r, size, at), mpq_class(2)}}) {
             const Real48 scale = scale_of({&r, &zoomed});
             EXPECT_TRUE(near(param_at(zoomed, size, at.x), exact(param_at(r, size, at.x)), 4, scale)) << at.x;
             EXPECT_TRUE(near(start_at(zoomed, size, at.y), exact(start_at(r, size, at.y)), 4, scale)) << at.y;
@@ -218,7 +218,7 @@ TEST(Pan, MovesAQuarterOfTheRangeInTheDirectionAsked)
 
 TEST(Drag, ThePictureFollowsThePointer)
 {
-    const Size size {640, 480};
+    const Size size{640, 480};
     const Region& r = logwide();
     const mpq_class dp = (exact(r.param_high) - exact(r.param_low)) / size.width;
     const mpq_class ds = (exact(r.start_high) - exact(r.start_low)) / size.height;
@@ -257,9 +257,9 @@ TEST(ResolutionProblem, RefusesWhatCannotBeDrawnAndSaysWhy)
     const Real48 three_75 = Real48::from_words(0x0082, 0x0000, 0x7000);
     const Real48 two = Real48::from_words(0x0082, 0x0000, 0x0000);
     const Real48 minus_one = Real48::from_words(0x0081, 0x0000, 0x8000);
-    const Real48 big = Real48::from_words(0x00A1, 0x0000, 0x0000);         // 2^32
-    const Real48 below_big = Real48::from_words(0xFFA0, 0xFFFF, 0x7FFF);   // just below 2^32
-    const Real48 tiny = Real48::from_words(0x0009, 0x0000, 0x0000);        // 2^-120
+    const Real48 big = Real48::from_words(0x00A1, 0x0000, 0x0000);        // 2^32
+    const Real48 below_big = Real48::from_words(0xFFA0, 0xFFFF, 0x7FFF);  // just below 2^32
+    const Real48 tiny = Real48::from_words(0x0009, 0x0000, 0x0000);       // 2^-120
     struct Case {
         const char* what;
         Region region;
@@ -273,14 +273,20 @@ TEST(ResolutionProblem, RefusesWhatCannotBeDrawnAndSaysWhy)
         {"reversed start range", region_of(minus_one, two, two, minus_one), {640, 480}, "start range is empty"},
         {"beyond 2^32", region_of(minus_one, big, minus_one, two), {640, 480}, "param range reaches beyond +-2^32"},
         {"just below 2^32", region_of(minus_one, below_big, minus_one, two), {640, 480}, nullptr},
-        {"64 ulps over 640 columns", region_of(three_75, ulps_above(three_75, 64), minus_one, two), {640, 480},
+        {"64 ulps over 640 columns",
+         region_of(three_75, ulps_above(three_75, 64), minus_one, two),
+         {640, 480},
          "param step"},
         {"64 ulps over 32 columns", region_of(three_75, ulps_above(three_75, 64), minus_one, two), {32, 480}, nullptr},
-        {"1000 ulps over 640 rows", region_of(minus_one, two, three_75, ulps_above(three_75, 1000)), {640, 640},
+        {"1000 ulps over 640 rows",
+         region_of(minus_one, two, three_75, ulps_above(three_75, 1000)),
+         {640, 640},
          nullptr},
-        {"1000 ulps over 4000 rows", region_of(minus_one, two, three_75, ulps_above(three_75, 1000)), {640, 4000},
+        {"1000 ulps over 4000 rows",
+         region_of(minus_one, two, three_75, ulps_above(three_75, 1000)),
+         {640, 4000},
          "start step"},
-        {"step below the smallest value", region_of(Real48 {}, tiny, minus_one, two), {640, 480}, "param step"},
+        {"step below the smallest value", region_of(Real48{}, tiny, minus_one, two), {640, 480}, "param step"},
     };
     for (const Case& c : cases) {
         const std::optional<std::string> problem = resolution_problem(c.region, c.size);
@@ -310,7 +316,7 @@ TEST(Magnification, IsTheRatioOfTheParamRanges)
     const std::optional<Real48> m = magnification(r, z);
     ASSERT_TRUE(m);
     EXPECT_TRUE(near(*m, 4, 4));
-    EXPECT_FALSE(magnification(r, region_of(Real48 {}, Real48::from_words(0x0001, 0, 0), r.start_low, r.start_high)));
+    EXPECT_FALSE(magnification(r, region_of(Real48{}, Real48::from_words(0x0001, 0, 0), r.start_low, r.start_high)));
 }
 
 // The presets are the programs' table: the same names in the same order,

@@ -22,17 +22,14 @@ namespace fs = std::filesystem;
 fs::path fresh_folder()
 {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(testing::TempDir()) / ("pd_save_" + std::to_string(::getpid())) /
-                         (std::string(info->name()) + "_" + std::to_string(info->line()));
+    fs::path dir = fs::path(testing::TempDir()) / ("pd_save_" + std::to_string(::getpid()))
+        / (std::string(info->name()) + "_" + std::to_string(info->line()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
-void touch(const fs::path& path, const std::string& contents)
-{
-    std::ofstream(path) << contents;
-}
+void touch(const fs::path& path, const std::string& contents) { std::ofstream(path) << contents; }
 
 std::string contents(const fs::path& path)
 {
@@ -51,7 +48,8 @@ TEST(SaveNames, TakeTheFirstNumberOfWhichNeitherFileExists)
         {"empty folder", {}, "period-explorer-0001"},
         {"a picture", {"period-explorer-0001.png"}, "period-explorer-0002"},
         {"a view only", {"period-explorer-0001.json"}, "period-explorer-0002"},
-        {"a gap", {"period-explorer-0001.png", "period-explorer-0001.json", "period-explorer-0003.png"},
+        {"a gap",
+         {"period-explorer-0001.png", "period-explorer-0001.json", "period-explorer-0003.png"},
          "period-explorer-0002"},
         {"other names", {"period-explorer-1.png", "explorer-0001.json"}, "period-explorer-0001"},
     };
@@ -105,13 +103,13 @@ namespace {
 // from them (not stopping at the first such orbit, as a file without the field).
 TEST(SavedViews, SayThatOverflowedOrbitsAreMarked)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path()
-                                         / ("bookmark-overflow-" + std::to_string(::getpid()));
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("bookmark-overflow-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Region region = presets()[0].region;
     region.divergence_colour = std::nullopt;  // i: the divergence test off, where orbits can overflow
-    const std::string notice = bookmarker_into(folder)(region, Size {64, 48});
+    const std::string notice = bookmarker_into(folder)(region, Size{64, 48});
     ASSERT_EQ(notice, "bookmarked period-explorer-0001.json");
     ViewOverflow overflow = ViewOverflow::stop;
     const Checked<View> view = read_view_file(folder / "period-explorer-0001.json", &overflow);

@@ -18,7 +18,7 @@
 namespace pd::explorer {
 namespace {
 
-constexpr Size small {4, 3};
+constexpr Size small{4, 3};
 
 // Pictures as the page's workers would hand them in: the test decides when
 // each column is done. Submitting cancels the pictures not yet finished.
@@ -31,7 +31,7 @@ struct Pictures {
 
 class FakeService final : public PictureService {
 public:
-    explicit FakeService(Pictures& pictures) : m_pictures(pictures) {}
+    explicit FakeService(Pictures& pictures) : m_pictures(pictures) { }
     void submit(std::shared_ptr<Picture> picture) override
     {
         cancel_unfinished();
@@ -251,10 +251,12 @@ TEST(Session, AComparisonMarksAndCountsExactlyThePixelsThatDiffer)
     int dimmed = 0;
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
-            const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(small.width) + static_cast<std::size_t>(x);
+            const auto i
+                = static_cast<std::size_t>(y) * static_cast<std::size_t>(small.width) + static_cast<std::size_t>(x);
             EXPECT_EQ(f.session->overlay()[i], different(x, y) ? 1 : 0) << x << ", " << y;
             const std::uint32_t half = 0xFF000000u | ((rgb_of(stripes(x, y)) >> 1) & 0x7F7F7Fu);
-            EXPECT_EQ(f.session->diagram()[i], near_one(x, y) ? 0xFF000000u | highlight_colour : half) << x << ", " << y;
+            EXPECT_EQ(f.session->diagram()[i], near_one(x, y) ? 0xFF000000u | highlight_colour : half)
+                << x << ", " << y;
             dimmed += near_one(x, y) ? 0 : 1;
         }
     EXPECT_EQ(dimmed, 3);  // of 4 x 3, (3, 0), (0, 2) and (1, 2) are two away from both
@@ -284,7 +286,7 @@ TEST(Session, ThePointerShowsItsParamAndStart)
     EXPECT_EQ(f.line(cursor_line), "cursor  (move the pointer over the diagram)");
     // The bottom-left pixel: the region's low bounds, the grid point's own
     // values, and what its pixel shows (x_3 is about a million: beyond 1000).
-    f.session->point_at(Pixel {0, 2});
+    f.session->point_at(Pixel{0, 2});
     EXPECT_EQ(f.line(cursor_line), "cursor  param -5.0000000000E+00  start -1.0000000000E+00    diverged");
     f.session->point_at(std::nullopt);
     EXPECT_EQ(f.line(cursor_line), "cursor  (move the pointer over the diagram)");
@@ -348,7 +350,7 @@ TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
     f.session->release({6, 46});
     ASSERT_TRUE(f.session->orbit_panel().has_value());
     ASSERT_TRUE(f.session->orbit_panel()->real48.has_value());
-    EXPECT_EQ(f.session->orbit_panel()->real48->point, (GridPoint {5, 0}));
+    EXPECT_EQ(f.session->orbit_panel()->real48->point, (GridPoint{5, 0}));
     // Esc closes it and quits nothing; so does a click outside it.
     EXPECT_EQ(f.session->key({Key::escape, 0}), KeyOutcome::done);
     EXPECT_FALSE(f.session->orbit_panel().has_value());
@@ -362,7 +364,7 @@ TEST(Session, EscCancelsADragAndTinyDragsAreClicks)
 
 TEST(Session, HelpShowsTheBindingsUntilTheNextKey)
 {
-    for (const Input opener : {Input {Key::character, 'h'}, Input {Key::character, '?'}, Input {Key::f1, 0}}) {
+    for (const Input opener : {Input{Key::character, 'h'}, Input{Key::character, '?'}, Input{Key::f1, 0}}) {
         Fixture f;
         EXPECT_FALSE(f.session->help_shown());
         EXPECT_EQ(f.session->key(opener), KeyOutcome::done);
@@ -398,9 +400,8 @@ TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
     std::string text;
     for (const std::string_view p : picture_help())
         text += std::string(p) + "\n";
-    for (const std::string_view meaning :
-         {"first index", "row below", "no change", "Diverged", "Overflowed", "depth", "legend", "dimmed", "ringed",
-          "strips", "crosshair", "cause"})
+    for (const std::string_view meaning : {"first index", "row below", "no change", "Diverged", "Overflowed", "depth",
+                                           "legend", "dimmed", "ringed", "strips", "crosshair", "cause"})
         EXPECT_NE(text.find(meaning), std::string::npos) << meaning;
 
     const auto words = [](const std::vector<std::string>& lines) {
@@ -416,7 +417,7 @@ TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
         return out;
     };
     const std::vector<std::string> wide = help_panel_lines(10000);
-    for (const std::size_t columns : {std::size_t {80}, std::size_t {40}, std::size_t {12}}) {
+    for (const std::size_t columns : {std::size_t{80}, std::size_t{40}, std::size_t{12}}) {
         SCOPED_TRACE(columns);
         const std::vector<std::string> lines = help_panel_lines(columns);
         EXPECT_GT(lines.size(), wide.size());
@@ -439,15 +440,15 @@ TEST(Session, HelpExplainsThePictureAndWrapsIntoThePanel)
 // new region, instead of black; each new column then replaces its part.
 TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
 {
-    constexpr Size size {64, 48};
+    constexpr Size size{64, 48};
     // Every pixel its own: no colour repeats along a row or a column.
     const auto paint = [](int x, int y) { return static_cast<std::uint8_t>(1 + (x + 5 * y) % 15); };
     struct Case {
         Direction direction;
         int dx, dy;  // where the old picture moved, in pixels
     };
-    for (const Case c : {Case {Direction::left, 16, 0}, Case {Direction::right, -16, 0}, Case {Direction::up, 0, 12},
-                         Case {Direction::down, 0, -12}}) {
+    for (const Case c : {Case{Direction::left, 16, 0}, Case{Direction::right, -16, 0}, Case{Direction::up, 0, 12},
+                         Case{Direction::down, 0, -12}}) {
         SCOPED_TRACE(testing::Message() << "moved " << c.dx << ", " << c.dy);
         Fixture f("logwide", size);
         draw_all(f.main(), paint);
@@ -458,7 +459,8 @@ TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
         EXPECT_EQ(damage.first, 0);
         EXPECT_EQ(damage.last, size.width - 1);
         const auto pixel = [&](int x, int y) {
-            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)];
+            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width)
+                                        + static_cast<std::size_t>(x)];
         };
         int mismatches = 0;
         std::uint64_t black = 0;
@@ -474,7 +476,7 @@ TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(black, c.dx != 0 ? 16u * 48u : 12u * 64u) << "only what the old view did not reach is black";
         // The new columns replace the old picture as they come.
-        draw_column(f.main(), 5, [](int, int) { return std::uint8_t {0}; });
+        draw_column(f.main(), 5, [](int, int) { return std::uint8_t{0}; });
         f.session->update();
         for (int y = 0; y < size.height; ++y)
             EXPECT_EQ(pixel(5, y), 0xFF000000u);
@@ -499,8 +501,10 @@ TEST(Session, TheNewPictureStartsFromTheOldOneMovedWhereTheViewMoved)
             bool found = false;
             for (const int u : {16 + x / 2, 16 + (x + 1) / 2})
                 for (const int v : {12 + y / 2, 12 + (y + 1) / 2})
-                    found = found || f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)] ==
-                                         shown(paint(u, v));
+                    found = found
+                        || f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width)
+                                                + static_cast<std::size_t>(x)]
+                            == shown(paint(u, v));
             off += found ? 0 : 1;
         }
     EXPECT_EQ(off, 0);
@@ -541,7 +545,7 @@ TEST(Session, BackAndForwardShowEachViewWithItsDepthAndName)
         EXPECT_EQ(where(), seen[i].where);
         EXPECT_TRUE(same_region(f.main().region(), seen[i].region)) << "the picture drawn is the view's";
     };
-    for (const auto& [forward, then] : std::vector<std::pair<bool, std::size_t>> {
+    for (const auto& [forward, then] : std::vector<std::pair<bool, std::size_t>>{
              {false, 3}, {true, 4}, {false, 3}, {false, 2}, {false, 1}, {true, 2}, {true, 3}, {false, 2}}) {
         if (forward)
             f.session->forward();
@@ -626,7 +630,8 @@ TEST(Session, OverflowedOrbitsAreCountedAndAFailedRenderKeepsTheLastPicture)
 
     // The next render fails: the picture before stays.
     f.session->pan(Direction::left);
-    draw_all(f.main(), [](int, int) { return std::uint8_t {0}; }, "the canvas is 1x1, the view 4x3");
+    draw_all(
+        f.main(), [](int, int) { return std::uint8_t{0}; }, "the canvas is 1x1, the view 4x3");
     f.session->update();
     EXPECT_EQ(f.line(where_line), "logwide  4x3  depth 1  zoom x1.00E+00  render failed (the last picture stays)");
     EXPECT_EQ(f.line(message_line), "the canvas is 1x1, the view 4x3");
@@ -640,7 +645,7 @@ TEST(Session, OverflowedOrbitsAreCountedAndAFailedRenderKeepsTheLastPicture)
 // than the view the walk started on.
 TEST(Session, NextDifferenceVisitsTheDifferingPixelsInSweepOrder)
 {
-    const Size size {64, 48};
+    const Size size{64, 48};
     Fixture f("logwide", size);
     f.session->key({Key::character, 'n'});
     EXPECT_EQ(f.line(message_line), "n: no differing pixels to go to (d or m counts them)");
@@ -649,11 +654,12 @@ TEST(Session, NextDifferenceVisitsTheDifferingPixelsInSweepOrder)
     f.session->compare(NumberType::binary64);
     draw_all(f.main(), stripes);
     f.session->update();
-    const std::vector<Pixel> differing {{20, 5}, {3, 40}, {20, 30}, {50, 47}};  // in sweep order: 2nd, 3rd, 1st, 4th
+    const std::vector<Pixel> differing{{20, 5}, {3, 40}, {20, 30}, {50, 47}};  // in sweep order: 2nd, 3rd, 1st, 4th
     const auto differs = [&](int x, int y) {
         return std::any_of(differing.begin(), differing.end(), [&](Pixel p) { return p.x == x && p.y == y; });
     };
-    draw_all(*f.pictures.last(), [&](int x, int y) { return static_cast<std::uint8_t>(stripes(x, y) ^ differs(x, y)); });
+    draw_all(*f.pictures.last(),
+             [&](int x, int y) { return static_cast<std::uint8_t>(stripes(x, y) ^ differs(x, y)); });
     f.session->update();
     ASSERT_EQ(f.session->overlay().size(), 64u * 48u);
 
@@ -677,7 +683,7 @@ TEST(Session, NextDifferenceVisitsTheDifferingPixelsInSweepOrder)
 // without one says what to do.
 TEST(Session, NextDifferenceOpensThePanelOnTheNearestDifference)
 {
-    const Size size {64, 48};
+    const Size size{64, 48};
     Fixture f("logwide", size);
     f.session->compare(NumberType::binary64);
     draw_all(f.main(), stripes);
@@ -712,8 +718,10 @@ TEST(Session, NextDifferenceOpensThePanelOnTheNearestDifference)
         EXPECT_TRUE(f.logged[1].starts_with("n: differing pixel 35, 20, cause ")) << f.logged[1];
         EXPECT_EQ(f.line(message_line), f.logged[1]);
         // The crosshair: arms from 3 to 10 pixels off, in the mark's colour.
-        const auto pixel = [&](int x, int y) { return f.session->diagram()[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)]; };
-        for (const Pixel arm : {Pixel {38, 20}, Pixel {45, 20}, Pixel {25, 20}, Pixel {35, 17}, Pixel {35, 30}})
+        const auto pixel = [&](int x, int y) {
+            return f.session->diagram()[static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)];
+        };
+        for (const Pixel arm : {Pixel{38, 20}, Pixel{45, 20}, Pixel{25, 20}, Pixel{35, 17}, Pixel{35, 30}})
             EXPECT_EQ(pixel(arm.x, arm.y), 0xFF000000u | highlight_colour) << arm.x << ", " << arm.y;
         EXPECT_NE(pixel(35, 9), 0xFF000000u | highlight_colour);
         // Esc closes the panel, and its crosshair goes.
@@ -736,14 +744,14 @@ TEST(Session, MarksStandApartFromEveryColourAndSparseOnesShowOnTheAxes)
         EXPECT_NE(highlight_colour, rgb_of(colour)) << colour;
         EXPECT_NE(highlight_colour, dimmed_rgb(rgb_of(colour))) << colour;
     }
-    const Size size {200, 150};  // 30,000 pixels: 2 differences are sparse
+    const Size size{200, 150};  // 30,000 pixels: 2 differences are sparse
     for (const int differences : {0, 2}) {
         SCOPED_TRACE(differences);
         Fixture f("logwide", size);
         f.session->compare(NumberType::binary64);
         draw_all(f.main(), stripes);
         f.session->update();
-        const std::vector<Pixel> differing {{100, 60}, {150, 20}};
+        const std::vector<Pixel> differing{{100, 60}, {150, 20}};
         draw_all(*f.pictures.last(), [&](int x, int y) {
             const bool hit = std::any_of(differing.begin(), differing.begin() + differences,
                                          [&](Pixel p) { return p.x == x && p.y == y; });
@@ -758,12 +766,15 @@ TEST(Session, MarksStandApartFromEveryColourAndSparseOnesShowOnTheAxes)
         }
         EXPECT_EQ(f.line(comparison_line), "double differs in 2 of 30,000 pixels (highlighted)");
         EXPECT_TRUE(status.legend.dimmed);
-        EXPECT_EQ(legend_rgb(status.legend, status.legend.entries[0]), dimmed_rgb(rgb_of(status.legend.entries[0].colour)));
+        EXPECT_EQ(legend_rgb(status.legend, status.legend.entries[0]),
+                  dimmed_rgb(rgb_of(status.legend.entries[0].colour)));
         // The overlay counts as many as the status says.
         const auto overlay = f.session->overlay();
         EXPECT_EQ(std::count(overlay.begin(), overlay.end(), 1), 2);
         const auto marked = [&](int x, int y) {
-            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + static_cast<std::size_t>(x)] == (0xFF000000u | highlight_colour);
+            return f.session->diagram()[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width)
+                                        + static_cast<std::size_t>(x)]
+                == (0xFF000000u | highlight_colour);
         };
         // Bottom strip under columns 99..101 and 149..151, left strip beside
         // rows 59..61 and 19..21; elsewhere on the strips the dimmed picture.
@@ -782,12 +793,13 @@ TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
     f.session->key({Key::character, 'o'});
     EXPECT_FALSE(f.session->orbit_panel().has_value());
     EXPECT_EQ(f.line(message_line), "point at a pixel of the diagram for its orbit");
-    f.session->point_at(Pixel {30, 23});
+    f.session->point_at(Pixel{30, 23});
     f.session->key({Key::character, 'o'});
     ASSERT_TRUE(f.session->orbit_panel().has_value());
     const Checked<View> view = region_view(f.session->navigator().region(), {64, 48});
     const auto grid = plan_view(*view.value);
-    const OrbitTable expected = orbit_table(*view.value, *grid.value, *grid_point_at_pixel(*view.value, *grid.value, 30, 23));
+    const OrbitTable expected
+        = orbit_table(*view.value, *grid.value, *grid_point_at_pixel(*view.value, *grid.value, 30, 23));
     ASSERT_TRUE(f.session->orbit_panel()->real48.has_value());
     EXPECT_EQ(f.session->orbit_panel()->real48->param.words(), expected.param.words());
     EXPECT_EQ(f.session->orbit_panel()->real48->start.words(), expected.start.words());
@@ -800,8 +812,8 @@ TEST(Session, TheOrbitPanelShowsThePointersGridPoint)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].text, want[i].text);
         // The line of the step where the sides part, and only that, stands out.
-        EXPECT_EQ(lines[i].highlighted, lines[i].text.find("<- sides part") != std::string::npos ||
-                                            lines[i].text.starts_with("cause "))
+        EXPECT_EQ(lines[i].highlighted,
+                  lines[i].text.find("<- sides part") != std::string::npos || lines[i].text.starts_with("cause "))
             << lines[i].text;
     }
     // o again closes it; so does a move.
@@ -823,7 +835,7 @@ TEST(Session, ExportsFourTimesLargerInTheBackgroundAndBookmarks)
     f.session->key({Key::character, 'S'});
     ASSERT_EQ(f.exports.submitted.size(), 1u);
     Picture& big = *f.exports.last();
-    EXPECT_EQ(big.size(), (Size {16, 12}));
+    EXPECT_EQ(big.size(), (Size{16, 12}));
     EXPECT_TRUE(same_region(big.region(), f.main().region()));
     EXPECT_EQ(f.pictures.submitted.size(), 1u) << "the picture on screen is left alone";
     f.session->update();
@@ -873,21 +885,33 @@ TEST(Bindings, EachKeyCarriesItsCommand)
         std::optional<Command> command;
         int argument;
     } cases[] = {
-        {{Key::character, 'q'}, Command::quit, 0},         {{Key::character, 'Q'}, Command::quit, 0},
-        {{Key::escape, 0}, Command::quit, 0},              {{Key::character, 's'}, Command::save, 0},
-        {{Key::character, 'S'}, Command::export_large, 0},         {{Key::character, 'd'}, Command::compare_double, 0},
-        {{Key::character, 'M'}, Command::compare_mpfr, 0}, {{Key::character, 'I'}, Command::toggle_divergence, 0},
-        {{Key::character, '='}, Command::more_iterations, 0}, {{Key::character, '_'}, Command::fewer_iterations, 0},
-        {{Key::character, '1'}, Command::preset, 0},       {{Key::character, '6'}, Command::preset, 5},
-        {{Key::up, 0}, Command::pan_up, 0},                {{Key::left, 0}, Command::pan_left, 0},
-        {{Key::backspace, 0}, Command::back, 0},           {{Key::home, 0}, Command::home, 0},
-        {{Key::left_drag, 0}, Command::zoom_to_rectangle, 0}, {{Key::right_drag, 0}, Command::pan_by_drag, 0},
-        {{Key::wheel, 0}, Command::zoom_at_pointer, 0},    {{Key::character, '7'}, std::nullopt, 0},
-        {{Key::character, 'x'}, std::nullopt, 0},          {{Key::character, 0}, std::nullopt, 0},
+        {{Key::character, 'q'}, Command::quit, 0},
+        {{Key::character, 'Q'}, Command::quit, 0},
+        {{Key::escape, 0}, Command::quit, 0},
+        {{Key::character, 's'}, Command::save, 0},
+        {{Key::character, 'S'}, Command::export_large, 0},
+        {{Key::character, 'd'}, Command::compare_double, 0},
+        {{Key::character, 'M'}, Command::compare_mpfr, 0},
+        {{Key::character, 'I'}, Command::toggle_divergence, 0},
+        {{Key::character, '='}, Command::more_iterations, 0},
+        {{Key::character, '_'}, Command::fewer_iterations, 0},
+        {{Key::character, '1'}, Command::preset, 0},
+        {{Key::character, '6'}, Command::preset, 5},
+        {{Key::up, 0}, Command::pan_up, 0},
+        {{Key::left, 0}, Command::pan_left, 0},
+        {{Key::backspace, 0}, Command::back, 0},
+        {{Key::home, 0}, Command::home, 0},
+        {{Key::left_drag, 0}, Command::zoom_to_rectangle, 0},
+        {{Key::right_drag, 0}, Command::pan_by_drag, 0},
+        {{Key::wheel, 0}, Command::zoom_at_pointer, 0},
+        {{Key::character, '7'}, std::nullopt, 0},
+        {{Key::character, 'x'}, std::nullopt, 0},
+        {{Key::character, 0}, std::nullopt, 0},
     };
     for (const auto& c : cases) {
         const Binding* b = binding_for(c.input);
-        ASSERT_EQ(b != nullptr, c.command.has_value()) << static_cast<int>(c.input.key) << " '" << c.input.character << "'";
+        ASSERT_EQ(b != nullptr, c.command.has_value())
+            << static_cast<int>(c.input.key) << " '" << c.input.character << "'";
         if (b == nullptr)
             continue;
         EXPECT_EQ(b->command, *c.command) << "'" << c.input.character << "'";
@@ -902,9 +926,15 @@ TEST(Bindings, MessagesNameTheKeysTheTableBinds)
         Command command;
         std::string_view name;
     } cases[] = {
-        {Command::next_difference, "n"}, {Command::export_large, "S"}, {Command::bookmark, "b"},
-        {Command::compare_mpfr, "m"},    {Command::back, "Backspace"}, {Command::quit, "q"},
-        {Command::help, "h"},            {Command::pan_up, "Up"},      {Command::zoom_to_rectangle, ""},
+        {Command::next_difference, "n"},
+        {Command::export_large, "S"},
+        {Command::bookmark, "b"},
+        {Command::compare_mpfr, "m"},
+        {Command::back, "Backspace"},
+        {Command::quit, "q"},
+        {Command::help, "h"},
+        {Command::pan_up, "Up"},
+        {Command::zoom_to_rectangle, ""},
         {Command::pan_by_drag, ""},
     };
     for (const auto& c : cases)

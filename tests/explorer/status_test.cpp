@@ -18,7 +18,12 @@ const Region& logwide() { return presets()[0].region; }
 TEST(Thousands, GroupsOfThreeDigits)
 {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {307200, "307,200"}, {2073600, "2,073,600"}, {1000000000, "1,000,000,000"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {307200, "307,200"},
+        {2073600, "2,073,600"},
+        {1000000000, "1,000,000,000"},
     };
     for (const auto& [n, text] : cases)
         EXPECT_EQ(with_thousands(n), text);
@@ -30,13 +35,13 @@ TEST(StatusContent, ShowsTheCursor_sValuesAndTheRegionAsLabels)
     facts.region = logwide();
     facts.size = {640, 480};
     facts.home_name = "logwide";
-    facts.cursor = Pixel {0, 479};  // the bottom-left pixel: the low bounds
+    facts.cursor = Pixel{0, 479};  // the bottom-left pixel: the low bounds
     const StatusContent content = status_content(facts);
     EXPECT_EQ(content.lines[0].text, "cursor  param -5.0000000000E+00  start -1.0000000000E+00");
     EXPECT_EQ(content.lines[1].text, "param   -5.0000000000E+00 .. 7.8000000000E+00  iterations 8");
     EXPECT_EQ(content.lines[2].text, "start   -1.0000000000E+00 .. 2.0000000000E+00  divergence marked in 14");
 
-    facts.cursor = Pixel {250, 0};
+    facts.cursor = Pixel{250, 0};
     facts.region.divergence_colour.reset();
     facts.depth = 3;
     facts.progress = "rendered in 12 ms on 15 threads";
@@ -55,8 +60,7 @@ TEST(StatusContent, ShowsTheCursor_sValuesAndTheRegionAsLabels)
     facts.cursor_colour = 5;
     const StatusContent pointed = status_content(facts);
     const StatusText& cursor = pointed.lines[cursor_line];
-    EXPECT_EQ(cursor.text,
-              "cursor  param  1.0000000000E+00  start  5.0000000000E-01    first sign change at k = 5");
+    EXPECT_EQ(cursor.text, "cursor  param  1.0000000000E+00  start  5.0000000000E-01    first sign change at k = 5");
     ASSERT_TRUE(cursor.swatch.has_value());
     EXPECT_EQ(*cursor.swatch, rgb_of(5));
     EXPECT_EQ(cursor.text.substr(cursor.swatch_at - 2, 4), "    ");
@@ -71,8 +75,9 @@ TEST(Legend, ListsEveryIndexUpToTheIterationsAndTheMarks)
         EXPECT_EQ(twenty.entries[static_cast<std::size_t>(k - 1)].text, std::to_string(k));
         EXPECT_EQ(twenty.entries[static_cast<std::size_t>(k - 1)].colour, k <= 15 ? k : k - 15);
     }
-    EXPECT_EQ(twenty.entries.back(), (LegendEntry {14, "diverged"}));
-    EXPECT_EQ(twenty.notes, (std::vector<std::string> {"colours repeat from k = 16", "colour 14 also marks divergence"}));
+    EXPECT_EQ(twenty.entries.back(), (LegendEntry{14, "diverged"}));
+    EXPECT_EQ(twenty.notes,
+              (std::vector<std::string>{"colours repeat from k = 16", "colour 14 also marks divergence"}));
 
     const struct {
         int iterations;
@@ -92,7 +97,8 @@ TEST(Legend, ListsEveryIndexUpToTheIterationsAndTheMarks)
         SCOPED_TRACE(c.iterations);
         const Legend l = legend(c.iterations, c.divergence, c.overflow);
         ASSERT_EQ(l.entries.size(), static_cast<std::size_t>(c.iterations - 1) + c.last.size());
-        EXPECT_TRUE(std::equal(c.last.begin(), c.last.end(), l.entries.end() - static_cast<std::ptrdiff_t>(c.last.size())));
+        EXPECT_TRUE(
+            std::equal(c.last.begin(), c.last.end(), l.entries.end() - static_cast<std::ptrdiff_t>(c.last.size())));
         EXPECT_EQ(l.notes, c.notes);
     }
 }
@@ -154,7 +160,8 @@ TEST(PaintStatus, EachWrappedRowIsPaintedOnItsOwnRow)
         rows_before += status_line_rows[i];
     const auto band = [&](const std::vector<Rgb32>& pixels, int row) {
         const int top = status_margin + (rows_before + row) * status_line_pitch;
-        return std::vector<Rgb32>(pixels.begin() + std::ptrdiff_t {top} * width, pixels.begin() + std::ptrdiff_t {top + 8} * width);
+        return std::vector<Rgb32>(pixels.begin() + std::ptrdiff_t{top} * width,
+                                  pixels.begin() + std::ptrdiff_t{top + 8} * width);
     };
     EXPECT_EQ(band(whole, 0), band(first, 0)) << "the first row holds its own text alone";
     const auto ink = [](const std::vector<Rgb32>& pixels) {
@@ -199,12 +206,13 @@ TEST(PaintStatus, EachGlyphFillsItsCellAtTheScale)
                 const int gy = (y - top) / scale;
                 bool ink = false;
                 if (x >= left && static_cast<std::size_t>(column) < columns && gy < glyph_height) {
-                    const Glyph& glyph = glyph_for(static_cast<unsigned char>(message[static_cast<std::size_t>(column)]));
+                    const Glyph& glyph
+                        = glyph_for(static_cast<unsigned char>(message[static_cast<std::size_t>(column)]));
                     ink = (glyph[static_cast<std::size_t>(gy)] & (0x80 >> gx)) != 0;
                 }
                 const Rgb32 expected = ink ? content.lines[message_line].colour : 0;
-                const Rgb32 got = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                         static_cast<std::size_t>(x)];
+                const Rgb32 got = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                                         + static_cast<std::size_t>(x)];
                 if (got != expected && ++wrong <= 5)
                     ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", not " << expected;
             }
@@ -214,7 +222,7 @@ TEST(PaintStatus, EachGlyphFillsItsCellAtTheScale)
 
 TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)
 {
-    const std::vector<std::string> lines {"k  x", "1  y", "2  z"};
+    const std::vector<std::string> lines{"k  x", "1  y", "2  z"};
     const TextPanel p = text_panel(lines, 1, 1, 1000);
     EXPECT_EQ(p.width, (4 + 2) * 8);
     EXPECT_EQ(p.height, (3 + 2) * status_line_pitch);
@@ -222,7 +230,9 @@ TEST(TextPanel, LinesOnADarkPanelTheHighlightedOneInItsColour)
         int count = 0;
         for (int y = (row + 1) * status_line_pitch; y < (row + 1) * status_line_pitch + 8; ++y)
             for (int x = 0; x < p.width; ++x)
-                count += p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] == (0xFF000000u | colour);
+                count += p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width)
+                                  + static_cast<std::size_t>(x)]
+                    == (0xFF000000u | colour);
         return count;
     };
     EXPECT_GT(inked(0, 0xFFFFFF), 0);
@@ -251,8 +261,8 @@ TEST(PaintStatus, TheLegendShowsEachPeriodColourAtItsScale)
             const Rgb c = standard_palette[static_cast<std::size_t>(colour)];
             const Rgb32 expected = static_cast<Rgb32>(c.r) << 16 | static_cast<Rgb32>(c.g) << 8 | c.b;
             for (const int dx : {0, 8 * scale - 1})
-                EXPECT_EQ(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                 static_cast<std::size_t>(cell + dx)],
+                EXPECT_EQ(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                                 + static_cast<std::size_t>(cell + dx)],
                           expected)
                     << "colour " << colour << " at scale " << scale;
             cell += 3 * 8 * scale;

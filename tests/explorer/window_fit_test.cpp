@@ -29,9 +29,9 @@ TEST(WindowFit, TheDiagramAndItsStatusAreaFitTheDesktop)
         {"preset_1600", {1600, 1600}, std::nullopt, true, {1280, 960}, false},
         {"preset_tiny", {800, 500}, std::nullopt, true, {640, 480}, false},
         // A size that fits is kept; one that does not is shrunk in proportion.
-        {"fits", {1920, 1080}, Size {1280, 720}, false, {1280, 720}, false},
-        {"too_tall", {1920, 1080}, Size {1920, 1080}, false, {1310, 736}, true},
-        {"too_large_for_768", {1024, 768}, Size {1920, 1080}, false, {906, 509}, true},
+        {"fits", {1920, 1080}, Size{1280, 720}, false, {1280, 720}, false},
+        {"too_tall", {1920, 1080}, Size{1920, 1080}, false, {1310, 736}, true},
+        {"too_large_for_768", {1024, 768}, Size{1920, 1080}, false, {906, 509}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,7 +58,7 @@ TEST(WindowFit, APreset_sPictureIsTheLargestWholeMultipleThatFits)
         const Size d = fit_diagram(usable, std::nullopt, true).diagram;
         const int scale = d.width / preset_width;
         ASSERT_GE(scale, 1);
-        ASSERT_EQ(d, (Size {preset_width * scale, preset_height * scale}));
+        ASSERT_EQ(d, (Size{preset_width * scale, preset_height * scale}));
         if (scale > 1) {
             ASSERT_TRUE(fits(d, usable)) << usable.width << "x" << usable.height;
         }
@@ -77,9 +77,9 @@ TEST(WindowFit, APreset_sPictureIsTheLargestWholeMultipleThatFits)
 // strip and the status area, at the scale its width gives.
 TEST(WindowFit, TheWindowHoldsTheMarginsAndTheStatusArea)
 {
-    EXPECT_EQ(window_for({640, 480}), (Size {640 + 102, 480 + 14 + status_height(1)}));
-    EXPECT_EQ(window_for({1100, 600}), (Size {1100 + 204, 600 + 28 + status_height(2)}));  // 1304 wide: scale 2
-    EXPECT_EQ(window_for({1100 - 102, 600}).width, 998 + 102);                              // 1100 wide: scale 1
+    EXPECT_EQ(window_for({640, 480}), (Size{640 + 102, 480 + 14 + status_height(1)}));
+    EXPECT_EQ(window_for({1100, 600}), (Size{1100 + 204, 600 + 28 + status_height(2)}));  // 1304 wide: scale 2
+    EXPECT_EQ(window_for({1100 - 102, 600}).width, 998 + 102);                            // 1100 wide: scale 1
     for (const int width : {200, 1075, 1076, 1177, 1178, 1179, 4000}) {
         const WindowLayout l = layout_for({width, 100});
         EXPECT_EQ(layout_of_window(width + l.left).scale, l.scale) << width;

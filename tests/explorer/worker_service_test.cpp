@@ -65,9 +65,9 @@ private:
 TEST(WorkerService, ANewRequestCancelsTheOneInProgress)
 {
     ControlledRenderer renderer;
-    std::atomic<int> notified {0};
-    auto first = std::make_shared<Picture>(logwide(), Size {4, 4}, NumberType::real48);
-    auto second = std::make_shared<Picture>(logwide(), Size {4, 4}, NumberType::real48);
+    std::atomic<int> notified{0};
+    auto first = std::make_shared<Picture>(logwide(), Size{4, 4}, NumberType::real48);
+    auto second = std::make_shared<Picture>(logwide(), Size{4, 4}, NumberType::real48);
     {
         const auto service = make_worker_service([&](Picture& r) { renderer(r); }, [&] { ++notified; });
         service->submit(first);
@@ -89,7 +89,7 @@ TEST(WorkerService, ANewRequestCancelsTheOneInProgress)
 TEST(WorkerService, StoppingCancelsWhatRuns)
 {
     ControlledRenderer renderer;
-    auto picture = std::make_shared<Picture>(logwide(), Size {4, 4}, NumberType::real48);
+    auto picture = std::make_shared<Picture>(logwide(), Size{4, 4}, NumberType::real48);
     {
         const auto service = make_worker_service([&](Picture& r) { renderer(r); }, {});
         service->submit(picture);
@@ -112,7 +112,7 @@ TEST(RenderPicture, MarksOverflowedOrbitsAndKeepsThePicture)
 {
     Region region = presets()[0].region;
     region.divergence_colour.reset();
-    const Size size {160, 120};
+    const Size size{160, 120};
     Picture picture(region, size, NumberType::real48);
     render_picture(picture, 3);
     ASSERT_TRUE(picture.finished());

@@ -69,15 +69,16 @@ TEST(FigureSvg, IsXmlWithTheAxesTicksTitleAndLegendAsText)
         std::string name;
         View view;
     };
-    const std::vector<Case> cases {
-        {"region", region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 8, 14}, {640, 480})},
-        {"small zoom", region(RegionText {MapKind::quadratic, "-1.75", "-1.7499", "0.1", "0.10002", 12, 14}, {200, 120})},
+    const std::vector<Case> cases{
+        {"region", region(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 8, 14}, {640, 480})},
+        {"small zoom",
+         region(RegionText{MapKind::quadratic, "-1.75", "-1.7499", "0.1", "0.10002", 12, 14}, {200, 120})},
         {"preset", *find_preset("logwide")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Canvas picture = picture_of(c.view);
-        Figure figure {&c.view, &picture, "A title with <markup> & \"quotes\"", std::nullopt};
+        Figure figure{&c.view, &picture, "A title with <markup> & \"quotes\"", std::nullopt};
         const std::string svg = figure_svg(figure);
         tinyxml2::XMLDocument document;
         ASSERT_EQ(document.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS) << document.ErrorStr();
@@ -110,11 +111,11 @@ TEST(FigureSvg, IsXmlWithTheAxesTicksTitleAndLegendAsText)
 
 TEST(FigureSvg, AComparisonAddsItsOverlayCountAndRings)
 {
-    const View view = region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 8, 14}, {64, 48});
+    const View view = region(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 8, 14}, {64, 48});
     const Canvas picture = picture_of(view);
-    std::vector<std::uint8_t> differs(std::size_t {64} * 48, 0);
+    std::vector<std::uint8_t> differs(std::size_t{64} * 48, 0);
     differs[5] = differs[64 * 10 + 7] = differs[64 * 47 + 63] = 1;
-    Figure figure {&view, &picture, "compared", FigureComparison {"double", differs, 3}};
+    Figure figure{&view, &picture, "compared", FigureComparison{"double", differs, 3}};
     const std::string svg = figure_svg(figure);
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.Parse(svg.c_str(), svg.size()), tinyxml2::XML_SUCCESS) << document.ErrorStr();
@@ -125,14 +126,19 @@ TEST(FigureSvg, AComparisonAddsItsOverlayCountAndRings)
 
 TEST(FigureLegend, NamesWhatEachColourMeansInItsView)
 {
-    const View deep = region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {8, 1});
+    const View deep = region(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {8, 1});
     Canvas canvas(8, 1);
     const std::uint8_t colours[] = {0, 1, 4, 5, 14, 15, overflow_colour, 0};
     for (int x = 0; x < 8; ++x)
         canvas.pixel_row(0)[x] = colours[x];
-    const std::vector<std::pair<int, std::string>> expected {
-        {0, "no change"},           {1, "k = 1, 16"}, {4, "k = 4, 19"}, {5, "k = 5"},
-        {14, "k = 14 or diverged"}, {15, "k = 15"},   {overflow_colour, "overflowed"},
+    const std::vector<std::pair<int, std::string>> expected{
+        {0, "no change"},
+        {1, "k = 1, 16"},
+        {4, "k = 4, 19"},
+        {5, "k = 5"},
+        {14, "k = 14 or diverged"},
+        {15, "k = 15"},
+        {overflow_colour, "overflowed"},
     };
     const auto entries = legend_entries(deep, canvas);
     ASSERT_EQ(entries.size(), expected.size());
@@ -141,7 +147,7 @@ TEST(FigureLegend, NamesWhatEachColourMeansInItsView)
         EXPECT_EQ(entries[i].text, expected[i].second);
     }
     // Eight iterations and no divergence test: colour 14 is nothing but k.
-    const View plain = region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 8, std::nullopt}, {8, 1});
+    const View plain = region(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 8, std::nullopt}, {8, 1});
     const auto few = legend_entries(plain, canvas);
     EXPECT_EQ(few[1].text, "k = 1");
     EXPECT_EQ(few[4].text, "colour 14");
@@ -165,9 +171,9 @@ TEST_F(FigurePng, HoldsSweepRendersPicturePixelForPixel)
         std::vector<std::string> view_arguments;
         View view;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         {{"--region", "logistic", "--param", "3.4:4", "--start", "0:1", "--size", "320x200", "--iterations", "20"},
-         region(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {320, 200})},
+         region(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {320, 200})},
         {{"--preset", "quadwide"}, *find_preset("quadwide")},
     };
     for (const Case& c : cases) {
@@ -175,18 +181,18 @@ TEST_F(FigurePng, HoldsSweepRendersPicturePixelForPixel)
             SCOPED_TRACE(c.view_arguments[1] + " at scale " + std::to_string(scale));
             const auto picture_path = folder() / "picture.png";
             const auto figure_path = folder() / "figure.png";
-            std::vector<std::string> arguments {SWEEP_RENDER};
+            std::vector<std::string> arguments{SWEEP_RENDER};
             arguments.insert(arguments.end(), c.view_arguments.begin(), c.view_arguments.end());
-            for (const std::string& a : {std::string("-o"), picture_path.string(), std::string("--figure"),
-                                         figure_path.string(), std::string("--scale"), std::to_string(scale),
-                                         std::string("--title"), std::string("any title")})
+            for (const std::string& a :
+                 {std::string("-o"), picture_path.string(), std::string("--figure"), figure_path.string(),
+                  std::string("--scale"), std::to_string(scale), std::string("--title"), std::string("any title")})
                 arguments.push_back(a);
             const auto outcome = testing_support::run_child(arguments);
             ASSERT_EQ(outcome.status, 0) << outcome.err;
             const IndexedImage picture = read_png(picture_path);
             const IndexedImage drawn = read_png(figure_path);
             const Canvas canvas = picture_of(c.view);
-            const FigurePlace place = figure_place(Figure {&c.view, &canvas, "any title", std::nullopt});
+            const FigurePlace place = figure_place(Figure{&c.view, &canvas, "any title", std::nullopt});
             ASSERT_EQ(drawn.width, place.width * scale);
             ASSERT_EQ(drawn.height, place.height * scale);
             int differing = 0;
@@ -195,9 +201,9 @@ TEST_F(FigurePng, HoldsSweepRendersPicturePixelForPixel)
                     for (int dy = 0; dy < scale; ++dy)
                         for (int dx = 0; dx < scale; ++dx)
                             differing += picture.rgb_at(x, y)
-                                                 != drawn.rgb_at((place.x + x) * scale + dx, (place.y + y) * scale + dy)
-                                             ? 1
-                                             : 0;
+                                    != drawn.rgb_at((place.x + x) * scale + dx, (place.y + y) * scale + dy)
+                                ? 1
+                                : 0;
             EXPECT_EQ(differing, 0);
         }
     }

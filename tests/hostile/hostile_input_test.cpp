@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t view_file_limit = std::uint64_t {1} << 20;
+constexpr std::uint64_t view_file_limit = std::uint64_t{1} << 20;
 constexpr long memory_limit_kib = 100L * 1024;
 
 /*----------------------------------------------------------------------------
@@ -49,11 +49,11 @@ struct Piece {
 using Feed = std::vector<Piece>;
 
 struct ChildRun {
-    bool ended = false;          // false: still running after the watchdog's minute, and killed
-    int status = -1;             // exit code, or 128 + signal
+    bool ended = false;  // false: still running after the watchdog's minute, and killed
+    int status = -1;     // exit code, or 128 + signal
     std::string out, err;
     long max_rss_kib = 0;
-    std::uint64_t fed = 0;       // bytes the pipe accepted (the child took all but the pipe's buffer)
+    std::uint64_t fed = 0;  // bytes the pipe accepted (the child took all but the pipe's buffer)
     long pipe_capacity = 0;
 };
 
@@ -98,9 +98,9 @@ ChildRun run_fed(const std::vector<std::string>& arguments, const Feed* feed)
         ::close(in[1]);
     else
         set_nonblocking(input);
-    std::size_t piece = 0;        // the piece being written
-    std::uint64_t round = 0;      // how many times it has been written
-    std::size_t offset = 0;       // how much of it this time
+    std::size_t piece = 0;    // the piece being written
+    std::uint64_t round = 0;  // how many times it has been written
+    std::size_t offset = 0;   // how much of it this time
     bool out_open = true, err_open = true;
     const auto deadline = std::time(nullptr) + 60;  // a watchdog for a hang, not a speed target
     while ((out_open || err_open) && std::time(nullptr) < deadline) {
@@ -147,9 +147,8 @@ ChildRun run_fed(const std::vector<std::string>& arguments, const Feed* feed)
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    rusage usage {};
-    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) { }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.max_rss_kib = usage.ru_maxrss;
     return r;
@@ -166,8 +165,8 @@ struct Case {
     std::vector<std::string> arguments;  // "{d}" stands for the test's folder
     std::function<void(const fs::path&)> setup;
     int status;
-    std::string reason;                  // a piece of the one line on standard error
-    std::function<Feed()> feed;          // standard input; /dev/null without
+    std::string reason;          // a piece of the one line on standard error
+    std::function<Feed()> feed;  // standard input; /dev/null without
 };
 
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -178,13 +177,13 @@ std::function<void(const fs::path&)> file(const std::string& name, std::function
     return [name, text = std::move(text)](const fs::path& d) { write_file(d / name, text()); };
 }
 
-const std::string logwide_view =
-    R"({"map": "logistic", "iterations": 8, "width": 640, "height": 480, "param_first": "0083 0000 A000",)"
-    R"( "param_step": "717B 0A3D 23D7", "param_end": "9A83 9999 7999", "param_end_test": "greater",)"
-    R"( "start_first": "0081 0000 8000", "start_step": "797D 9DB2 3C9E", "start_end": "0082 0000 0000",)"
-    R"( "start_end_test": "greater", "column_origin": "0083 0000 A000", "column_scale": "0086 0000 4800",)"
-    R"( "row_origin": "0081 0000 8000", "row_scale": "0088 0000 2000", "row_base": "0089 0000 4800",)"
-    R"( "divergence_colour": 14, "pixel_on_hit": false, "label": true})";
+const std::string logwide_view
+    = R"({"map": "logistic", "iterations": 8, "width": 640, "height": 480, "param_first": "0083 0000 A000",)"
+      R"( "param_step": "717B 0A3D 23D7", "param_end": "9A83 9999 7999", "param_end_test": "greater",)"
+      R"( "start_first": "0081 0000 8000", "start_step": "797D 9DB2 3C9E", "start_end": "0082 0000 0000",)"
+      R"( "start_end_test": "greater", "column_origin": "0083 0000 A000", "column_scale": "0086 0000 4800",)"
+      R"( "row_origin": "0081 0000 8000", "row_scale": "0088 0000 2000", "row_base": "0089 0000 4800",)"
+      R"( "divergence_colour": 14, "pixel_on_hit": false, "label": true})";
 
 // The logwide view with one field's value replaced by a JSON text.
 std::string with_field(const std::string& field, const std::string& value)
@@ -211,8 +210,8 @@ const std::string long_argument(100000, 'a');
 const std::string escape_sequence = "\x1b[2J\x1b]0;owned\x07";
 
 // One view file, given to both tools.
-std::vector<Case> view_file_cases(const char* name, std::function<void(const fs::path&)> setup, const std::string& file_name,
-                                  std::string reason)
+std::vector<Case> view_file_cases(const char* name, std::function<void(const fs::path&)> setup,
+                                  const std::string& file_name, std::string reason)
 {
     return {
         {name, Tool::sweep_render, {"--view", "{d}/" + file_name, "-o", "{d}/out.png"}, setup, 2, reason, nullptr},
@@ -228,111 +227,206 @@ std::vector<Case> all_cases()
         add(view_file_cases(name, file("v.json", std::move(text)), "v.json", reason));
     };
     using T = std::string;
-    view("number_beyond_double", [] { return T(R"({"width": 1e400})"); },
-         "v.json: a number is too large to read: not a view file");
-    view("number_beyond_double_in_a_view", [] { return with_field("column_scale", "-1e400"); },
-         "a number is too large to read");
-    view("map_nested_deep", [] { return with_field("map", T(100000, '[')); }, "v.json: nested deeper than 4 levels");
-    view("iterations_nested_deep", [] { return with_field("iterations", repeated("{\"a\":", 100000)); },
-         "nested deeper than 4 levels");
-    view("closed_deep_nesting", [] { return with_field("map", T(100000, '[') + T(100000, ']')); },
-         "nested deeper than 4 levels");
-    view("larger_than_a_mebibyte", [] { return logwide_view + T(view_file_limit, ' '); },
-         "v.json is larger than 1 MiB: not a view file");
-    view("key_with_a_line_feed", [] { return T(R"({"a\nb": 1})"); }, "unknown field 'a\\x0Ab'");
-    view("key_with_escapes", [] { return T(R"({"\u001b[2J\u0007": 1})"); }, "unknown field '\\x1B[2J\\x07'");
-    view("mebibyte_key", [] { return "{\"" + T(1000000, 'k') + "\": 1}"; }, "unknown field 'kkkkkkkk");
-    view("mebibyte_string", [] { return with_field("map", "\"" + T(1000000, 'm') + "\""); }, "not \"mmmmmmmm");
-    view("mebibyte_number", [] { return with_field("width", "0." + T(1000000, '7')); },
-         "expected an integer in 1..16384");
-    view("mebibyte_integer", [] { return with_field("width", T(1000000, '7')); }, "a number is too large to read");
-    view("mebibyte_array", [] { return with_field("label", "[" + repeated("1,", 500000) + "1]"); },
-         "field 'label': expected true or false, not an array");
-    view("words_with_escapes", [] { return with_field("row_base", R"("\u001b[31m0089 0000 48")"); },
-         "'row_base': \"\\x1B[31m0089");
-    view("not_utf8", [] { return T("{\"map\": \"\xff\xfe\"}"); }, "v.json: not JSON (byte 10)");
-    view("binary", [] { return T("\x00\x01\x02\x1b\xff", 5); }, "v.json: not JSON (byte 1)");
-    view("empty", [] { return T(); }, "v.json: not JSON (byte 1)");
-    view("not_an_object", [] { return T("[1, 2]"); }, "v.json: a view is a JSON object, not array");
+    view(
+        "number_beyond_double", [] { return T(R"({"width": 1e400})"); },
+        "v.json: a number is too large to read: not a view file");
+    view(
+        "number_beyond_double_in_a_view", [] { return with_field("column_scale", "-1e400"); },
+        "a number is too large to read");
+    view(
+        "map_nested_deep", [] { return with_field("map", T(100000, '[')); }, "v.json: nested deeper than 4 levels");
+    view(
+        "iterations_nested_deep", [] { return with_field("iterations", repeated("{\"a\":", 100000)); },
+        "nested deeper than 4 levels");
+    view(
+        "closed_deep_nesting", [] { return with_field("map", T(100000, '[') + T(100000, ']')); },
+        "nested deeper than 4 levels");
+    view(
+        "larger_than_a_mebibyte", [] { return logwide_view + T(view_file_limit, ' '); },
+        "v.json is larger than 1 MiB: not a view file");
+    view(
+        "key_with_a_line_feed", [] { return T(R"({"a\nb": 1})"); }, "unknown field 'a\\x0Ab'");
+    view(
+        "key_with_escapes", [] { return T(R"({"\u001b[2J\u0007": 1})"); }, "unknown field '\\x1B[2J\\x07'");
+    view(
+        "mebibyte_key", [] { return "{\"" + T(1000000, 'k') + "\": 1}"; }, "unknown field 'kkkkkkkk");
+    view(
+        "mebibyte_string", [] { return with_field("map", "\"" + T(1000000, 'm') + "\""); }, "not \"mmmmmmmm");
+    view(
+        "mebibyte_number", [] { return with_field("width", "0." + T(1000000, '7')); },
+        "expected an integer in 1..16384");
+    view(
+        "mebibyte_integer", [] { return with_field("width", T(1000000, '7')); }, "a number is too large to read");
+    view(
+        "mebibyte_array", [] { return with_field("label", "[" + repeated("1,", 500000) + "1]"); },
+        "field 'label': expected true or false, not an array");
+    view(
+        "words_with_escapes", [] { return with_field("row_base", R"("\u001b[31m0089 0000 48")"); },
+        "'row_base': \"\\x1B[31m0089");
+    view(
+        "not_utf8", [] { return T("{\"map\": \"\xff\xfe\"}"); }, "v.json: not JSON (byte 10)");
+    view(
+        "binary", [] { return T("\x00\x01\x02\x1b\xff", 5); }, "v.json: not JSON (byte 1)");
+    view(
+        "empty", [] { return T(); }, "v.json: not JSON (byte 1)");
+    view(
+        "not_an_object", [] { return T("[1, 2]"); }, "v.json: a view is a JSON object, not array");
 
-    add(view_file_cases("fifo_without_a_writer", [](const fs::path& d) { ::mkfifo((d / "f.json").c_str(), 0600); },
-                        "f.json", "f.json is not a regular file: not a view file"));
-    add(view_file_cases("directory", [](const fs::path& d) { fs::create_directory(d / "v.json"); }, "v.json",
-                        "v.json is not a regular file: not a view file"));
-    add(view_file_cases("link_to_a_device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "z.json"); },
-                        "z.json", "z.json is not a regular file: not a view file"));
+    add(view_file_cases(
+        "fifo_without_a_writer", [](const fs::path& d) { ::mkfifo((d / "f.json").c_str(), 0600); }, "f.json",
+        "f.json is not a regular file: not a view file"));
+    add(view_file_cases(
+        "directory", [](const fs::path& d) { fs::create_directory(d / "v.json"); }, "v.json",
+        "v.json is not a regular file: not a view file"));
+    add(view_file_cases(
+        "link_to_a_device", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "z.json"); }, "z.json",
+        "z.json is not a regular file: not a view file"));
     const std::string bad_name = "a" + escape_sequence + "\nb.json";
-    add(view_file_cases("file_name_with_escapes", file(bad_name, [] { return std::string(R"({"width": 1e400})"); }), bad_name,
-                        "/a\\x1B[2J\\x1B]0;owned\\x07\\x0Ab.json: a number is too large to read"));
+    add(view_file_cases("file_name_with_escapes", file(bad_name, [] { return std::string(R"({"width": 1e400})"); }),
+                        bad_name, "/a\\x1B[2J\\x1B]0;owned\\x07\\x0Ab.json: a number is too large to read"));
     const std::string long_name = std::string(200, 'n') + ".json";
     add(view_file_cases("long_file_name", file(long_name, [] { return std::string("[]"); }), long_name, "nnnnnnnn..."));
 
     // A device named directly: sweep-render must not read /dev/zero; the
     // explorer sees it exists and must not either.
-    cases.push_back({"dev_zero", Tool::sweep_render, {"--view", "/dev/zero", "-o", "{d}/out.png"}, nullptr, 2,
-                     "/dev/zero is not a regular file: not a view file", nullptr});
-    cases.push_back({"dev_zero", Tool::explorer, {"/dev/zero"}, nullptr, 2,
-                     "/dev/zero is not a regular file: not a view file", nullptr});
+    cases.push_back({"dev_zero",
+                     Tool::sweep_render,
+                     {"--view", "/dev/zero", "-o", "{d}/out.png"},
+                     nullptr,
+                     2,
+                     "/dev/zero is not a regular file: not a view file",
+                     nullptr});
+    cases.push_back({"dev_zero",
+                     Tool::explorer,
+                     {"/dev/zero"},
+                     nullptr,
+                     2,
+                     "/dev/zero is not a regular file: not a view file",
+                     nullptr});
 
     // Standard input as the view file: read no further than the limit.
-    cases.push_back({"endless_standard_input", Tool::sweep_render, {"--view", "-", "-o", "{d}/out.png"}, nullptr, 2,
+    cases.push_back({"endless_standard_input",
+                     Tool::sweep_render,
+                     {"--view", "-", "-o", "{d}/out.png"},
+                     nullptr,
+                     2,
                      "standard input is larger than 1 MiB: not a view file",
-                     [] { return Feed {{std::string(65536, ' '), 64 * view_file_limit / 65536}}; }});
-    cases.push_back({"number_beyond_double_from_standard_input", Tool::sweep_render, {"--view", "-", "-o", "{d}/o.png"},
-                     nullptr, 2, "standard input: a number is too large to read", [] {
-                         return Feed {{R"({"width": 1e400})"}};
+                     [] {
+                         return Feed{{std::string(65536, ' '), 64 * view_file_limit / 65536}};
                      }});
+    cases.push_back({"number_beyond_double_from_standard_input",
+                     Tool::sweep_render,
+                     {"--view", "-", "-o", "{d}/o.png"},
+                     nullptr,
+                     2,
+                     "standard input: a number is too large to read",
+                     [] { return Feed{{R"({"width": 1e400})"}}; }});
 
     // Arguments.
     const auto region = [](const std::string& param, const std::string& start, std::string size) {
-        return std::vector<std::string> {"--region", "logistic", "--param=" + param, "--start=" + start, "--size", std::move(size)};
+        return std::vector<std::string>{"--region",         "logistic", "--param=" + param,
+                                        "--start=" + start, "--size",   std::move(size)};
     };
     cases.push_back({"param_with_a_line_feed", Tool::sweep_render, region("1\n2:4", "0:1", "8x8"), nullptr, 2,
                      "param start: '1\\x0A2' is not a decimal number", nullptr});
     cases.push_back({"mebibyte_param", Tool::sweep_render, region(long_argument + ":4", "0:1", "8x8"), nullptr, 2,
                      "param start: 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' is not a decimal number", nullptr});
-    cases.push_back({"mebibyte_of_digits", Tool::sweep_render, region("0." + std::string(100000, '3') + ":4", "0:1", "8x8"),
-                     nullptr, 2, "give -o FILE.png to draw the view or --save-view FILE.json", nullptr});
+    cases.push_back({"mebibyte_of_digits", Tool::sweep_render,
+                     region("0." + std::string(100000, '3') + ":4", "0:1", "8x8"), nullptr, 2,
+                     "give -o FILE.png to draw the view or --save-view FILE.json", nullptr});
     cases.push_back({"range_without_colon", Tool::sweep_render, region(escape_sequence + long_argument, "0:1", "8x8"),
-                     nullptr, 2, "--param \\x1B[2J\\x1B]0;owned\\x07" + std::string(17, 'a') + "...: expected LOW:HIGH", nullptr});
+                     nullptr, 2, "--param \\x1B[2J\\x1B]0;owned\\x07" + std::string(17, 'a') + "...: expected LOW:HIGH",
+                     nullptr});
     cases.push_back({"size_with_escapes", Tool::sweep_render, region("0:1", "0:1", escape_sequence + "x8"), nullptr, 2,
                      "--size \\x1B[2J\\x1B]0;owned\\x07x8: expected WIDTHxHEIGHT", nullptr});
-    cases.push_back({"preset_mebibyte", Tool::sweep_render, {"--preset", long_argument}, nullptr, 2, "unknown preset 'aaaa",
+    cases.push_back({"preset_mebibyte",
+                     Tool::sweep_render,
+                     {"--preset", long_argument},
+                     nullptr,
+                     2,
+                     "unknown preset 'aaaa",
                      nullptr});
-    cases.push_back({"unknown_option_with_escapes", Tool::sweep_render, {"--view", "v.json", "--frob" + escape_sequence},
-                     nullptr, 2, "--frob\\x1B[2J", nullptr});
-    cases.push_back({"program_mebibyte", Tool::sweep_render, {long_argument}, nullptr, 2, "unknown program 'aaaa", nullptr});
-    cases.push_back({"output_in_a_missing_folder", Tool::sweep_render,
-                     {"logwide", "-o", "{d}/missing" + escape_sequence + "/" + long_argument + ".png"}, nullptr, 2,
-                     "cannot write PNG file ", nullptr});
-    cases.push_back({"view_path_too_long", Tool::sweep_render, {"--view", std::string(20000, '/') + long_argument}, nullptr,
-                     2, "////////...: cannot open the view file", nullptr});
+    cases.push_back({"unknown_option_with_escapes",
+                     Tool::sweep_render,
+                     {"--view", "v.json", "--frob" + escape_sequence},
+                     nullptr,
+                     2,
+                     "--frob\\x1B[2J",
+                     nullptr});
+    cases.push_back(
+        {"program_mebibyte", Tool::sweep_render, {long_argument}, nullptr, 2, "unknown program 'aaaa", nullptr});
+    cases.push_back({"output_in_a_missing_folder",
+                     Tool::sweep_render,
+                     {"logwide", "-o", "{d}/missing" + escape_sequence + "/" + long_argument + ".png"},
+                     nullptr,
+                     2,
+                     "cannot write PNG file ",
+                     nullptr});
+    cases.push_back({"view_path_too_long",
+                     Tool::sweep_render,
+                     {"--view", std::string(20000, '/') + long_argument},
+                     nullptr,
+                     2,
+                     "////////...: cannot open the view file",
+                     nullptr});
 
     cases.push_back({"start_mebibyte", Tool::explorer, {long_argument}, nullptr, 2, "aaaaaaaa...", nullptr});
-    cases.push_back({"start_with_escapes", Tool::explorer, {"x" + escape_sequence}, nullptr, 2,
-                     "x\\x1B[2J\\x1B]0;owned\\x07: no such file, and no preset", nullptr});
-    cases.push_back({"size_with_escapes", Tool::explorer, {"--size", "8x8" + escape_sequence}, nullptr, 2,
-                     "--size wants WxH with each side 1..16384, not '8x8\\x1B[2J", nullptr});
+    cases.push_back({"start_with_escapes",
+                     Tool::explorer,
+                     {"x" + escape_sequence},
+                     nullptr,
+                     2,
+                     "x\\x1B[2J\\x1B]0;owned\\x07: no such file, and no preset",
+                     nullptr});
+    cases.push_back({"size_with_escapes",
+                     Tool::explorer,
+                     {"--size", "8x8" + escape_sequence},
+                     nullptr,
+                     2,
+                     "--size wants WxH with each side 1..16384, not '8x8\\x1B[2J",
+                     nullptr});
     // A missing folder is made; one that cannot be made is refused.
-    cases.push_back({"save_dir_with_a_line_feed", Tool::explorer, {"--save-dir", "/proc/no\nsuch"}, nullptr, 2,
-                     "cannot create directory /proc/no\\x0Asuch: ", nullptr});
-    cases.push_back({"unknown_option_with_escapes", Tool::explorer, {"--frob" + escape_sequence}, nullptr, 2,
-                     "--frob\\x1B[2J", nullptr});
+    cases.push_back({"save_dir_with_a_line_feed",
+                     Tool::explorer,
+                     {"--save-dir", "/proc/no\nsuch"},
+                     nullptr,
+                     2,
+                     "cannot create directory /proc/no\\x0Asuch: ",
+                     nullptr});
+    cases.push_back({"unknown_option_with_escapes",
+                     Tool::explorer,
+                     {"--frob" + escape_sequence},
+                     nullptr,
+                     2,
+                     "--frob\\x1B[2J",
+                     nullptr});
 
-    cases.push_back({"mebibyte_word", Tool::calc, {"round", long_argument, "0", "0"}, nullptr, 1,
-                     "word 'aaaaaaaaaaaaaaaaaaaaaaaa...' is not 1 to 4 hexadecimal digits", nullptr});
-    cases.push_back({"operation_with_escapes", Tool::calc, {escape_sequence, "0", "0", "0"}, nullptr, 1,
-                     "unknown operation '\\x1B[2J\\x1B]0;owned\\x07'", nullptr});
-    cases.push_back({"unknown_option_mebibyte", Tool::calc, {"--" + long_argument}, nullptr, 1,
-                     "unknown option --aaaa", nullptr});
+    cases.push_back({"mebibyte_word",
+                     Tool::calc,
+                     {"round", long_argument, "0", "0"},
+                     nullptr,
+                     1,
+                     "word 'aaaaaaaaaaaaaaaaaaaaaaaa...' is not 1 to 4 hexadecimal digits",
+                     nullptr});
+    cases.push_back({"operation_with_escapes",
+                     Tool::calc,
+                     {escape_sequence, "0", "0", "0"},
+                     nullptr,
+                     1,
+                     "unknown operation '\\x1B[2J\\x1B]0;owned\\x07'",
+                     nullptr});
+    cases.push_back(
+        {"unknown_option_mebibyte", Tool::calc, {"--" + long_argument}, nullptr, 1, "unknown option --aaaa", nullptr});
     return cases;
 }
 
 const char* tool_path(Tool tool)
 {
     switch (tool) {
-    case Tool::sweep_render: return SWEEP_RENDER;
-    case Tool::calc: return REAL48_CALC;
+    case Tool::sweep_render:
+        return SWEEP_RENDER;
+    case Tool::calc:
+        return REAL48_CALC;
     case Tool::explorer:
 #ifdef PERIOD_EXPLORER
         return PERIOD_EXPLORER;
@@ -383,10 +477,10 @@ TEST_P(HostileInput, EndsWithItsCodeAndOneShortPlainLineInBoundedMemory)
     std::signal(SIGPIPE, SIG_IGN);
     if (c.setup)
         c.setup(folder());
-    std::vector<std::string> arguments {tool};
+    std::vector<std::string> arguments{tool};
     for (const auto& a : c.arguments)
         arguments.push_back(replace_folder(a, folder().string()));
-    const Feed feed = c.feed ? c.feed() : Feed {};
+    const Feed feed = c.feed ? c.feed() : Feed{};
     const ChildRun r = run_fed(arguments, c.feed ? &feed : nullptr);
     ASSERT_TRUE(r.ended) << "still running after a minute";
     EXPECT_EQ(r.status, c.status) << r.err.substr(0, 300);
@@ -412,10 +506,10 @@ TEST(HostileCalcInput, LinesOfEndlessZerosAreAnsweredInBoundedMemory)
     std::signal(SIGPIPE, SIG_IGN);
     // 64 MiB of NUL bytes without a line feed, then a request; then lines of
     // 5000 bytes, 100,000 of them, each refused, then a last request.
-    const Feed feed {{std::string(65536, '\0'), 1024},
-                     {"\nadd 0081 0000 0000 0081 0000 0000\n"},
-                     {std::string(4999, '0') + "\n", 100000},
-                     {"round 0081 0000 0000\n"}};
+    const Feed feed{{std::string(65536, '\0'), 1024},
+                    {"\nadd 0081 0000 0000 0081 0000 0000\n"},
+                    {std::string(4999, '0') + "\n", 100000},
+                    {"round 0081 0000 0000\n"}};
     const ChildRun r = run_fed({REAL48_CALC, "--batch"}, &feed);
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.status, 1);

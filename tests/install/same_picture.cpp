@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     int width = 0, height = 0, largest = 0;
     in >> magic >> width >> height >> largest;
     in.get();
-    const std::vector<char> bytes {std::istreambuf_iterator<char>(in), {}};
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     if (magic != "P5" || largest != 255 || width < 1 || height < 1
         || bytes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         std::fprintf(stderr, "same-picture: %s is no binary PGM of one byte per pixel\n", argv[1]);
@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     }
     const pd::IndexedImage png = pd::read_png(argv[2]);
     if (png.width != width || png.height != height || !png.has_palette()) {
-        std::fprintf(stderr, "same-picture: %s is %dx%d (palette: %d), the PGM %dx%d\n", argv[2], png.width,
-                     png.height, png.has_palette() ? 1 : 0, width, height);
+        std::fprintf(stderr, "same-picture: %s is %dx%d (palette: %d), the PGM %dx%d\n", argv[2], png.width, png.height,
+                     png.has_palette() ? 1 : 0, width, height);
         return 1;
     }
     for (std::size_t i = 0; i < bytes.size(); ++i)

@@ -41,10 +41,7 @@ struct Dyadic {
     friend bool operator==(const Dyadic&, const Dyadic&) = default;
 };
 
-void PrintTo(const Dyadic& d, std::ostream* os)
-{
-    *os << (d.negative ? "-" : "+") << d.odd << " * 2^" << d.power;
-}
+void PrintTo(const Dyadic& d, std::ostream* os) { *os << (d.negative ? "-" : "+") << d.odd << " * 2^" << d.power; }
 
 Dyadic lowest_terms(bool negative, std::uint64_t significand, int power)
 {
@@ -110,7 +107,7 @@ std::string decimal_expansion(const Dyadic& d)
     const int fraction_bits = -d.power;
     EXPECT_GT(fraction_bits, 0);
     EXPECT_LE(fraction_bits, 60);
-    const std::uint64_t mask = (std::uint64_t {1} << fraction_bits) - 1;
+    const std::uint64_t mask = (std::uint64_t{1} << fraction_bits) - 1;
     EXPECT_EQ(d.odd >> fraction_bits, 0u) << "not below 1";
     std::string text = d.negative ? "-0." : "0.";
     for (std::uint64_t rest = d.odd & mask; rest != 0; rest &= mask) {
@@ -123,11 +120,11 @@ std::string decimal_expansion(const Dyadic& d)
 // Every Real48 constant a sweep hands to its arithmetic.
 std::vector<Real48> sweep_constants()
 {
-    std::vector<Real48> constants {
+    std::vector<Real48> constants{
         words(0x0089, 0x0000, 0x4800),  // 400.0, the row base
         words(0x008A, 0x0000, 0x7A00),  // 1000.0, the divergence limit
         words(0x0081, 0x0000, 0x0000),  // 1.0
-        Real48 {},
+        Real48{},
     };
     for (const auto& nv : variants::all) {
         const SweepVariant& v = *nv.variant;
@@ -139,11 +136,15 @@ std::vector<Real48> sweep_constants()
 }
 
 template <class Arithmetic>
-class PeerArithmeticTest : public testing::Test {};
+class PeerArithmeticTest : public testing::Test {
+};
 
 struct PeerNames {
     template <class Arithmetic>
-    static std::string GetName(int) { return Arithmetic::name; }
+    static std::string GetName(int)
+    {
+        return Arithmetic::name;
+    }
 };
 
 using Peers = testing::Types<DoubleArithmetic, Mpfr40Arithmetic, Boost40Arithmetic>;
@@ -181,7 +182,7 @@ TYPED_TEST(PeerArithmeticTest, RoundsHalvesAwayFromZero)
         {words(0xFF7F, 0xFFFF, 0x7FFF), 0},    // the largest value below 0.5
         {words(0x0081, 0x0000, 0xC000), -2},   // -1.5
         {words(0x0089, 0x0000, 0x4800), 400},  // 400.0
-        {Real48 {}, 0},
+        {Real48{}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(to_string(c.x));
@@ -344,7 +345,7 @@ TEST(CountingPlatform, HashSeesOrderAndValues)
 
 TEST(CountDifferingTest, ComparesPositionByPositionPlusTheLengthDifference)
 {
-    const std::vector<PackedPixel> a {pack_pixel(0, 400, 14), pack_pixel(0, 399, 1), pack_pixel(1, 400, 2)};
+    const std::vector<PackedPixel> a{pack_pixel(0, 400, 14), pack_pixel(0, 399, 1), pack_pixel(1, 400, 2)};
     EXPECT_EQ(count_differing(a, a), 0u);
     std::vector<PackedPixel> b = a;
     b[1] = pack_pixel(0, 399, 2);  // another colour

@@ -42,12 +42,12 @@ TEST(Canvas, BarsAreClippedToTheCanvas)
         int x1, y1, x2, y2;
     };
     const Case cases[] = {
-        {3, 2, 8, 5},              // inside
-        {8, 5, 3, 2},              // corners swapped
-        {-5, -5, 40, 20},          // over every edge
-        {30, 8, 36, 10},           // up to the last column and row
-        {37, 0, 50, 10},           // right of the canvas
-        {0, 11, 36, 30},           // below the canvas
+        {3, 2, 8, 5},      // inside
+        {8, 5, 3, 2},      // corners swapped
+        {-5, -5, 40, 20},  // over every edge
+        {30, 8, 36, 10},   // up to the last column and row
+        {37, 0, 50, 10},   // right of the canvas
+        {0, 11, 36, 30},   // below the canvas
         {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(Canvas, TextIsClippedToTheCanvas)
             for (int r = 0; r < 8; ++r)
                 for (int col = 0; col < 8; ++col)
                     if (glyph[static_cast<std::size_t>(r)] & (0x80 >> col))
-                        picture.set(std::int64_t {c.x} + 8 * static_cast<std::int64_t>(i) + col, std::int64_t {c.y} + r,
+                        picture.set(std::int64_t{c.x} + 8 * static_cast<std::int64_t>(i) + col, std::int64_t{c.y} + r,
                                     0x03);
         }
         expect_same(canvas, picture);

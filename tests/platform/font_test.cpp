@@ -19,10 +19,7 @@ bool is_blank(const Glyph& glyph)
     return true;
 }
 
-std::string printable_name(int c)
-{
-    return std::to_string(c) + " '" + static_cast<char>(c) + "'";
-}
+std::string printable_name(int c) { return std::to_string(c) + " '" + static_cast<char>(c) + "'"; }
 
 TEST(FontTest, EveryPrintableCharacterButSpaceHasInk)
 {

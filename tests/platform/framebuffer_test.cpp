@@ -46,7 +46,7 @@ testing::AssertionResult same_pixels(const Framebuffer& fb, const Picture& expec
             const int want = expected.pixels[static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x)];
             if (fb.at(x, y) != want)
                 return testing::AssertionFailure()
-                    << "pixel (" << x << ", " << y << ") is " << int {fb.at(x, y)} << ", expected " << want;
+                    << "pixel (" << x << ", " << y << ") is " << int{fb.at(x, y)} << ", expected " << want;
         }
     return testing::AssertionSuccess();
 }
@@ -77,10 +77,11 @@ struct PixelCase {
 TEST(FramebufferTest, PutPixelSetsOnScreenPointsAndDropsTheRest)
 {
     const PixelCase cases[] = {
-        {0, 0, true},       {W - 1, 0, true},   {0, H - 1, true},    {W - 1, H - 1, true}, {320, 240, true},
-        {-1, 0, false},     {W, 0, false},      {0, -1, false},      {0, H, false},        {W, H, false},
-        {-1, -1, false},    {W, 100, false},    {100, H, false},     {INT_MIN, 0, false},  {0, INT_MAX, false},
-        {INT_MAX, INT_MAX, false}, {-W, -H, false}, {W + 1, H - 1, false},
+        {0, 0, true},     {W - 1, 0, true},      {0, H - 1, true},    {W - 1, H - 1, true},
+        {320, 240, true}, {-1, 0, false},        {W, 0, false},       {0, -1, false},
+        {0, H, false},    {W, H, false},         {-1, -1, false},     {W, 100, false},
+        {100, H, false},  {INT_MIN, 0, false},   {0, INT_MAX, false}, {INT_MAX, INT_MAX, false},
+        {-W, -H, false},  {W + 1, H - 1, false},
     };
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
@@ -152,7 +153,7 @@ const BarCase bar_cases[] = {
     {"extreme_coordinates", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, W - 1, H - 1},
 };
 
-class FillBarTest : public testing::TestWithParam<BarCase> {};
+class FillBarTest : public testing::TestWithParam<BarCase> { };
 
 TEST_P(FillBarTest, FillsTheClippedRectangleWithBothCornersIncluded)
 {
@@ -163,7 +164,7 @@ TEST_P(FillBarTest, FillsTheClippedRectangleWithBothCornersIncluded)
     fb->fill_bar(c.x1, c.y1, c.x2, c.y2, 12);
 
     Picture expected;
-    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t {1});
+    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t{1});
     for (int y = c.top; y <= c.bottom; ++y)
         for (int x = c.left; x <= c.right; ++x)
             expected.set(x, y, 12);
@@ -202,7 +203,7 @@ TEST(FramebufferTest, TextDrawsOnlyTheSetPixelsOfItsGlyphs)
     fb->clear(3);
     fb->draw_text(0, 0, "0 1", 15);
     Picture expected;
-    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t {3});
+    std::fill(expected.pixels.begin(), expected.pixels.end(), std::uint8_t{3});
     expected.text(0, 0, "0 1", 15);
     EXPECT_TRUE(same_pixels(*fb, expected));
     EXPECT_GT(count_colour(*fb, 15), 0);
@@ -213,10 +214,7 @@ struct TextCase {
     int x, y;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name << " at (" << c.x << ", " << c.y << ")";
-}
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name << " at (" << c.x << ", " << c.y << ")"; }
 
 const TextCase text_cases[] = {
     {"inside", 100, 100},
@@ -236,7 +234,7 @@ const TextCase text_cases[] = {
     {"far_below", 10, INT_MAX - 3},
 };
 
-class DrawTextClipTest : public testing::TestWithParam<TextCase> {};
+class DrawTextClipTest : public testing::TestWithParam<TextCase> { };
 
 TEST_P(DrawTextClipTest, KeepsExactlyThePixelsOnTheScreen)
 {

@@ -33,7 +33,7 @@ TEST(KeyBufferTest, KeysComeOutInTheOrderTheyWentIn)
     keys.push_char('a');
     keys.push_char(13);
     keys.push_char('z');
-    EXPECT_EQ(take_all(keys), (std::vector<int> {'a', 13, 'z'}));
+    EXPECT_EQ(take_all(keys), (std::vector<int>{'a', 13, 'z'}));
 }
 
 TEST(KeyBufferTest, AnExtendedKeyDeliversZeroThenItsScanCode)
@@ -46,7 +46,7 @@ TEST(KeyBufferTest, AnExtendedKeyDeliversZeroThenItsScanCode)
     EXPECT_EQ(keys.take(), 'x');
     EXPECT_EQ(keys.take(), 0);
     EXPECT_TRUE(keys.key_waiting()) << "the scan code is still to come";
-    EXPECT_EQ(take_all(keys), (std::vector<int> {0x3B, 0, 0x48, 'y'}));
+    EXPECT_EQ(take_all(keys), (std::vector<int>{0x3B, 0, 0x48, 'y'}));
 }
 
 TEST(KeyBufferTest, HoldsFifteenKeysAndDropsFurtherOnes)

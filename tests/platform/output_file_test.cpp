@@ -40,15 +40,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text)
 
 mode_t permissions_of(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     ::stat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
 
-std::string name_of(TemporaryFiles temporaries)
-{
-    return temporaries == TemporaryFiles::named ? "named" : "unnamed";
-}
+std::string name_of(TemporaryFiles temporaries) { return temporaries == TemporaryFiles::named ? "named" : "unnamed"; }
 
 using OutputFileTest = testing_support::TestFolder;
 
@@ -71,9 +68,8 @@ const PlacementCase placement_cases[] = {
     {"dangling_link", Before::dangling_link, "new.png", {"new.png", "out.png"}},
 };
 
-class OutputFilePlacement
-    : public OutputFileTest,
-      public testing::WithParamInterface<std::tuple<PlacementCase, TemporaryFiles>> {};
+class OutputFilePlacement : public OutputFileTest,
+                            public testing::WithParamInterface<std::tuple<PlacementCase, TemporaryFiles>> { };
 
 TEST_P(OutputFilePlacement, BytesLandInTheFileTheNameLeadsTo)
 {
@@ -97,7 +93,7 @@ TEST_P(OutputFilePlacement, BytesLandInTheFileTheNameLeadsTo)
     const fs::path written = folder() / c.written;
     EXPECT_EQ(contents_of(written), "new");
     if (had_file) {
-        EXPECT_EQ(permissions_of(written), mode_t {0604});
+        EXPECT_EQ(permissions_of(written), mode_t{0604});
     }
     if (c.before == Before::link_chain_to_file_0604 || c.before == Before::dangling_link) {
         EXPECT_TRUE(fs::is_symlink(out));
@@ -110,14 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFilePlacement,
                                           testing::Values(TemporaryFiles::unnamed_when_possible,
                                                           TemporaryFiles::named)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_"
-                                 + name_of(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).name) + "_" + name_of(std::get<1>(info.param));
                          });
 
 /*----------------------------------------------------------------------------
 | Failures and signals.
 *----------------------------------------------------------------------------*/
-class OutputFileFailure : public OutputFileTest, public testing::WithParamInterface<TemporaryFiles> {};
+class OutputFileFailure : public OutputFileTest, public testing::WithParamInterface<TemporaryFiles> { };
 
 // In a child with the file size limit at 100 bytes, so the disk is "full"
 // part way through: 0 when the write failed with that reason and the old file
@@ -126,7 +121,7 @@ int write_beyond_the_size_limit(const fs::path& folder, TemporaryFiles temporari
 {
     const fs::path out = folder / "out.png";
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit {100, 100};
+    const rlimit limit{100, 100};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 3;
     try {
@@ -136,8 +131,8 @@ int write_beyond_the_size_limit(const fs::path& folder, TemporaryFiles temporari
         if (std::string(error.what()) != "File too large")
             return 4;
     }
-    const bool only_old = std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1
-        && contents_of(out) == "old";
+    const bool only_old
+        = std::distance(fs::directory_iterator(folder), fs::directory_iterator()) == 1 && contents_of(out) == "old";
     return only_old ? 0 : 2;
 }
 
@@ -170,7 +165,7 @@ TEST_P(OutputFileFailure, ASignalLeavesTheOldFileOrTheNewOneAndNothingElse)
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
 
-            ASSERT_EQ(folder_entries(), std::vector<std::string> {"out.png"}) << "signal " << signal << " at run " << i;
+            ASSERT_EQ(folder_entries(), std::vector<std::string>{"out.png"}) << "signal " << signal << " at run " << i;
             const std::string now = contents_of(out);
             ASSERT_TRUE(now == old_bytes || now == new_bytes)
                 << "signal " << signal << " at run " << i << " left " << now.size() << " bytes";

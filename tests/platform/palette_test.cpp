@@ -32,8 +32,8 @@ TEST(PaletteTest, HoldsTheSixteenStandardColours)
 TEST(PaletteTest, RgbOfGivesEachColourAsOneWord)
 {
     const std::pair<int, Rgb32> cases[] = {
-        {0, 0x000000}, {1, 0x0000AA}, {6, 0xAA5500}, {8, 0x555555}, {14, 0xFFFF55}, {15, 0xFFFFFF},
-        {16, 0x808000}, {17, 0x0000AA}, {0x1E, 0xFFFF55},
+        {0, 0x000000},  {1, 0x0000AA},  {6, 0xAA5500},  {8, 0x555555},    {14, 0xFFFF55},
+        {15, 0xFFFFFF}, {16, 0x808000}, {17, 0x0000AA}, {0x1E, 0xFFFF55},
     };
     for (const auto& [colour, rgb] : cases)
         EXPECT_EQ(rgb_of(colour), rgb) << colour;

@@ -21,9 +21,10 @@ namespace {
 
 IndexedImage decoded(const std::vector<std::uint8_t>& png)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("png-encode-test-" + std::to_string(::getpid()) + ".png");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
+    const auto path
+        = std::filesystem::temp_directory_path() / ("png-encode-test-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     IndexedImage image = read_png(path);
     std::filesystem::remove(path);
     return image;
@@ -63,26 +64,26 @@ TEST(EncodePng, EveryPixelComesBackFromLibpng)
     };
     std::vector<Rgb> with_overflow(standard_palette.begin(), standard_palette.end());
     with_overflow.push_back(overflow_rgb);
-    for (const auto& [width, height] : {std::pair {1, 1}, {7, 3}, {33, 17}, {640, 480}, {1001, 9}})
-    for (const bool marks : {false, true}) {
-        const Canvas canvas = random_canvas(width, height, marks, random);
-        for (const auto& e : encodings) {
-            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + e.name +
-                         (marks ? " with overflow marks" : ""));
-            const std::vector<std::uint8_t> png = encode_png(canvas, e.encoding);
-            ASSERT_EQ(png[24], marks ? 8 : 4);  // the header's bits per pixel
-            const IndexedImage image = decoded(png);
-            ASSERT_EQ(image.width, width);
-            ASSERT_EQ(image.height, height);
-            if (marks)
-                EXPECT_EQ(image.palette, with_overflow);
-            else
-                EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), standard_palette.begin(),
-                                       standard_palette.end()));
-            EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), canvas.pixels().begin(),
-                                   canvas.pixels().end()));
+    for (const auto& [width, height] : {std::pair{1, 1}, {7, 3}, {33, 17}, {640, 480}, {1001, 9}})
+        for (const bool marks : {false, true}) {
+            const Canvas canvas = random_canvas(width, height, marks, random);
+            for (const auto& e : encodings) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + e.name
+                             + (marks ? " with overflow marks" : ""));
+                const std::vector<std::uint8_t> png = encode_png(canvas, e.encoding);
+                ASSERT_EQ(png[24], marks ? 8 : 4);  // the header's bits per pixel
+                const IndexedImage image = decoded(png);
+                ASSERT_EQ(image.width, width);
+                ASSERT_EQ(image.height, height);
+                if (marks)
+                    EXPECT_EQ(image.palette, with_overflow);
+                else
+                    EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), standard_palette.begin(),
+                                           standard_palette.end()));
+                EXPECT_TRUE(std::equal(image.indices.begin(), image.indices.end(), canvas.pixels().begin(),
+                                       canvas.pixels().end()));
+            }
         }
-    }
 }
 
 }  // namespace

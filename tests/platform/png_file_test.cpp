@@ -65,7 +65,7 @@ TEST_F(PngFileTest, ARoundTripGivesBackTheFramebufferAndItsPalette)
 
     const auto difference = first_difference(image_of(*fb), image);
     EXPECT_FALSE(difference.has_value()) << "first difference at (" << difference->x << ", " << difference->y << ")";
-    EXPECT_EQ(folder_entries(), (std::vector<std::string> {"picture.png"})) << "no temporary file is left";
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"picture.png"})) << "no temporary file is left";
 }
 
 TEST_F(PngFileTest, WritingAgainReplacesTheFileWhole)
@@ -75,7 +75,7 @@ TEST_F(PngFileTest, WritingAgainReplacesTheFileWhole)
     auto black = std::make_unique<Framebuffer>();
     write_png(file, *black);
     EXPECT_FALSE(first_difference(image_of(*black), read_png(file)).has_value());
-    EXPECT_EQ(folder_entries(), (std::vector<std::string> {"picture.png"}));
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"picture.png"}));
 }
 
 TEST_F(PngFileTest, FirstDifferenceFindsTheOnePixelThatDiffers)
@@ -108,14 +108,13 @@ TEST_F(PngFileTest, ReadsRgbPicturesAsRgbPixels)
         rgb.push_back(static_cast<png_byte>(255 - i));
         rgb.push_back(static_cast<png_byte>(i % 2 == 0 ? 0xAA : 0x55));
     }
-    png_image description {};
+    png_image description{};
     description.version = PNG_IMAGE_VERSION;
     description.width = width;
     description.height = height;
     description.format = PNG_FORMAT_RGB;
     const fs::path file = folder() / "rgb.png";
-    ASSERT_NE(png_image_write_to_file(&description, file.c_str(), 0, rgb.data(), 0, nullptr), 0)
-        << description.message;
+    ASSERT_NE(png_image_write_to_file(&description, file.c_str(), 0, rgb.data(), 0, nullptr), 0) << description.message;
 
     const IndexedImage image = read_png(file);
     EXPECT_FALSE(image.has_palette());
@@ -124,27 +123,27 @@ TEST_F(PngFileTest, ReadsRgbPicturesAsRgbPixels)
     ASSERT_EQ(image.height, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const auto i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
-            EXPECT_EQ(image.rgb_at(x, y), (Rgb {rgb[i], rgb[i + 1], rgb[i + 2]})) << x << ", " << y;
+            const auto i
+                = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+            EXPECT_EQ(image.rgb_at(x, y), (Rgb{rgb[i], rgb[i + 1], rgb[i + 2]})) << x << ", " << y;
         }
 }
 
 TEST_F(PngFileTest, ReadsGreyPicturesWithAlphaAsRgb)
 {
     const png_byte grey_alpha[] = {0x00, 0xFF, 0x80, 0x10, 0xFF, 0x00};
-    png_image description {};
+    png_image description{};
     description.version = PNG_IMAGE_VERSION;
     description.width = 3;
     description.height = 1;
     description.format = PNG_FORMAT_GA;
     const fs::path file = folder() / "grey.png";
-    ASSERT_NE(png_image_write_to_file(&description, file.c_str(), 0, grey_alpha, 0, nullptr), 0)
-        << description.message;
+    ASSERT_NE(png_image_write_to_file(&description, file.c_str(), 0, grey_alpha, 0, nullptr), 0) << description.message;
     const IndexedImage image = read_png(file);
     ASSERT_EQ(image.width, 3);
-    EXPECT_EQ(image.rgb_at(0, 0), (Rgb {0x00, 0x00, 0x00}));
-    EXPECT_EQ(image.rgb_at(1, 0), (Rgb {0x80, 0x80, 0x80}));
-    EXPECT_EQ(image.rgb_at(2, 0), (Rgb {0xFF, 0xFF, 0xFF})) << "alpha is dropped, not blended";
+    EXPECT_EQ(image.rgb_at(0, 0), (Rgb{0x00, 0x00, 0x00}));
+    EXPECT_EQ(image.rgb_at(1, 0), (Rgb{0x80, 0x80, 0x80}));
+    EXPECT_EQ(image.rgb_at(2, 0), (Rgb{0xFF, 0xFF, 0xFF})) << "alpha is dropped, not blended";
 }
 
 TEST_F(PngFileTest, WritingIntoAMissingFolderThrowsAndCreatesNothing)
@@ -169,7 +168,7 @@ TEST_F(PngFileTest, AFailedRenameLeavesNoTemporaryFile)
     fs::create_directory(file);
     std::ofstream(file / "inside") << "x";
     EXPECT_THROW(write_png(file, *busy_picture()), PngError);
-    EXPECT_EQ(folder_entries(), (std::vector<std::string> {"taken"}));
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"taken"}));
 }
 
 TEST_F(PngFileTest, ReadingAMissingOrForeignFileThrows)
@@ -200,7 +199,7 @@ TEST_F(PngFileTest, ReadingAMissingOrForeignFileThrows)
 int write_with_small_file_size_limit(const fs::path& file, const Framebuffer& fb)
 {
     std::signal(SIGXFSZ, SIG_IGN);  // a refused write then fails with EFBIG
-    const rlimit limit {100, 100};
+    const rlimit limit{100, 100};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 3;
     try {

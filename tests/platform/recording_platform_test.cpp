@@ -29,14 +29,14 @@ TEST(RecordingPlatformTest, CountsPutPixelCallsByColourAndColumn)
         std::uint16_t colour;
     };
     const Call calls[] = {
-        {0, 400, 14}, {0, 399, 14}, {640, 300, 14}, {640, 0, 1},  {639, 460, 7},
+        {0, 400, 14}, {0, 399, 14}, {640, 300, 14}, {640, 0, 1},   {639, 460, 7},
         {3, 5, 17},   {-1, 2, 15},  {700, 1, 0},    {5, -9, 0x1F}, {640, 479, 14},
     };
     for (const Call& c : calls)
         p->put_pixel(c.x, c.y, c.colour);
 
     EXPECT_EQ(p->put_pixel_calls(), std::size(calls));
-    std::array<std::uint64_t, 16> by_colour {};
+    std::array<std::uint64_t, 16> by_colour{};
     by_colour[14] = 4;
     by_colour[1] = 2;  // 1 and 17
     by_colour[7] = 1;
@@ -74,7 +74,7 @@ TEST(RecordingPlatformTest, BoundsFollowTheFirstCall)
 TEST(RecordingPlatformTest, KeepsEveryLabelInOrderAndCountsBars)
 {
     auto p = started_platform();
-    const std::vector<std::string> labels {"-5.0000000000E+00", "-4.9800000000E+00", "", "off screen"};
+    const std::vector<std::string> labels{"-5.0000000000E+00", "-4.9800000000E+00", "", "off screen"};
     p->set_fill_style(1, 0);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         p->fill_bar(0, 470, 200, 479);
@@ -84,7 +84,7 @@ TEST(RecordingPlatformTest, KeepsEveryLabelInOrderAndCountsBars)
     EXPECT_EQ(p->fill_bar_calls(), labels.size());
 }
 
-class KeyAtPollTest : public testing::TestWithParam<std::uint64_t> {};
+class KeyAtPollTest : public testing::TestWithParam<std::uint64_t> { };
 
 TEST_P(KeyAtPollTest, AKeyForPollNIsFirstSeenByPollN)
 {
@@ -115,7 +115,7 @@ TEST(RecordingPlatformTest, ScriptEntriesArriveByPollAndInTheOrderGivenForOnePol
     EXPECT_EQ(p.read_key(), 'a');
     EXPECT_EQ(p.read_key(), 'b');
     EXPECT_EQ(p.waits(), 0u);
-    EXPECT_TRUE(p.key_pressed());   // poll 3 brings 'c'
+    EXPECT_TRUE(p.key_pressed());  // poll 3 brings 'c'
     EXPECT_EQ(p.read_key(), 'c');
     EXPECT_FALSE(p.key_pressed());  // poll 4
     EXPECT_TRUE(p.key_pressed());   // poll 5
@@ -174,12 +174,17 @@ TEST(RecordingPlatformTest, TheLogIsOffUntilEnabledAndThenListsEveryCall)
     p.draw_text(0, 470, "-5.0000000000E+00");
     (void)p.read_key();
     EXPECT_THROW(p.exit_process(0), ProcessExit);
-    const std::vector<std::string> expected {
-        "start_graphics",       "set_fill_style 1 0",
-        "set_colour 15",        "put_pixel 0 400 14",
-        "put_pixel 640 399 1",  "key_pressed",
-        "key_pressed",          "fill_bar 0 470 200 479",
-        "draw_text 0 470 -5.0000000000E+00", "read_key",
+    const std::vector<std::string> expected{
+        "start_graphics",
+        "set_fill_style 1 0",
+        "set_colour 15",
+        "put_pixel 0 400 14",
+        "put_pixel 640 399 1",
+        "key_pressed",
+        "key_pressed",
+        "fill_bar 0 470 200 479",
+        "draw_text 0 470 -5.0000000000E+00",
+        "read_key",
         "exit 0",
     };
     EXPECT_EQ(p.log(), expected);
@@ -194,7 +199,7 @@ TEST(RecordingPlatformTest, AFailedStartIsLogged)
     std::int16_t mode = 0;
     p.start_graphics(driver, mode, " ");
     EXPECT_THROW(p.set_fill_style(1, 0), ProcessExit);
-    EXPECT_EQ(p.log(), (std::vector<std::string> {"start_graphics failed", "exit 1"}));
+    EXPECT_EQ(p.log(), (std::vector<std::string>{"start_graphics failed", "exit 1"}));
 }
 
 TEST(RecordingPlatformTest, ThrowingExitRecordsCodeAndLine)

@@ -27,7 +27,7 @@ public:
     [[noreturn]] void exit_process(int code, std::string_view line) override
     {
         events.push_back("exit " + std::to_string(code));
-        throw ProcessExit {code, std::string(line)};
+        throw ProcessExit{code, std::string(line)};
     }
 
     void press(std::uint8_t c) { keys().push_char(c); }
@@ -76,7 +76,7 @@ TEST(ScreenPlatformTest, ASuccessfulStartReportsTheOneScreenAndClearsIt)
 
 TEST(ScreenPlatformTest, AFailedStartWritesNothingBack)
 {
-    for (const std::int16_t requested : {std::int16_t {0}, std::int16_t {3}}) {
+    for (const std::int16_t requested : {std::int16_t{0}, std::int16_t{3}}) {
         auto p = std::make_unique<RecordingPlatform>();
         p->fail_start();
         std::int16_t driver = requested;
@@ -93,10 +93,7 @@ struct GraphicsOperation {
     std::function<void(Platform&)> call;
 };
 
-void PrintTo(const GraphicsOperation& operation, std::ostream* os)
-{
-    *os << operation.name;
-}
+void PrintTo(const GraphicsOperation& operation, std::ostream* os) { *os << operation.name; }
 
 const GraphicsOperation graphics_operations[] = {
     {"set_fill_style", [](Platform& p) { p.set_fill_style(1, 0); }},
@@ -107,7 +104,7 @@ const GraphicsOperation graphics_operations[] = {
     {"draw_text", [](Platform& p) { p.draw_text(0, 470, "-5.0000000000E+00"); }},
 };
 
-class NotStartedTest : public testing::TestWithParam<GraphicsOperation> {};
+class NotStartedTest : public testing::TestWithParam<GraphicsOperation> { };
 
 TEST_P(NotStartedTest, EndsTheProcessWithTheLineAndCodeOne)
 {
@@ -141,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(ScreenPlatform, NotStartedTest, testing::ValuesIn(graph
                              return std::string(info.param.name);
                          });
 
-class NotStartedDeathTest : public testing::TestWithParam<GraphicsOperation> {};
+class NotStartedDeathTest : public testing::TestWithParam<GraphicsOperation> { };
 
 TEST_P(NotStartedDeathTest, WritesTheLineToStandardErrorAndExitsWithCodeOne)
 {
@@ -170,8 +167,8 @@ TEST(ScreenPlatformTest, FillBarUsesTheFillStyle)
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {1, 0, 0},  {1, 4, 4},  {1, 0x13, 3}, {0, 4, 0},  // pattern 0 is empty: background colour
-        {2, 9, 9},  {11, 6, 6}, {12, 15, 15},            // other patterns are drawn solid
+        {1, 0, 0}, {1, 4, 4},  {1, 0x13, 3}, {0, 4, 0},  // pattern 0 is empty: background colour
+        {2, 9, 9}, {11, 6, 6}, {12, 15, 15},             // other patterns are drawn solid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << ", colour " << c.colour);
@@ -292,20 +289,20 @@ TEST(ScreenPlatformTest, ReadKeyPollsFirstAndWaitsOnlyWhenNothingIsThere)
     p.keys_at_wait = {'w'};
     p.press('p');
     EXPECT_EQ(p.read_key(), 'p');
-    EXPECT_EQ(p.events, (std::vector<std::string> {"poll_input"}));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"poll_input"}));
     p.events.clear();
     EXPECT_EQ(p.read_key(), 'w');
-    EXPECT_EQ(p.events, (std::vector<std::string> {"poll_input", "wait_for_input"}));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"poll_input", "wait_for_input"}));
     p.events.clear();
     EXPECT_FALSE(p.key_pressed());
-    EXPECT_EQ(p.events, (std::vector<std::string> {"poll_input"}));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"poll_input"}));
 }
 
 TEST(ScreenPlatformTest, OnlyDrawingThatChangesTheScreenRefreshesTheDisplay)
 {
     HookRecorder p;
     start(p);
-    EXPECT_EQ(p.events, (std::vector<std::string> {"open_display"}));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"open_display"}));
     const int draws_after_start = p.draws;
     EXPECT_EQ(draws_after_start, 1);
     p.events.clear();
@@ -328,7 +325,7 @@ TEST(ScreenPlatformTest, ASecondStartDoesNotOpenTheDisplayAgain)
     HookRecorder p;
     start(p);
     start(p);
-    EXPECT_EQ(p.events, (std::vector<std::string> {"open_display"}));
+    EXPECT_EQ(p.events, (std::vector<std::string>{"open_display"}));
 }
 
 }  // namespace

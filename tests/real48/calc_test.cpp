@@ -32,23 +32,22 @@ ChildOutcome run_calc(std::vector<std::string> arguments, const std::string& inp
 
 TEST(Real48Calc, BatchAnswersEveryOperationLineByLine)
 {
-    const std::string input =
-        "add 0081 0000 0000 0081 0000 0000\n"
-        "sub 0081 0000 0000 8178 0000 0000\n"
-        "mul 0083 0000 A000 717B 0A3D 23D7\n"
-        "div 0081 0000 0000 0081 0000 6000\n"
-        "cmp 0081 0000 8000 0000 0000 0000\n"
-        "cmp 0E82 0000 0000 0082 0000 0000\n"
-        "cmp 1200 0034 0000 0 0 0\n"
-        "round 0082 0000 A000\n"
-        "round 00A0 0000 8000\n"
-        "add FFFF FFFF 7FFF FFFF FFFF 7FFF\n"
-        "div 0081 0000 0000 0000 0000 0000\n"
-        "round 009F FFFF 7FFF\n"
-        "  mul\t81 0 0   82 0 0  \r\n"
-        "\n"
-        "# a comment\n"
-        "add cd7d cccc cccc 0 0 0";  // no final line feed
+    const std::string input = "add 0081 0000 0000 0081 0000 0000\n"
+                              "sub 0081 0000 0000 8178 0000 0000\n"
+                              "mul 0083 0000 A000 717B 0A3D 23D7\n"
+                              "div 0081 0000 0000 0081 0000 6000\n"
+                              "cmp 0081 0000 8000 0000 0000 0000\n"
+                              "cmp 0E82 0000 0000 0082 0000 0000\n"
+                              "cmp 1200 0034 0000 0 0 0\n"
+                              "round 0082 0000 A000\n"
+                              "round 00A0 0000 8000\n"
+                              "add FFFF FFFF 7FFF FFFF FFFF 7FFF\n"
+                              "div 0081 0000 0000 0000 0000 0000\n"
+                              "round 009F FFFF 7FFF\n"
+                              "  mul\t81 0 0   82 0 0  \r\n"
+                              "\n"
+                              "# a comment\n"
+                              "add cd7d cccc cccc 0 0 0";  // no final line feed
     const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "0082 0000 0000\n"
@@ -72,37 +71,38 @@ TEST(Real48Calc, BatchAnswersEveryOperationLineByLine)
 
 TEST(Real48Calc, BatchTakesDecimalsAndAnswersFromAndTo)
 {
-    const ChildOutcome run = run_calc({"--batch"}, "mul 1.5 2\n"
-                                                   "add 0.1 0.2\n"
-                                                   "from 2.5\n"
-                                                   "to 0082 0000 2000\n"
-                                                   "to 1.5e-11\n"
-                                                   "cmp 1e-39 0\n"
-                                                   "mul 1.5 x\n");
-    EXPECT_EQ(run.out, "0082 0000 4000\n"
-                       "9A7F 9999 1999\n"
-                       "0082 0000 2000 2.5000000000E+00\n"
-                       "exact 2.5 shortest 2.5\n"
-                       "exact 0.000000000014999999999990539021992030921381910957279615104198455810546875 shortest 1.5e-11\n"
-                       "equal\n"
-                       "bad input: decimal 'x': 'x' is not a decimal number\n");
+    const ChildOutcome run = run_calc({"--batch"},
+                                      "mul 1.5 2\n"
+                                      "add 0.1 0.2\n"
+                                      "from 2.5\n"
+                                      "to 0082 0000 2000\n"
+                                      "to 1.5e-11\n"
+                                      "cmp 1e-39 0\n"
+                                      "mul 1.5 x\n");
+    EXPECT_EQ(run.out,
+              "0082 0000 4000\n"
+              "9A7F 9999 1999\n"
+              "0082 0000 2000 2.5000000000E+00\n"
+              "exact 2.5 shortest 2.5\n"
+              "exact 0.000000000014999999999990539021992030921381910957279615104198455810546875 shortest 1.5e-11\n"
+              "equal\n"
+              "bad input: decimal 'x': 'x' is not a decimal number\n");
     EXPECT_EQ(run.status, 1);
 }
 
 TEST(Real48Calc, MalformedLinesAreReportedInPlaceAndTheRunGoesOn)
 {
-    const std::string input =
-        "pow 0081 0000 0000 0081 0000 0000\n"
-        "add 0081 0000 0000\n"
-        "round 0081 0000 0000 0081 0000 0000\n"
-        "mul 0081 0000 00000 0081 0000 0000\n"
-        "mul 0081 0000 00G0 0081 0000 0000\n"
-        "add 1 2 3 4 5 6 7 8 9\n"
-        "add 0081 0000 0000 0081 0000 0000 0\n"
-        "round 1 2 3 4\n"
-        "ADD 0081 0000 0000 0081 0000 0000\n"
-        "round\n"
-        "add 0081 0000 0000 0081 0000 0000\n";
+    const std::string input = "pow 0081 0000 0000 0081 0000 0000\n"
+                              "add 0081 0000 0000\n"
+                              "round 0081 0000 0000 0081 0000 0000\n"
+                              "mul 0081 0000 00000 0081 0000 0000\n"
+                              "mul 0081 0000 00G0 0081 0000 0000\n"
+                              "add 1 2 3 4 5 6 7 8 9\n"
+                              "add 0081 0000 0000 0081 0000 0000 0\n"
+                              "round 1 2 3 4\n"
+                              "ADD 0081 0000 0000 0081 0000 0000\n"
+                              "round\n"
+                              "add 0081 0000 0000 0081 0000 0000\n";
     const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)\n"
@@ -147,13 +147,13 @@ TEST(Real48Calc, ALineLongerThan4096BytesIsRefusedUnreadAndTheRunGoesOn)
     const std::string request = "add 0081 0000 0000 0081 0000 0000";
     const auto padded = [&](std::size_t size) { return request + std::string(size - request.size(), ' '); };
     std::string input;
-    input += padded(4096) + "\n";                         // the longest line answered
-    input += padded(4096) + "\r\n";                       // a CR counts as a byte of its line
+    input += padded(4096) + "\n";    // the longest line answered
+    input += padded(4096) + "\r\n";  // a CR counts as a byte of its line
     input += padded(4097) + "\n";
-    input += "#" + std::string(5000, ' ') + "\n";         // a comment is no exception
-    input += std::string(3 << 20, 'x') + "\n";           // longer than one read of the input
+    input += "#" + std::string(5000, ' ') + "\n";  // a comment is no exception
+    input += std::string(3 << 20, 'x') + "\n";     // longer than one read of the input
     input += request + "\n";
-    input += std::string(5000, '0');                     // a last line without a line feed
+    input += std::string(5000, '0');  // a last line without a line feed
     const ChildOutcome run = run_calc({"--batch"}, input);
     EXPECT_EQ(run.out,
               "0082 0000 0000\n"
@@ -193,7 +193,11 @@ void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
 const std::string ops = " (add, sub, mul, div, cmp, round, from, to)";
 
 const SingleCase single_cases[] = {
-    {"multiply", {"mul", "0083", "0000", "A000", "717B", "0A3D", "23D7"}, "CD7D CCCC CCCC (-0.10000000000002274)\n", "", 0},
+    {"multiply",
+     {"mul", "0083", "0000", "A000", "717B", "0A3D", "23D7"},
+     "CD7D CCCC CCCC (-0.10000000000002274)\n",
+     "",
+     0},
     {"add", {"add", "0083", "0000", "A000", "717B", "0A3D", "23D7"}, "C383 28F5 9F5C (-4.9800000000032014)\n", "", 0},
     {"subtract_to_zero", {"sub", "0081", "0000", "0000", "0081", "0000", "0000"}, "0000 0000 0000 (0)\n", "", 0},
     {"divide", {"div", "0084", "0000", "7000", "0084", "0000", "2000"}, "0081 0000 4000 (1.5)\n", "", 0},
@@ -215,28 +219,57 @@ const SingleCase single_cases[] = {
     {"to", {"to", "CD7D", "CCCC", "4CCC"}, "exact 0.1000000000000227373675443232059478759765625 shortest 0.1\n", "", 0},
     {"to_integer", {"to", "0083", "0000", "A000"}, "exact -5 shortest -5\n", "", 0},
     {"to_zero", {"to", "0000", "1234", "8000"}, "exact 0 shortest 0\n", "", 0},
-    {"from_beyond_the_range", {"from", "1e40"}, "",
-     "real48-calc: bad input: decimal '1e40': '1e40' is beyond the largest Real48 (about 1.7E+38)\n", 1},
-    {"from_words", {"from", "0081", "0000", "0000"}, "", "real48-calc: bad input: from takes one decimal, got 3 fields\n", 1},
-    {"bad_decimal", {"mul", "1.5", "2x"}, "", "real48-calc: bad input: decimal '2x': '2x' is not a decimal number\n", 1},
-    {"unknown_operation", {"pow", "0081", "0000", "0000"}, "",
-     "real48-calc: bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)\n", 1},
+    {"from_beyond_the_range",
+     {"from", "1e40"},
+     "",
+     "real48-calc: bad input: decimal '1e40': '1e40' is beyond the largest Real48 (about 1.7E+38)\n",
+     1},
+    {"from_words",
+     {"from", "0081", "0000", "0000"},
+     "",
+     "real48-calc: bad input: from takes one decimal, got 3 fields\n",
+     1},
+    {"bad_decimal",
+     {"mul", "1.5", "2x"},
+     "",
+     "real48-calc: bad input: decimal '2x': '2x' is not a decimal number\n",
+     1},
+    {"unknown_operation",
+     {"pow", "0081", "0000", "0000"},
+     "",
+     "real48-calc: bad input: unknown operation 'pow' (add, sub, mul, div, cmp, round, from, to)\n",
+     1},
     {"missing_words", {"add", "0081", "0000", "0000"}, "", "real48-calc: bad input: add takes 6 words, got 3\n", 1},
-    {"one_word_too_many", {"add", "0081", "0000", "0000", "0081", "0000", "0000", "0"}, "",
-     "real48-calc: bad input: add takes 6 words, got 7\n", 1},
-    {"bad_word", {"add", "0081", "0000", "0000", "0081", "0000", "xyz"}, "",
-     "real48-calc: bad input: word 'xyz' is not 1 to 4 hexadecimal digits\n", 1},
-    {"bad_byte_in_a_word", {"round", "0081", "0\xE2\x80\xA8", "0"}, "",
-     "real48-calc: bad input: word '0\\xE2\\x80\\xA8' is not 1 to 4 hexadecimal digits\n", 1},
+    {"one_word_too_many",
+     {"add", "0081", "0000", "0000", "0081", "0000", "0000", "0"},
+     "",
+     "real48-calc: bad input: add takes 6 words, got 7\n",
+     1},
+    {"bad_word",
+     {"add", "0081", "0000", "0000", "0081", "0000", "xyz"},
+     "",
+     "real48-calc: bad input: word 'xyz' is not 1 to 4 hexadecimal digits\n",
+     1},
+    {"bad_byte_in_a_word",
+     {"round", "0081", "0\xE2\x80\xA8", "0"},
+     "",
+     "real48-calc: bad input: word '0\\xE2\\x80\\xA8' is not 1 to 4 hexadecimal digits\n",
+     1},
     {"nothing", {}, "", "real48-calc: bad input: no operation given (see --help)\n", 1},
-    {"batch_with_request", {"--batch", "add", "0081", "0000", "0000", "0081", "0000", "0000"}, "",
-     "real48-calc: --batch reads its requests from standard input, not the command line\n", 1},
-    {"unknown_option", {"--frob\x1b[2J"}, "",
-     "real48-calc: unknown option --frob\\x1B[2J (see --help)\n", 1},
-    {"misspelt_option", {"--bacth"}, "", "real48-calc: unknown option --bacth; did you mean --batch? (see --help)\n", 1},
+    {"batch_with_request",
+     {"--batch", "add", "0081", "0000", "0000", "0081", "0000", "0000"},
+     "",
+     "real48-calc: --batch reads its requests from standard input, not the command line\n",
+     1},
+    {"unknown_option", {"--frob\x1b[2J"}, "", "real48-calc: unknown option --frob\\x1B[2J (see --help)\n", 1},
+    {"misspelt_option",
+     {"--bacth"},
+     "",
+     "real48-calc: unknown option --bacth; did you mean --batch? (see --help)\n",
+     1},
 };
 
-class Real48CalcSingle : public testing::TestWithParam<SingleCase> {};
+class Real48CalcSingle : public testing::TestWithParam<SingleCase> { };
 
 TEST_P(Real48CalcSingle, PrintsResultAndExitStatus)
 {
@@ -264,24 +297,39 @@ struct LostAnswer {
 
 void PrintTo(const LostAnswer& c, std::ostream* os) { *os << c.name; }
 
-const ChildOptions full_output {.input = "", .output_path = "/dev/full", .close_output = false};
-const ChildOptions closed_output {.input = "", .output_path = "", .close_output = true};
+const ChildOptions full_output{.input = "", .output_path = "/dev/full", .close_output = false};
+const ChildOptions closed_output{.input = "", .output_path = "", .close_output = true};
 const std::string one_line = "add 0081 0000 0000 0081 0000 0000\n";
 
 const LostAnswer lost_answers[] = {
-    {"result_to_a_full_disk", {"add", "0081", "0000", "0000", "0081", "0000", "0000"}, "", full_output,
+    {"result_to_a_full_disk",
+     {"add", "0081", "0000", "0000", "0081", "0000", "0000"},
+     "",
+     full_output,
      "real48-calc: cannot write standard output: No space left on device\n"},
-    {"run_time_error_to_a_full_disk", {"div", "0081", "0000", "0000", "0000", "0000", "0000"}, "", full_output,
+    {"run_time_error_to_a_full_disk",
+     {"div", "0081", "0000", "0000", "0000", "0000", "0000"},
+     "",
+     full_output,
      "real48-calc: cannot write standard output: No space left on device\n"},
-    {"result_to_a_closed_output", {"round", "0081", "0000", "0000"}, "", closed_output,
+    {"result_to_a_closed_output",
+     {"round", "0081", "0000", "0000"},
+     "",
+     closed_output,
      "real48-calc: cannot write standard output: Bad file descriptor\n"},
-    {"batch_to_a_full_disk", {"--batch"}, one_line, full_output,
+    {"batch_to_a_full_disk",
+     {"--batch"},
+     one_line,
+     full_output,
      "real48-calc: cannot write standard output: No space left on device\n"},
-    {"batch_to_a_closed_output", {"--batch"}, one_line, closed_output,
+    {"batch_to_a_closed_output",
+     {"--batch"},
+     one_line,
+     closed_output,
      "real48-calc: cannot write standard output: Bad file descriptor\n"},
 };
 
-class Real48CalcLostAnswer : public testing::TestWithParam<LostAnswer> {};
+class Real48CalcLostAnswer : public testing::TestWithParam<LostAnswer> { };
 
 TEST_P(Real48CalcLostAnswer, SaysWhyAndExits1)
 {
@@ -344,9 +392,9 @@ public:
                 m_buffer.erase(0, newline + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline
-                                                                                    - std::chrono::steady_clock::now());
-            pollfd p {m_from, POLLIN, 0};
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_from, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
             char chunk[4096];

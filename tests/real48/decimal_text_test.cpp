@@ -121,7 +121,8 @@ TEST(DecimalText, RandomValuesAreExactAndShortest)
         auto w0 = static_cast<std::uint16_t>(bits);
         if ((w0 & 0xFF) == 0)
             w0 |= 1;  // a value, not zero
-        const Real48 x = Real48::from_words(w0, static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits >> 32));
+        const Real48 x
+            = Real48::from_words(w0, static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits >> 32));
         const std::string exact = exact_decimal(x);
         ASSERT_EQ(rational_of_plain(exact), value_of(x)) << exact;
         ASSERT_FALSE(exact.ends_with('.'));

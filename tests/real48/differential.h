@@ -26,12 +26,18 @@ inline constexpr int operation_count = 6;
 inline const char* name_of(Operation op)
 {
     switch (op) {
-    case Operation::add: return "add";
-    case Operation::subtract: return "subtract";
-    case Operation::multiply: return "multiply";
-    case Operation::divide: return "divide";
-    case Operation::compare: return "compare";
-    case Operation::round_to_int32: return "round_to_int32";
+    case Operation::add:
+        return "add";
+    case Operation::subtract:
+        return "subtract";
+    case Operation::multiply:
+        return "multiply";
+    case Operation::divide:
+        return "divide";
+    case Operation::compare:
+        return "compare";
+    case Operation::round_to_int32:
+        return "round_to_int32";
     }
     return "?";
 }
@@ -46,12 +52,12 @@ struct RunTimeErrorRaised {
 // so a test can watch errors without leaving the process.
 class ThrowOnRunTimeError {
 public:
-    ThrowOnRunTimeError() : m_scope({&raise, nullptr}) {}
+    ThrowOnRunTimeError() : m_scope({&raise, nullptr}) { }
 
 private:
     static void raise(void*, int code, std::string_view console_line)
     {
-        throw RunTimeErrorRaised {code, std::string(console_line)};
+        throw RunTimeErrorRaised{code, std::string(console_line)};
     }
     ScopedRunTimeErrorHandler m_scope;
 };
@@ -63,10 +69,7 @@ inline std::string describe(const Outcome& o)
     return o.error != 0 ? "error " + std::to_string(o.error) : words(o.value);
 }
 
-inline std::string describe(std::weak_ordering o)
-{
-    return o < 0 ? "less" : o > 0 ? "greater" : "equal";
-}
+inline std::string describe(std::weak_ordering o) { return o < 0 ? "less" : o > 0 ? "greater" : "equal"; }
 
 template <typename Operation>
 Outcome run(Operation operation)
@@ -97,11 +100,11 @@ inline std::string check_sum(const char* op, const Bytes& x, const Bytes& y, con
         return {};
     const bool same_sign = ((x_as_added[5] ^ y_as_added[5]) & 0x80) == 0;
     const bool passed_through = x_as_added[0] == 0 || y_as_added[0] == 0;
-    if (!same_sign && !passed_through && nearest.value[0] != 0 &&
-        actual == reference::next_larger_magnitude(nearest.value))
+    if (!same_sign && !passed_through && nearest.value[0] != 0
+        && actual == reference::next_larger_magnitude(nearest.value))
         return {};
-    return call_text(op, x, y) + " = " + describe(actual) + ", exact sum rounds to " + describe(nearest) +
-           (same_sign ? "" : " (one unit larger is allowed)");
+    return call_text(op, x, y) + " = " + describe(actual) + ", exact sum rounds to " + describe(nearest)
+        + (same_sign ? "" : " (one unit larger is allowed)");
 }
 
 inline std::string check_add(const Bytes& x, const Bytes& y)
@@ -144,12 +147,11 @@ inline std::string check_compare(const Bytes& x, const Bytes& y)
     const std::weak_ordering actual = compare(Real48::from_bytes(x), Real48::from_bytes(y));
     const std::weak_ordering swapped = compare(Real48::from_bytes(y), Real48::from_bytes(x));
     const bool canonical = reference::is_canonical(x) && reference::is_canonical(y);
-    const std::weak_ordering expected =
-        canonical ? reference::compare_numbers(x, y) : reference::compare_bytes(x, y);
+    const std::weak_ordering expected = canonical ? reference::compare_numbers(x, y) : reference::compare_bytes(x, y);
     if (actual == expected && swapped == 0 <=> expected)
         return {};
-    return call_text("compare", x, y) + " = " + describe(actual) + " (swapped " + describe(swapped) + "), " +
-           (canonical ? "numeric order gives " : "byte rules give ") + describe(expected);
+    return call_text("compare", x, y) + " = " + describe(actual) + " (swapped " + describe(swapped) + "), "
+        + (canonical ? "numeric order gives " : "byte rules give ") + describe(expected);
 }
 
 inline std::string check_round_to_int32(const Bytes& x)
@@ -173,12 +175,18 @@ inline std::string check_round_to_int32(const Bytes& x)
 inline std::string check(Operation op, const Bytes& x, const Bytes& y)
 {
     switch (op) {
-    case Operation::add: return check_add(x, y);
-    case Operation::subtract: return check_subtract(x, y);
-    case Operation::multiply: return check_multiply(x, y);
-    case Operation::divide: return check_divide(x, y);
-    case Operation::compare: return check_compare(x, y);
-    case Operation::round_to_int32: return check_round_to_int32(x);
+    case Operation::add:
+        return check_add(x, y);
+    case Operation::subtract:
+        return check_subtract(x, y);
+    case Operation::multiply:
+        return check_multiply(x, y);
+    case Operation::divide:
+        return check_divide(x, y);
+    case Operation::compare:
+        return check_compare(x, y);
+    case Operation::round_to_int32:
+        return check_round_to_int32(x);
     }
     return "unknown operation";
 }

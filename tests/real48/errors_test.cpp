@@ -25,7 +25,7 @@ constexpr Real48 one = r({0x0081, 0x0000, 0x0000});
 constexpr Real48 largest = r({0xFFFF, 0xFFFF, 0x7FFF});
 constexpr Real48 two_to_64 = r({0x00C1, 0x0000, 0x0000});
 constexpr Real48 two_to_63 = r({0x00C0, 0x0000, 0x0000});
-constexpr Real48 zero {};
+constexpr Real48 zero{};
 
 // A pattern that matches exactly the whole console output of a run-time
 // error raised at (file, line): nothing before it, nothing after.
@@ -93,7 +93,8 @@ TEST(ErrorExitDeathTest, DirectCallsNameTheCallingLine)
 {
     EXPECT_EXIT(run_time_error(RunTimeError::range_check), ExitedWithCode(201), exact_output(201, __FILE__, __LINE__));
     const int line = __LINE__ + 1;
-    EXPECT_EXIT(run_time_error(RunTimeError::arithmetic_overflow), ExitedWithCode(215), exact_output(215, __FILE__, line));
+    EXPECT_EXIT(run_time_error(RunTimeError::arithmetic_overflow), ExitedWithCode(215),
+                exact_output(215, __FILE__, line));
 }
 
 // One row per way to fail. The call site is passed on explicitly, so the
@@ -112,12 +113,18 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 constexpr ErrorCase error_cases[] = {
     {"add_largest_twice", Op::add, {0xFFFF, 0xFFFF, 0x7FFF}, {0xFFFF, 0xFFFF, 0x7FFF}, 205},
     {"add_rounding_carry_past_255",  // 2^126 + (2^126 - 2^86) is halfway to 2^127
-     Op::add, {0x00FF, 0x0000, 0x0000}, {0xFFFE, 0xFFFF, 0x7FFF}, 205},
+     Op::add,
+     {0x00FF, 0x0000, 0x0000},
+     {0xFFFE, 0xFFFF, 0x7FFF},
+     205},
     {"add_negative_overflow", Op::add, {0x00FF, 0x0000, 0x8000}, {0x00FF, 0x0000, 0x8000}, 205},
     {"subtract_largest_from_minus_largest", Op::subtract, {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0x7FFF}, 205},
     {"multiply_two_to_64_by_two_to_63", Op::multiply, {0x00C1, 0x0000, 0x0000}, {0x00C0, 0x0000, 0x0000}, 205},
     {"multiply_rounding_carry_past_255",  // (2 - 2^-38) * (1 + 2^-39) = 2 - 2^-77 rounds up to 2 * 2^126
-     Op::multiply, {0xFEFF, 0xFFFF, 0x7FFF}, {0x0181, 0x0000, 0x0000}, 205},
+     Op::multiply,
+     {0xFEFF, 0xFFFF, 0x7FFF},
+     {0x0181, 0x0000, 0x0000},
+     205},
     {"divide_by_zero", Op::divide, {0x0081, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}, 200},
     {"divide_zero_by_zero", Op::divide, {0x0000, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}, 200},
     {"divide_by_junk_zero", Op::divide, {0x0081, 0x0000, 0x0000}, {0xFF00, 0xFFFF, 0xFFFF}, 200},
@@ -133,15 +140,25 @@ void perform(const ErrorCase& c, std::source_location where = std::source_locati
     const Real48 x = r(c.x);
     const Real48 y = r(c.y);
     switch (c.op) {
-    case Op::add: (void)add(x, y, where); break;
-    case Op::subtract: (void)subtract(x, y, where); break;
-    case Op::multiply: (void)multiply(x, y, where); break;
-    case Op::divide: (void)divide(x, y, where); break;
-    case Op::round_to_int32: (void)round_to_int32(x, where); break;
+    case Op::add:
+        (void)add(x, y, where);
+        break;
+    case Op::subtract:
+        (void)subtract(x, y, where);
+        break;
+    case Op::multiply:
+        (void)multiply(x, y, where);
+        break;
+    case Op::divide:
+        (void)divide(x, y, where);
+        break;
+    case Op::round_to_int32:
+        (void)round_to_int32(x, where);
+        break;
     }
 }
 
-class ErrorTableDeathTest : public testing::TestWithParam<ErrorCase> {};
+class ErrorTableDeathTest : public testing::TestWithParam<ErrorCase> { };
 
 TEST_P(ErrorTableDeathTest, WritesTheLineAndExitsWithTheCode)
 {
@@ -183,7 +200,7 @@ TEST(RunTimeErrorHandler, ReceivesCodeAndConsoleLineAndMayThrow)
     EXPECT_EQ(seen.line, run_time_error_line(205, error_location(__FILE__, static_cast<std::uint_least32_t>(line))));
 
     // The process goes on, the handler stays installed, and arithmetic works.
-    EXPECT_EQ(add(one, one).words(), (Words {0x0082, 0x0000, 0x0000}));
+    EXPECT_EQ(add(one, one).words(), (Words{0x0082, 0x0000, 0x0000}));
     EXPECT_THROW((void)divide(one, zero), Seen);
     EXPECT_EQ(seen.code, 200);
     EXPECT_THROW((void)round_to_int32(largest), Seen);
@@ -223,15 +240,15 @@ TEST(RunTimeErrorHandlerDeathTest, DefaultReturnsAfterScopeEnds)
     EXPECT_EXIT((void)add(largest, largest), ExitedWithCode(205), exact_output(205, __FILE__, __LINE__));
 }
 
-void note_and_return(void*, int code, std::string_view)
-{
-    std::fprintf(stderr, "handler saw %d\n", code);
-}
+void note_and_return(void*, int code, std::string_view) { std::fprintf(stderr, "handler saw %d\n", code); }
 
 TEST(RunTimeErrorHandlerDeathTest, ReturningHandlerFallsBackToTheDefaultExit)
 {
-    const auto overflow = [] { const ScopedRunTimeErrorHandler s({&note_and_return, nullptr}); (void)multiply(two_to_64, two_to_63); };
-    const int line = __LINE__ - 1;  // the line of the multiply
+    const auto overflow = [] {
+        const ScopedRunTimeErrorHandler s({&note_and_return, nullptr});
+        (void)multiply(two_to_64, two_to_63);
+    };
+    const int line = __LINE__ - 2;  // the line of the multiply
     EXPECT_EXIT(overflow(), ExitedWithCode(205), "^handler saw 205\n" + exact_output(205, __FILE__, line).substr(1));
 }
 

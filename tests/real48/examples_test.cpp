@@ -22,12 +22,11 @@ constexpr Real48 r(Words w) { return Real48::from_words(w); }
 
 // The same results at compile time: the operations are usable in constant
 // expressions.
-static_assert(add(r({0x0081, 0, 0}), r({0x0081, 0, 0})).words() == Words {0x0082, 0, 0});
-static_assert(add(r({0x0083, 0, 0xA000}), r({0x717B, 0x0A3D, 0x23D7})).words() == Words {0xC383, 0x28F5, 0x9F5C});
-static_assert(subtract(r({0x0081, 0, 0}), r({0x8178, 0, 0})).words() == Words {0x0080, 0, 0x7F80});
-static_assert(multiply(r({0x0083, 0, 0xA000}), r({0x717B, 0x0A3D, 0x23D7})).words() ==
-              Words {0xCD7D, 0xCCCC, 0xCCCC});
-static_assert(divide(r({0x0081, 0, 0}), r({0x0081, 0, 0x6000})).words() == Words {0x4980, 0x2492, 0x1249});
+static_assert(add(r({0x0081, 0, 0}), r({0x0081, 0, 0})).words() == Words{0x0082, 0, 0});
+static_assert(add(r({0x0083, 0, 0xA000}), r({0x717B, 0x0A3D, 0x23D7})).words() == Words{0xC383, 0x28F5, 0x9F5C});
+static_assert(subtract(r({0x0081, 0, 0}), r({0x8178, 0, 0})).words() == Words{0x0080, 0, 0x7F80});
+static_assert(multiply(r({0x0083, 0, 0xA000}), r({0x717B, 0x0A3D, 0x23D7})).words() == Words{0xCD7D, 0xCCCC, 0xCCCC});
+static_assert(divide(r({0x0081, 0, 0}), r({0x0081, 0, 0x6000})).words() == Words{0x4980, 0x2492, 0x1249});
 static_assert(compare(r({0x0E82, 0, 0}), r({0x0082, 0, 0})) > 0);
 static_assert(round_to_int32(r({0x0082, 0, 0xA000})) == -3);
 
@@ -47,31 +46,39 @@ std::string case_name(const testing::TestParamInfo<BinaryCase>& info) { return i
 constexpr BinaryCase add_cases[] = {
     {"one_plus_one", {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0082, 0x0000, 0x0000}},
     {"minus_five_plus_two_hundredths",  // -4.980000000003201
-     {0x0083, 0x0000, 0xA000}, {0x717B, 0x0A3D, 0x23D7}, {0xC383, 0x28F5, 0x9F5C}},
+     {0x0083, 0x0000, 0xA000},
+     {0x717B, 0x0A3D, 0x23D7},
+     {0xC383, 0x28F5, 0x9F5C}},
     {"rounding_carry_into_exponent",  // (2 - 2^-39) + 2^-40 = 2
-     {0xFF81, 0xFFFF, 0x7FFF}, {0x0059, 0x0000, 0x0000}, {0x0082, 0x0000, 0x0000}},
+     {0xFF81, 0xFFFF, 0x7FFF},
+     {0x0059, 0x0000, 0x0000},
+     {0x0082, 0x0000, 0x0000}},
     {"shift_40_halfway_rounds_up",  // 1 + 2^-40 gives 1 + 2^-39
-     {0x0081, 0x0000, 0x0000}, {0x0059, 0x0000, 0x0000}, {0x0181, 0x0000, 0x0000}},
-    {"shift_40_smaller_operand_first",
-     {0x0059, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0181, 0x0000, 0x0000}},
+     {0x0081, 0x0000, 0x0000},
+     {0x0059, 0x0000, 0x0000},
+     {0x0181, 0x0000, 0x0000}},
+    {"shift_40_smaller_operand_first", {0x0059, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0181, 0x0000, 0x0000}},
     {"shift_41_leaves_larger", {0x0081, 0x0000, 0x0000}, {0x0058, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}},
-    {"shift_41_smaller_operand_first",
-     {0x0058, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}},
+    {"shift_41_smaller_operand_first", {0x0058, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}},
     {"exact_cancellation", {0x0083, 0x0000, 0xA000}, {0x0083, 0x0000, 0x2000}, {0x0000, 0x0000, 0x0000}},
-    {"exact_cancellation_negative_right",
-     {0x1234, 0x5678, 0x1ABC}, {0x1234, 0x5678, 0x9ABC}, {0x0000, 0x0000, 0x0000}},
+    {"exact_cancellation_negative_right", {0x1234, 0x5678, 0x1ABC}, {0x1234, 0x5678, 0x9ABC}, {0x0000, 0x0000, 0x0000}},
     {"equal_exponents_different_signs",  // -5 + 4 = -1
-     {0x0083, 0x0000, 0xA000}, {0x0083, 0x0000, 0x0000}, {0x0081, 0x0000, 0x8000}},
-    {"difference_below_smallest_is_zero",
-     {0x0101, 0x0000, 0x0000}, {0x0001, 0x0000, 0x8000}, {0x0000, 0x0000, 0x0000}},
+     {0x0083, 0x0000, 0xA000},
+     {0x0083, 0x0000, 0x0000},
+     {0x0081, 0x0000, 0x8000}},
+    {"difference_below_smallest_is_zero", {0x0101, 0x0000, 0x0000}, {0x0001, 0x0000, 0x8000}, {0x0000, 0x0000, 0x0000}},
     {"sum_reaches_largest",  // 2^126 + (2^126 - 2^87) = 2^127 - 2^87
-     {0x00FF, 0x0000, 0x0000}, {0xFEFE, 0xFFFF, 0x7FFF}, {0xFFFF, 0xFFFF, 0x7FFF}},
+     {0x00FF, 0x0000, 0x0000},
+     {0xFEFE, 0xFFFF, 0x7FFF},
+     {0xFFFF, 0xFFFF, 0x7FFF}},
 };
 
 constexpr BinaryCase subtract_cases[] = {
     {"one_minus_one", {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}},
     {"one_unit_above_nearest",  // the nearest value would be FF80 FFFF 7F7F
-     {0x0081, 0x0000, 0x0000}, {0x8178, 0x0000, 0x0000}, {0x0080, 0x0000, 0x7F80}},
+     {0x0081, 0x0000, 0x0000},
+     {0x8178, 0x0000, 0x0000},
+     {0x0080, 0x0000, 0x7F80}},
     {"zero_minus_one", {0x0000, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x8000}},
     {"one_minus_zero", {0x0081, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}, {0x0081, 0x0000, 0x0000}},
     {"underflow_while_normalising", {0x0101, 0x0000, 0x0000}, {0x0001, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}},
@@ -81,11 +88,15 @@ constexpr BinaryCase subtract_cases[] = {
 
 constexpr BinaryCase multiply_cases[] = {
     {"minus_five_by_two_hundredths",  // -0.10000000000002274
-     {0x0083, 0x0000, 0xA000}, {0x717B, 0x0A3D, 0x23D7}, {0xCD7D, 0xCCCC, 0xCCCC}},
+     {0x0083, 0x0000, 0xA000},
+     {0x717B, 0x0A3D, 0x23D7},
+     {0xCD7D, 0xCCCC, 0xCCCC}},
     {"two_by_minus_five", {0x0082, 0x0000, 0x0000}, {0x0083, 0x0000, 0xA000}, {0x0084, 0x0000, 0xA000}},
     {"two_minus_ulp_squared", {0xFF81, 0xFFFF, 0x7FFF}, {0xFF81, 0xFFFF, 0x7FFF}, {0xFE82, 0xFFFF, 0x7FFF}},
     {"smallest_from_two_halves",  // 2^-64 * 2^-64 = 2^-128
-     {0x0041, 0x0000, 0x0000}, {0x0041, 0x0000, 0x0000}, {0x0001, 0x0000, 0x0000}},
+     {0x0041, 0x0000, 0x0000},
+     {0x0041, 0x0000, 0x0000},
+     {0x0001, 0x0000, 0x0000}},
     {"underflow_to_zero", {0x0041, 0x0000, 0x0000}, {0x0040, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}},
     {"zero_by_largest", {0x0000, 0x0000, 0x0000}, {0xFFFF, 0xFFFF, 0x7FFF}, {0x0000, 0x0000, 0x0000}},
     {"largest_by_junk_zero", {0xFFFF, 0xFFFF, 0x7FFF}, {0x5500, 0x1234, 0x8765}, {0x0000, 0x0000, 0x0000}},
@@ -96,7 +107,9 @@ constexpr BinaryCase multiply_cases[] = {
 
 constexpr BinaryCase divide_cases[] = {
     {"one_by_one_and_three_quarters",  // 0.5714285714284415
-     {0x0081, 0x0000, 0x0000}, {0x0081, 0x0000, 0x6000}, {0x4980, 0x2492, 0x1249}},
+     {0x0081, 0x0000, 0x0000},
+     {0x0081, 0x0000, 0x6000},
+     {0x4980, 0x2492, 0x1249}},
     {"fifteen_by_ten", {0x0084, 0x0000, 0x7000}, {0x0084, 0x0000, 0x2000}, {0x0081, 0x0000, 0x4000}},
     {"zero_by_five", {0x0000, 0x0000, 0x0000}, {0x0083, 0x0000, 0x2000}, {0x0000, 0x0000, 0x0000}},
     {"junk_zero_by_five", {0x3400, 0x0012, 0x8000}, {0x0083, 0x0000, 0x2000}, {0x0000, 0x0000, 0x0000}},
@@ -104,10 +117,10 @@ constexpr BinaryCase divide_cases[] = {
     {"smallest_by_two_underflows", {0x0001, 0x0000, 0x0000}, {0x0082, 0x0000, 0x0000}, {0x0000, 0x0000, 0x0000}},
 };
 
-class AddTable : public testing::TestWithParam<BinaryCase> {};
-class SubtractTable : public testing::TestWithParam<BinaryCase> {};
-class MultiplyTable : public testing::TestWithParam<BinaryCase> {};
-class DivideTable : public testing::TestWithParam<BinaryCase> {};
+class AddTable : public testing::TestWithParam<BinaryCase> { };
+class SubtractTable : public testing::TestWithParam<BinaryCase> { };
+class MultiplyTable : public testing::TestWithParam<BinaryCase> { };
+class DivideTable : public testing::TestWithParam<BinaryCase> { };
 
 TEST_P(AddTable, GivesExactWords)
 {
@@ -198,7 +211,7 @@ constexpr PassThroughCase pass_through_cases[] = {
     {"junk_low_byte_kept", {0xFFC9, 0x0000, 0x0000}, {0x0000, 0x0001, 0x0000}, true},
 };
 
-class AddPassThrough : public testing::TestWithParam<PassThroughCase> {};
+class AddPassThrough : public testing::TestWithParam<PassThroughCase> { };
 
 TEST_P(AddPassThrough, KeepsAllSixBytes)
 {
@@ -215,7 +228,7 @@ TEST(SubtractPassThrough, ZeroMinusYInvertsOnlyTheSignBit)
 {
     const Real48 junk_zero = r({0x5600, 0x1234, 0x0078});
     const Real48 y = r({0x3C92, 0xBEEF, 0x1234});
-    EXPECT_EQ(subtract(junk_zero, y).words(), (Words {0x3C92, 0xBEEF, 0x9234}));
+    EXPECT_EQ(subtract(junk_zero, y).words(), (Words{0x3C92, 0xBEEF, 0x9234}));
     EXPECT_EQ(subtract(y, junk_zero).words(), y.words());
 }
 
@@ -243,11 +256,13 @@ const CompareCase compare_cases[] = {
     {"junk_zeros_are_equal", {0x1200, 0x3456, 0x0078}, {0x0000, 0x0000, 0x0000}, std::weak_ordering::equivalent},
     {"sign_bit_of_junk_zero_decides", {0x0000, 0x0000, 0x8000}, {0x0000, 0x0000, 0x0000}, std::weak_ordering::less},
     {"junk_zero_below_smallest", {0xFF00, 0xFFFF, 0x7FFF}, {0x0001, 0x0000, 0x0000}, std::weak_ordering::less},
-    {"negative_junk_zero_above_minus_one", {0x0000, 0x0000, 0x8000}, {0x0081, 0x0000, 0x8000},
+    {"negative_junk_zero_above_minus_one",
+     {0x0000, 0x0000, 0x8000},
+     {0x0081, 0x0000, 0x8000},
      std::weak_ordering::greater},
 };
 
-class CompareTable : public testing::TestWithParam<CompareCase> {};
+class CompareTable : public testing::TestWithParam<CompareCase> { };
 
 TEST_P(CompareTable, OrdersAsExpected)
 {
@@ -285,13 +300,13 @@ constexpr RoundCase round_cases[] = {
     {"four_hundred", {0x0089, 0x0000, 0x4800}, 400},
 };
 
-class RoundTable : public testing::TestWithParam<RoundCase> {};
+class RoundTable : public testing::TestWithParam<RoundCase> { };
 
 TEST_P(RoundTable, GivesNearestInteger)
 {
     const auto& c = GetParam();
     EXPECT_EQ(round_to_int32(r(c.x)), c.expected);
-    EXPECT_EQ(reference::round_to_int32(bytes_of(c.x)), (reference::IntegerOutcome {0, c.expected}));
+    EXPECT_EQ(reference::round_to_int32(bytes_of(c.x)), (reference::IntegerOutcome{0, c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Real48, RoundTable, testing::ValuesIn(round_cases),
@@ -304,9 +319,9 @@ TEST(FromInt, GivesTheIntegerExactly)
         Words words;
     };
     const Case cases[] = {
-        {0, {0x0000, 0x0000, 0x0000}},    {1, {0x0081, 0x0000, 0x0000}},   {-1, {0x0081, 0x0000, 0x8000}},
-        {-5, {0x0083, 0x0000, 0xA000}},   {400, {0x0089, 0x0000, 0x4800}}, {1000, {0x008A, 0x0000, 0x7A00}},
-        {640, {0x008A, 0x0000, 0x2000}},  {479, {0x0089, 0x0000, 0x6F80}}, {INT32_MIN, {0x00A0, 0x0000, 0x8000}},
+        {0, {0x0000, 0x0000, 0x0000}},         {1, {0x0081, 0x0000, 0x0000}},   {-1, {0x0081, 0x0000, 0x8000}},
+        {-5, {0x0083, 0x0000, 0xA000}},        {400, {0x0089, 0x0000, 0x4800}}, {1000, {0x008A, 0x0000, 0x7A00}},
+        {640, {0x008A, 0x0000, 0x2000}},       {479, {0x0089, 0x0000, 0x6F80}}, {INT32_MIN, {0x00A0, 0x0000, 0x8000}},
         {INT32_MAX, {0x009F, 0xFFFE, 0x7FFF}},
     };
     for (const Case& c : cases)
@@ -318,7 +333,7 @@ TEST(FromInt, GivesTheIntegerExactly)
         const int shift = 168 - static_cast<int>(x.exponent());
         ASSERT_GE(shift, 8) << n;
         const std::uint64_t m = x.significand();
-        EXPECT_EQ(m & ((std::uint64_t {1} << shift) - 1), 0u) << n;
+        EXPECT_EQ(m & ((std::uint64_t{1} << shift) - 1), 0u) << n;
         const auto magnitude = static_cast<std::int64_t>(m >> shift);
         EXPECT_EQ(x.is_negative() ? -magnitude : magnitude, n);
         EXPECT_EQ(round_to_int32(x), n);

@@ -20,11 +20,10 @@ struct WordCase {
 };
 
 const WordCase word_cases[] = {
-    {"0", 0x0000},    {"a", 0x000A},    {"F", 0x000F},     {"0A3D", 0x0A3D}, {"fFfF", 0xFFFF},
-    {"10", 0x0010},   {"8000", 0x8000}, {"", std::nullopt}, {"12345", std::nullopt},
-    {"0x1", std::nullopt}, {"G", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-    {"-1", std::nullopt}, {"+1", std::nullopt}, {"g0", std::nullopt}, {"@", std::nullopt},
-    {"`", std::nullopt}, {"/", std::nullopt}, {":", std::nullopt},
+    {"0", 0x0000},        {"a", 0x000A},        {"F", 0x000F},        {"0A3D", 0x0A3D},        {"fFfF", 0xFFFF},
+    {"10", 0x0010},       {"8000", 0x8000},     {"", std::nullopt},   {"12345", std::nullopt}, {"0x1", std::nullopt},
+    {"G", std::nullopt},  {" 1", std::nullopt}, {"1 ", std::nullopt}, {"-1", std::nullopt},    {"+1", std::nullopt},
+    {"g0", std::nullopt}, {"@", std::nullopt},  {"`", std::nullopt},  {"/", std::nullopt},     {":", std::nullopt},
 };
 
 TEST(HexWord, ReadsOneToFourDigitsOfEitherCase)
@@ -49,9 +48,9 @@ struct WordsCase {
 };
 
 const WordsCase words_cases[] = {
-    {"0083 0000 A000", Real48::Words {0x0083, 0x0000, 0xA000}},
-    {"717b 0a3d 23d7", Real48::Words {0x717B, 0x0A3D, 0x23D7}},
-    {"0000 0000 0000", Real48::Words {0, 0, 0}},
+    {"0083 0000 A000", Real48::Words{0x0083, 0x0000, 0xA000}},
+    {"717b 0a3d 23d7", Real48::Words{0x717B, 0x0A3D, 0x23D7}},
+    {"0000 0000 0000", Real48::Words{0, 0, 0}},
     {"0083 0000 A00", std::nullopt},
     {"083 0000 A0000", std::nullopt},
     {"0083  0000 A00", std::nullopt},
@@ -75,8 +74,8 @@ TEST(HexWord, ReadsThreeGroupsOfFourDigitsAsAValue)
 
 TEST(HexWord, ReadsTheWordsStringOfAnyValueBack)
 {
-    for (const Real48::Words w : {Real48::Words {0x0083, 0, 0xA000}, Real48::Words {0xCD7D, 0xCCCC, 0xCCCC},
-                                  Real48::Words {0xFFFF, 0xFFFF, 0x7FFF}, Real48::Words {0x0001, 0, 0x8000}}) {
+    for (const Real48::Words w : {Real48::Words{0x0083, 0, 0xA000}, Real48::Words{0xCD7D, 0xCCCC, 0xCCCC},
+                                  Real48::Words{0xFFFF, 0xFFFF, 0x7FFF}, Real48::Words{0x0001, 0, 0x8000}}) {
         const Real48 x = Real48::from_words(w);
         const auto back = read_words_string(to_words_string(x));
         ASSERT_TRUE(back.has_value()) << to_words_string(x);

@@ -32,8 +32,8 @@ namespace {
 
 using differential::Operation;
 
-constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
-constexpr std::uint64_t hidden_bit = std::uint64_t {1} << 39;
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 47;
+constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 39;
 
 // The image of (-1)^negative * m * 2^(e - 168), m of 40 bits with its top bit set.
 std::uint64_t image(bool negative, int e, std::uint64_t m)
@@ -55,9 +55,12 @@ Expected scalar(Operation op, std::uint64_t x, std::uint64_t y)
     const Real48Bits b = Real48Bits::from_image(y);
     try {
         switch (op) {
-        case Operation::add: return {false, value_or_run_time_error(add_outcome(a, b)).image()};
-        case Operation::subtract: return {false, value_or_run_time_error(subtract_outcome(a, b)).image()};
-        default: return {false, value_or_run_time_error(multiply_outcome(a, b)).image()};
+        case Operation::add:
+            return {false, value_or_run_time_error(add_outcome(a, b)).image()};
+        case Operation::subtract:
+            return {false, value_or_run_time_error(subtract_outcome(a, b)).image()};
+        default:
+            return {false, value_or_run_time_error(multiply_outcome(a, b)).image()};
         }
     } catch (const differential::RunTimeErrorRaised& e) {
         EXPECT_EQ(e.code, error_number(RunTimeError::overflow));
@@ -91,8 +94,8 @@ int expect_scalar_results(const lanes::Kernel& k, Operation op, const Pairs& p)
         if (overflow[i] != (e.overflow ? 1 : 0) || result[i] != e.image) {
             ++failures;
             ADD_FAILURE() << k.name << ": " << differential::name_of(op) << "(" << words(p.x[i]) << ", "
-                          << words(p.y[i]) << ") gives " << (overflow[i] ? "overflow" : words(result[i]))
-                          << ", scalar " << (e.overflow ? "overflow" : words(e.image));
+                          << words(p.y[i]) << ") gives " << (overflow[i] ? "overflow" : words(result[i])) << ", scalar "
+                          << (e.overflow ? "overflow" : words(e.image));
         }
     }
     return overflows;
@@ -106,9 +109,12 @@ protected:
             GTEST_SKIP() << "the " << GetParam()->name << " kernel needs " << GetParam()->feature_names()
                          << ", which this CPU lacks";
     }
-    std::mt19937_64 rng {0x5eed'0f'ed9e5ull};
+    std::mt19937_64 rng{0x5eed'0f'ed9e5ull};
     std::uint64_t bits(int count) { return count == 0 ? 0 : rng() >> (64 - count); }
-    int between(int low, int high) { return low + static_cast<int>(rng() % static_cast<std::uint64_t>(high - low + 1)); }
+    int between(int low, int high)
+    {
+        return low + static_cast<int>(rng() % static_cast<std::uint64_t>(high - low + 1));
+    }
 };
 
 // Pairs x, y whose sum (for add) has its rounding bit set and every bit
@@ -119,7 +125,7 @@ protected:
 // keeps of it, which it must discard. Also pairs one unit below and above.
 Pairs halfway_sums(std::mt19937_64& rng, int d, bool same_signs, int shift, int low_e, int high_e)
 {
-    auto bits = [&](int count) { return count == 0 ? std::uint64_t {0} : rng() >> (64 - count); };
+    auto bits = [&](int count) { return count == 0 ? std::uint64_t{0} : rng() >> (64 - count); };
     Pairs p;
     for (int attempt = 0; attempt < 400 && p.x.size() < 60; ++attempt) {
         const int el = low_e + static_cast<int>(rng() % static_cast<std::uint64_t>(high_e - low_e + 1));
@@ -127,7 +133,7 @@ Pairs halfway_sums(std::mt19937_64& rng, int d, bool same_signs, int shift, int 
             continue;
         const std::uint64_t fl = (hidden_bit | bits(39)) << 8;
         // FS anywhere in its range for this d (for d > 47 nothing is left of it).
-        const std::uint64_t fs_top = d < 48 ? std::uint64_t {1} << (47 - d) : 0;
+        const std::uint64_t fs_top = d < 48 ? std::uint64_t{1} << (47 - d) : 0;
         const std::uint64_t fs0 = fs_top == 0 ? 0 : fs_top | bits(47 - d);
         std::uint64_t r = same_signs ? fl + fs0 : fl - fs0;
         // The working value after the carry or the normalising shift, with
@@ -136,16 +142,16 @@ Pairs halfway_sums(std::mt19937_64& rng, int d, bool same_signs, int shift, int 
         const int place = 7 + carry - shift;  // the rounding bit's place in r
         if (place < 0 || (!same_signs && r >> (47 - shift) != 1) || (same_signs && shift != 0))
             continue;
-        const std::uint64_t below = (std::uint64_t {1} << place) - 1;
+        const std::uint64_t below = (std::uint64_t{1} << place) - 1;
         for (const std::int64_t unit : {-1, 0, 1}) {
-            const std::uint64_t rr = ((r & ~below & ~(std::uint64_t {1} << place)) | std::uint64_t {1} << place)
-                                     + static_cast<std::uint64_t>(unit) * (std::uint64_t {1} << (place + 1));
+            const std::uint64_t rr = ((r & ~below & ~(std::uint64_t{1} << place)) | std::uint64_t{1} << place)
+                + static_cast<std::uint64_t>(unit) * (std::uint64_t{1} << (place + 1));
             const std::uint64_t fs = same_signs ? rr - fl : fl - rr;
             if (d >= 48 || fs < fs_top || fs >= 2 * fs_top)
                 continue;
             std::uint64_t ms;
             if (d <= 8) {
-                if ((fs & ((std::uint64_t {1} << (8 - d)) - 1)) != 0)
+                if ((fs & ((std::uint64_t{1} << (8 - d)) - 1)) != 0)
                     continue;
                 ms = fs >> (8 - d);
             } else {
@@ -170,7 +176,7 @@ TEST_P(LaneEdges, HalfwaySumsAtEveryExponentDifference)
     for (int d = 0; d <= 45; ++d)
         for (const bool same_signs : {true, false})
             for (int shift = 0; shift <= (same_signs ? 0 : d <= 1 ? 7 : 1); ++shift)
-                for (const auto& [low_e, high_e] : {std::pair {100, 160}, std::pair {1, 60}, std::pair {230, 255}}) {
+                for (const auto& [low_e, high_e] : {std::pair{100, 160}, std::pair{1, 60}, std::pair{230, 255}}) {
                     const Pairs p = halfway_sums(rng, d, same_signs, shift, low_e, high_e);
                     pairs += static_cast<int>(p.x.size());
                     expect_scalar_results(k, Operation::add, p);
@@ -224,13 +230,17 @@ TEST_P(LaneEdges, ProductsWhoseDoubleLiesHalfway)
 TEST_P(LaneEdges, ResultsAtTheEndsOfTheRange)
 {
     const lanes::Kernel& k = *GetParam();
-    const std::uint64_t all_ones = (std::uint64_t {1} << 40) - 1;
+    const std::uint64_t all_ones = (std::uint64_t{1} << 40) - 1;
     auto significand = [&] {
         switch (between(0, 3)) {
-        case 0: return all_ones;
-        case 1: return hidden_bit;
-        case 2: return all_ones - bits(3);
-        default: return hidden_bit | bits(39);
+        case 0:
+            return all_ones;
+        case 1:
+            return hidden_bit;
+        case 2:
+            return all_ones - bits(3);
+        default:
+            return hidden_bit | bits(39);
         }
     };
     Pairs products, sums;

@@ -24,8 +24,8 @@ using differential::Operation;
 using operands::Shape;
 
 constexpr Shape shapes[] = {
-    Shape::random_bytes,    Shape::low_exponents, Shape::mid_exponents, Shape::high_exponents,
-    Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,  Shape::all_ones,
+    Shape::random_bytes,    Shape::low_exponents,   Shape::mid_exponents,  Shape::high_exponents,
+    Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,     Shape::all_ones,
     Shape::junk_zero,       Shape::range_edges,     Shape::alignment_loss,
 };
 
@@ -58,15 +58,18 @@ std::vector<LongCase> all_cases()
 Real48Outcome scalar(Operation op, Real48Bits x, Real48Bits y)
 {
     switch (op) {
-    case Operation::add: return add_outcome(x, y);
-    case Operation::subtract: return subtract_outcome(x, y);
-    default: return multiply_outcome(x, y);
+    case Operation::add:
+        return add_outcome(x, y);
+    case Operation::subtract:
+        return subtract_outcome(x, y);
+    default:
+        return multiply_outcome(x, y);
     }
 }
 
 std::string words(std::uint64_t image) { return to_words_string(Real48Bits::from_image(image).to_real48()); }
 
-class LanesAgainstScalarLong : public testing::TestWithParam<LongCase> {};
+class LanesAgainstScalarLong : public testing::TestWithParam<LongCase> { };
 
 TEST_P(LanesAgainstScalarLong, HundredMillionPairsPerOperation)
 {
@@ -74,8 +77,9 @@ TEST_P(LanesAgainstScalarLong, HundredMillionPairsPerOperation)
     if (!c.kernel->supported())
         GTEST_SKIP() << "the " << c.kernel->name << " kernel needs " << c.kernel->feature_names()
                      << ", which this CPU lacks";
-    auto* run = c.op == Operation::add ? c.kernel->add : c.op == Operation::subtract ? c.kernel->subtract
-                                                                                     : c.kernel->multiply;
+    auto* run = c.op == Operation::add ? c.kernel->add
+        : c.op == Operation::subtract  ? c.kernel->subtract
+                                       : c.kernel->multiply;
     operands::OperandSource source(operands::seed_for(name_of(c)));
     std::vector<std::uint64_t> x(batch), y(batch), result(batch);
     std::vector<std::uint8_t> overflow(batch);

@@ -36,10 +36,14 @@ Expected scalar(Operation op, std::uint64_t x, std::uint64_t y)
     const Real48Bits b = Real48Bits::from_image(y);
     try {
         switch (op) {
-        case Operation::add: return {false, Real48Bits(add(a.to_real48(), b.to_real48())).image()};
-        case Operation::subtract: return {false, Real48Bits(subtract(a.to_real48(), b.to_real48())).image()};
-        case Operation::multiply: return {false, Real48Bits(multiply(a.to_real48(), b.to_real48())).image()};
-        default: break;
+        case Operation::add:
+            return {false, Real48Bits(add(a.to_real48(), b.to_real48())).image()};
+        case Operation::subtract:
+            return {false, Real48Bits(subtract(a.to_real48(), b.to_real48())).image()};
+        case Operation::multiply:
+            return {false, Real48Bits(multiply(a.to_real48(), b.to_real48())).image()};
+        default:
+            break;
         }
     } catch (const differential::RunTimeErrorRaised& e) {
         if (e.code == error_number(RunTimeError::overflow))
@@ -55,10 +59,14 @@ using LaneOperation = bool (*)(const std::uint64_t*, const std::uint64_t*, std::
 LaneOperation lane_operation(const lanes::Kernel& k, Operation op)
 {
     switch (op) {
-    case Operation::add: return k.add;
-    case Operation::subtract: return k.subtract;
-    case Operation::multiply: return k.multiply;
-    default: return nullptr;
+    case Operation::add:
+        return k.add;
+    case Operation::subtract:
+        return k.subtract;
+    case Operation::multiply:
+        return k.multiply;
+    default:
+        return nullptr;
     }
 }
 
@@ -94,7 +102,9 @@ void expect_same_as_scalar(const lanes::Kernel& k, Operation op, const std::vect
         const std::uint64_t expected_image = e.overflow ? 0 : e.image;
         if (overflow[i] != (e.overflow ? 1 : 0) || result[i] != expected_image) {
             ADD_FAILURE() << "element " << i << ": " << call << " in lanes gives "
-                          << (overflow[i] == 1 ? "overflow" : overflow[i] == 0 ? words(result[i]) : "no flag")
+                          << (overflow[i] == 1       ? "overflow"
+                                  : overflow[i] == 0 ? words(result[i])
+                                                     : "no flag")
                           << " (image " << std::hex << result[i] << std::dec << "), scalar gives " << scalar_gives;
             --budget;
         } else if (in_place[i] != expected_image || in_place_overflow[i] != overflow[i]) {
@@ -123,8 +133,8 @@ void PrintTo(const LaneCase& c, std::ostream* os) { *os << name_of(c); }
 
 // The shapes of the property tests, plus the alignment losses of addition.
 constexpr Shape shapes[] = {
-    Shape::random_bytes,    Shape::low_exponents, Shape::mid_exponents, Shape::high_exponents,
-    Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,  Shape::all_ones,
+    Shape::random_bytes,    Shape::low_exponents,   Shape::mid_exponents,  Shape::high_exponents,
+    Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,     Shape::all_ones,
     Shape::junk_zero,       Shape::range_edges,     Shape::alignment_loss,
 };
 
@@ -149,7 +159,7 @@ std::vector<LaneCase> all_cases()
     return cases;
 }
 
-class LanesAgainstScalar : public testing::TestWithParam<LaneCase> {};
+class LanesAgainstScalar : public testing::TestWithParam<LaneCase> { };
 
 TEST_P(LanesAgainstScalar, GiveTheScalarResultInEveryLane)
 {
@@ -184,11 +194,11 @@ protected:
     }
 };
 
-constexpr std::uint64_t sign_bit = std::uint64_t {1} << 47;
-constexpr std::uint64_t largest = 0x7FFF'FFFF'FFFF;      // FFFF FFFF 7FFF
-constexpr std::uint64_t two_to_64 = 0xC1;                // 00C1 0000 0000
-constexpr std::uint64_t two_to_63 = 0xC0;                // 00C0 0000 0000
-constexpr std::uint64_t minus_five = 0xA000'0000'0083;   // 0083 0000 A000
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 47;
+constexpr std::uint64_t largest = 0x7FFF'FFFF'FFFF;         // FFFF FFFF 7FFF
+constexpr std::uint64_t two_to_64 = 0xC1;                   // 00C1 0000 0000
+constexpr std::uint64_t two_to_63 = 0xC0;                   // 00C0 0000 0000
+constexpr std::uint64_t minus_five = 0xA000'0000'0083;      // 0083 0000 A000
 constexpr std::uint64_t two_hundredths = 0x23D7'0A3D'717B;  // 717B 0A3D 23D7
 
 // One overflowing pair at every lane position of a vector, and at two at
@@ -256,7 +266,7 @@ TEST(KernelChoice, KernelsAreFoundByTheirNames)
 TEST(KernelChoice, SupportIsTheFeaturesTheKernelNeeds)
 {
     std::vector<std::string> listed;
-    std::istringstream words {std::string(lanes::cpu_features())};
+    std::istringstream words{std::string(lanes::cpu_features())};
     for (std::string w; words >> w;)
         listed.push_back(w);
     for (const lanes::Kernel* k : lanes::all_kernels()) {

@@ -37,19 +37,32 @@ enum class Shape {
 inline const char* name_of(Shape s)
 {
     switch (s) {
-    case Shape::random_bytes: return "random_bytes";
-    case Shape::low_exponents: return "low_exponents";
-    case Shape::mid_exponents: return "mid_exponents";
-    case Shape::high_exponents: return "high_exponents";
-    case Shape::equal_exponents: return "equal_exponents";
-    case Shape::shifts_39_to_42: return "shifts_39_to_42";
-    case Shape::near_equal: return "near_equal";
-    case Shape::all_ones: return "all_ones";
-    case Shape::junk_zero: return "junk_zero";
-    case Shape::alignment_loss: return "alignment_loss";
-    case Shape::range_edges: return "range_edges";
-    case Shape::halves: return "halves";
-    case Shape::int32_edges: return "int32_edges";
+    case Shape::random_bytes:
+        return "random_bytes";
+    case Shape::low_exponents:
+        return "low_exponents";
+    case Shape::mid_exponents:
+        return "mid_exponents";
+    case Shape::high_exponents:
+        return "high_exponents";
+    case Shape::equal_exponents:
+        return "equal_exponents";
+    case Shape::shifts_39_to_42:
+        return "shifts_39_to_42";
+    case Shape::near_equal:
+        return "near_equal";
+    case Shape::all_ones:
+        return "all_ones";
+    case Shape::junk_zero:
+        return "junk_zero";
+    case Shape::alignment_loss:
+        return "alignment_loss";
+    case Shape::range_edges:
+        return "range_edges";
+    case Shape::halves:
+        return "halves";
+    case Shape::int32_edges:
+        return "int32_edges";
     }
     return "?";
 }
@@ -67,11 +80,11 @@ inline std::uint64_t seed_for(std::string_view name)
     return hash;
 }
 
-inline constexpr std::uint64_t fraction_mask = (std::uint64_t {1} << 39) - 1;
+inline constexpr std::uint64_t fraction_mask = (std::uint64_t{1} << 39) - 1;
 
 class OperandSource {
 public:
-    explicit OperandSource(std::uint64_t seed) : m_rng(seed) {}
+    explicit OperandSource(std::uint64_t seed) : m_rng(seed) { }
 
     std::uint64_t bits(int count) { return count == 0 ? 0 : m_rng() >> (64 - count); }
     int between(int low, int high)  // inclusive
@@ -82,7 +95,7 @@ public:
     // A distance in units of the last place: -most..most times 2^0..2^longest_shift.
     std::int64_t step(int most, int longest_shift)
     {
-        return std::int64_t {between(-most, most)} * (std::int64_t {1} << between(0, longest_shift));
+        return std::int64_t{between(-most, most)} * (std::int64_t{1} << between(0, longest_shift));
     }
 
     Bytes random_bytes()
@@ -98,15 +111,24 @@ public:
     std::uint64_t fraction()
     {
         switch (between(0, 9)) {
-        case 0: return fraction_mask;                                     // all ones
-        case 1: return 0;                                                 // a power of two
-        case 2: return bits(between(1, 16));                              // low bits only
-        case 3: return fraction_mask & ~(fraction_mask >> between(1, 16));  // high bits only
-        case 4: return std::uint64_t {1} << between(0, 38);               // one bit
-        case 5: return bits(39) | 0xFF;                                   // low byte all ones
-        case 6: return bits(39) & ~std::uint64_t {0xFF};                  // low byte all zeros
-        case 7: return fraction_mask ^ (std::uint64_t {1} << between(0, 38));  // all ones but one
-        default: return bits(39);
+        case 0:
+            return fraction_mask;  // all ones
+        case 1:
+            return 0;  // a power of two
+        case 2:
+            return bits(between(1, 16));  // low bits only
+        case 3:
+            return fraction_mask & ~(fraction_mask >> between(1, 16));  // high bits only
+        case 4:
+            return std::uint64_t{1} << between(0, 38);  // one bit
+        case 5:
+            return bits(39) | 0xFF;  // low byte all ones
+        case 6:
+            return bits(39) & ~std::uint64_t{0xFF};  // low byte all zeros
+        case 7:
+            return fraction_mask ^ (std::uint64_t{1} << between(0, 38));  // all ones but one
+        default:
+            return bits(39);
         }
     }
 
@@ -121,7 +143,7 @@ public:
     {
         Bytes b = random_bytes();
         b[0] = 0;
-        if (b == Bytes {})
+        if (b == Bytes{})
             b[3] = 1;
         return b;
     }
@@ -131,10 +153,10 @@ public:
     static Bytes neighbour(const Bytes& x, std::int64_t steps)
     {
         const auto u = reference::unpack(x);
-        constexpr std::int64_t lowest = std::int64_t {1} << 39;               // exponent 1, fraction 0
-        constexpr std::int64_t highest = (std::int64_t {256} << 39) - 1;      // exponent 255, all ones
-        std::int64_t key = static_cast<std::int64_t>(u.exponent) << 39 |
-                           static_cast<std::int64_t>(u.significand & fraction_mask);
+        constexpr std::int64_t lowest = std::int64_t{1} << 39;           // exponent 1, fraction 0
+        constexpr std::int64_t highest = (std::int64_t{256} << 39) - 1;  // exponent 255, all ones
+        std::int64_t key
+            = static_cast<std::int64_t>(u.exponent) << 39 | static_cast<std::int64_t>(u.significand & fraction_mask);
         key = std::clamp(key + steps, lowest, highest);
         return reference::pack(u.negative, static_cast<int>(key >> 39),
                                reference::hidden_bit | (static_cast<std::uint64_t>(key) & fraction_mask));
@@ -156,17 +178,19 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
 {
     using differential::Operation;
     switch (shape) {
-    case Shape::random_bytes: return {s.random_bytes(), s.random_bytes()};
+    case Shape::random_bytes:
+        return {s.random_bytes(), s.random_bytes()};
     case Shape::low_exponents: {
         Bytes x = s.with_exponent(s.between(1, 8));
         Bytes y = s.coin() ? s.with_exponent(s.between(1, 8)) : s.any_value();
-        return s.coin() ? std::pair {x, y} : std::pair {y, x};
+        return s.coin() ? std::pair{x, y} : std::pair{y, x};
     }
-    case Shape::mid_exponents: return {s.with_exponent(s.between(128, 170)), s.with_exponent(s.between(128, 170))};
+    case Shape::mid_exponents:
+        return {s.with_exponent(s.between(128, 170)), s.with_exponent(s.between(128, 170))};
     case Shape::high_exponents: {
         Bytes x = s.with_exponent(s.between(247, 255));
         Bytes y = s.coin() ? s.with_exponent(s.between(247, 255)) : s.any_value();
-        return s.coin() ? std::pair {x, y} : std::pair {y, x};
+        return s.coin() ? std::pair{x, y} : std::pair{y, x};
     }
     case Shape::equal_exponents: {
         const int e = s.coin() ? s.between(1, 255) : (s.coin() ? s.between(1, 3) : s.between(253, 255));
@@ -177,7 +201,7 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
         const int low = s.between(1, 255 - d);
         Bytes a = s.with_exponent(low + d);
         Bytes b = s.with_exponent(low);
-        return s.coin() ? std::pair {a, b} : std::pair {b, a};
+        return s.coin() ? std::pair{a, b} : std::pair{b, a};
     }
     case Shape::near_equal: {
         const int e = s.coin() ? s.between(1, 255) : (s.coin() ? s.between(1, 42) : s.between(214, 255));
@@ -185,7 +209,7 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
         Bytes y = OperandSource::neighbour(x, s.step(4, 40));
         if (s.coin())
             y = negated(y);  // near cancellation
-        return s.coin() ? std::pair {x, y} : std::pair {y, x};
+        return s.coin() ? std::pair{x, y} : std::pair{y, x};
     }
     case Shape::all_ones: {
         const int e = s.between(1, 255);
@@ -194,9 +218,12 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
     }
     case Shape::junk_zero: {
         switch (s.between(0, 2)) {
-        case 0: return {s.junk_zero(), s.any_value()};
-        case 1: return {s.any_value(), s.junk_zero()};
-        default: return {s.junk_zero(), s.junk_zero()};
+        case 0:
+            return {s.junk_zero(), s.any_value()};
+        case 1:
+            return {s.any_value(), s.junk_zero()};
+        default:
+            return {s.junk_zero(), s.junk_zero()};
         }
     }
     case Shape::alignment_loss: {
@@ -212,14 +239,14 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
         const int kept = d - 8;  // S's bits from here up reach the working value
         std::uint64_t m = reference::hidden_bit | s.bits(39);
         if (one_place_shorter)
-            m = (m & ~(std::uint64_t {0x7F} << kept)) | std::uint64_t {0x40} << kept;
+            m = (m & ~(std::uint64_t{0x7F} << kept)) | std::uint64_t{0x40} << kept;
         else
-            m = (m & ~(std::uint64_t {0xFF} << kept)) | std::uint64_t {0x80} << kept;
+            m = (m & ~(std::uint64_t{0xFF} << kept)) | std::uint64_t{0x80} << kept;
         m = (m & ~reference::low_bits(kept)) | (s.bits(kept) | 1);  // something is lost
         Bytes small = reference::pack((l[5] & 0x80) == 0, el - d, m);
         if (op == Operation::subtract)
             small = negated(small);
-        return s.coin() ? std::pair {l, small} : std::pair {small, l};
+        return s.coin() ? std::pair{l, small} : std::pair{small, l};
     }
     case Shape::range_edges: {
         switch (op) {
@@ -236,11 +263,11 @@ inline std::pair<Bytes, Bytes> make_operands(Shape shape, differential::Operatio
             return {s.with_exponent(ey + difference), s.with_exponent(ey)};
         }
         case Operation::compare: {
-            const Bytes edges[] = {Bytes {}, s.with(false, 1, 0), s.with(false, 255, fraction_mask),
-                                   s.with(true, 1, 0), s.with(true, 255, fraction_mask)};
+            const Bytes edges[] = {Bytes{}, s.with(false, 1, 0), s.with(false, 255, fraction_mask), s.with(true, 1, 0),
+                                   s.with(true, 255, fraction_mask)};
             const Bytes x = edges[s.between(0, 4)];
             const Bytes y = x[0] == 0 ? s.any_value() : OperandSource::neighbour(x, s.between(-3, 3));
-            return s.coin() ? std::pair {x, y} : std::pair {negated(y), x};
+            return s.coin() ? std::pair{x, y} : std::pair{negated(y), x};
         }
         default: {
             // Sums that carry past exponent 255, differences that fall below 1.

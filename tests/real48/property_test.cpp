@@ -31,9 +31,8 @@ std::string name_of(const PropertyCase& c)
 void PrintTo(const PropertyCase& c, std::ostream* os) { *os << name_of(c); }
 
 constexpr Shape binary_shapes[] = {
-    Shape::random_bytes,   Shape::low_exponents,   Shape::mid_exponents, Shape::high_exponents,
-    Shape::equal_exponents, Shape::shifts_39_to_42, Shape::near_equal,    Shape::all_ones,
-    Shape::junk_zero,      Shape::range_edges,
+    Shape::random_bytes,    Shape::low_exponents, Shape::mid_exponents, Shape::high_exponents, Shape::equal_exponents,
+    Shape::shifts_39_to_42, Shape::near_equal,    Shape::all_ones,      Shape::junk_zero,      Shape::range_edges,
 };
 constexpr Shape unary_shapes[] = {
     Shape::random_bytes, Shape::low_exponents, Shape::mid_exponents, Shape::high_exponents,
@@ -47,8 +46,8 @@ constexpr int operands_per_unary_shape = 150'000;
 std::vector<PropertyCase> all_cases()
 {
     std::vector<PropertyCase> cases;
-    for (const Operation op : {Operation::add, Operation::subtract, Operation::multiply, Operation::divide,
-                               Operation::compare})
+    for (const Operation op :
+         {Operation::add, Operation::subtract, Operation::multiply, Operation::divide, Operation::compare})
         for (const Shape shape : binary_shapes)
             cases.push_back({op, shape, pairs_per_binary_shape});
     for (const Operation op : {Operation::add, Operation::subtract})
@@ -58,7 +57,7 @@ std::vector<PropertyCase> all_cases()
     return cases;
 }
 
-class AgainstReference : public testing::TestWithParam<PropertyCase> {};
+class AgainstReference : public testing::TestWithParam<PropertyCase> { };
 
 TEST_P(AgainstReference, AgreesOnEveryOperand)
 {

@@ -26,7 +26,7 @@ using Bytes = std::array<std::uint8_t, 6>;  // memory order, exponent byte first
 // What an operation produced: either six bytes or a run-time error number.
 struct Outcome {
     int error = 0;  // 0 when `value` holds the result
-    Bytes value {};
+    Bytes value{};
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -37,8 +37,8 @@ inline constexpr int overflow_error = 205;
 inline constexpr int division_by_zero_error = 200;
 inline constexpr int conversion_error = 207;
 
-inline constexpr std::uint64_t hidden_bit = std::uint64_t {1} << 39;
-inline constexpr std::uint64_t significand_limit = std::uint64_t {1} << 40;
+inline constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 39;
+inline constexpr std::uint64_t significand_limit = std::uint64_t{1} << 40;
 
 // Sign, biased exponent and 40-bit significand (hidden bit included). An
 // exponent of 0 means zero; the significand is then meaningless.
@@ -61,7 +61,7 @@ inline Unpacked unpack(const Bytes& b)
 inline Bytes pack(bool negative, int exponent, std::uint64_t significand)
 {
     const std::uint64_t fraction = significand - hidden_bit;
-    Bytes b {};
+    Bytes b{};
     b[0] = static_cast<std::uint8_t>(exponent);
     for (int i = 1; i <= 5; ++i)
         b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(fraction >> (8 * (i - 1)));
@@ -72,7 +72,7 @@ inline Bytes pack(bool negative, int exponent, std::uint64_t significand)
 
 inline Bytes zero() { return {}; }
 
-inline constexpr std::uint64_t low_bits(int count) { return (std::uint64_t {1} << count) - 1; }
+inline constexpr std::uint64_t low_bits(int count) { return (std::uint64_t{1} << count) - 1; }
 
 inline int bit_length(u128 n)
 {
@@ -112,7 +112,7 @@ inline Rounded round_integer(u128 n, int p)
         return {static_cast<std::uint64_t>(n << up), p - up + 168};
     }
     const int cut = length - 40;
-    const u128 unit = u128 {1} << cut;
+    const u128 unit = u128{1} << cut;
     const u128 below = n >> cut << cut;  // the neighbour towards zero
     const u128 distance_down = n - below;
     const u128 distance_up = below + unit - n;
@@ -133,11 +133,11 @@ inline Rounded round_quotient(std::uint64_t a, std::uint64_t b, int p)
     // Scale a up until the integer quotient has exactly 40 bits. Since a / b
     // lies between 1/2 and 2, that takes 39 or 40 places.
     int scale = 38;
-    while ((u128 {a} << scale) / b < hidden_bit)
+    while ((u128{a} << scale) / b < hidden_bit)
         ++scale;
-    const u128 numerator = u128 {a} << scale;
+    const u128 numerator = u128{a} << scale;
     std::uint64_t significand = static_cast<std::uint64_t>(numerator / b);
-    const u128 distance_down = numerator - u128 {significand} * b;  // in units of 1/b
+    const u128 distance_down = numerator - u128{significand} * b;  // in units of 1/b
     const u128 distance_up = b - distance_down;
     int exponent = p - scale + 168;
     if (distance_up <= distance_down)
@@ -153,8 +153,9 @@ inline Rounded round_quotient(std::uint64_t a, std::uint64_t b, int p)
 inline Outcome next_larger_magnitude(const Bytes& x)
 {
     const Unpacked u = unpack(x);
-    return fit(u.negative, u.significand + 1 == significand_limit ? Rounded {hidden_bit, u.exponent + 1}
-                                                                  : Rounded {u.significand + 1, u.exponent});
+    return fit(u.negative,
+               u.significand + 1 == significand_limit ? Rounded{hidden_bit, u.exponent + 1}
+                                                      : Rounded{u.significand + 1, u.exponent});
 }
 
 inline Bytes with_sign_inverted(Bytes x)
@@ -180,14 +181,15 @@ inline Outcome add_nearest(const Bytes& x, const Bytes& y)
     const int d = a.exponent - b.exponent;
     if (d > 60)
         return result(pack(a.negative, a.exponent, a.significand));
-    const u128 big = u128 {a.significand} << d;
+    const u128 big = u128{a.significand} << d;
     const u128 small = b.significand;
     const int p = b.exponent - 168;
     if (a.negative == b.negative)
         return fit(a.negative, round_integer(big + small, p));
     if (big == small)
         return result(zero());
-    return big > small ? fit(a.negative, round_integer(big - small, p)) : fit(b.negative, round_integer(small - big, p));
+    return big > small ? fit(a.negative, round_integer(big - small, p))
+                       : fit(b.negative, round_integer(small - big, p));
 }
 
 // add() as its steps are written, one by one.
@@ -215,8 +217,8 @@ inline Outcome add_steps(const Bytes& x, const Bytes& y)
     bool negative;
     int e = l.exponent;
     std::uint64_t r;
-    const std::uint64_t two_to_48 = std::uint64_t {1} << 48;
-    const std::uint64_t two_to_47 = std::uint64_t {1} << 47;
+    const std::uint64_t two_to_48 = std::uint64_t{1} << 48;
+    const std::uint64_t two_to_47 = std::uint64_t{1} << 47;
     if (l.negative == s.negative) {
         // Step 5.
         r = fl + fs;
@@ -263,7 +265,7 @@ inline Outcome multiply(const Bytes& x, const Bytes& y)
         return result(zero());
     const Unpacked a = unpack(x);
     const Unpacked b = unpack(y);
-    const u128 product = u128 {a.significand} * b.significand;
+    const u128 product = u128{a.significand} * b.significand;
     return fit(a.negative != b.negative, round_integer(product, a.exponent + b.exponent - 336));
 }
 
@@ -289,7 +291,7 @@ using Wide = std::array<std::uint64_t, 5>;
 
 inline Wide scaled_magnitude(const Bytes& x)
 {
-    Wide w {};
+    Wide w{};
     if (x[0] == 0)
         return w;
     const Unpacked u = unpack(x);
@@ -338,9 +340,7 @@ inline std::strong_ordering compare_bytes(const Bytes& x, const Bytes& y)
         return nx ? std::strong_ordering::less : std::strong_ordering::greater;
     if (x[0] == 0 && y[0] == 0)
         return std::strong_ordering::equal;
-    auto key = [](const Bytes& v) {
-        return std::array<int, 4> {v[0], v[4] | v[5] << 8, v[2] | v[3] << 8, v[1]};
-    };
+    auto key = [](const Bytes& v) { return std::array<int, 4>{v[0], v[4] | v[5] << 8, v[2] | v[3] << 8, v[1]}; };
     const auto magnitude_order = lexicographic(key(x), key(y));
     return nx ? 0 <=> magnitude_order : magnitude_order;
 }
@@ -360,18 +360,18 @@ inline IntegerOutcome round_to_int32(const Bytes& x)
     const Unpacked u = unpack(x);
     u128 n;
     if (u.exponent >= 168) {
-        n = u128 {u.significand} << (u.exponent - 168);  // at most 127 bits
+        n = u128{u.significand} << (u.exponent - 168);  // at most 127 bits
     } else {
         const int cut = 168 - u.exponent;  // the value is m / 2^cut
         if (cut > 41)
             return {};  // below a quarter
-        const u128 unit = u128 {1} << cut;
+        const u128 unit = u128{1} << cut;
         const u128 below = u.significand >> cut;
         const u128 distance_down = u.significand - below * unit;
         const u128 distance_up = unit - distance_down;
         n = distance_up <= distance_down ? below + 1 : below;
     }
-    const u128 limit = u.negative ? u128 {1} << 31 : (u128 {1} << 31) - 1;
+    const u128 limit = u.negative ? u128{1} << 31 : (u128{1} << 31) - 1;
     if (n > limit)
         return {conversion_error, 0};
     const auto magnitude = static_cast<std::int64_t>(n);

@@ -19,9 +19,9 @@ std::uint64_t wide(std::uint64_t a, std::uint64_t b)
     return static_cast<std::uint64_t>(static_cast<detail::uint128>(a) * b >> 31);
 }
 
-constexpr std::uint64_t lowest = std::uint64_t {1} << 39;  // the leading 1 alone
-constexpr std::uint64_t highest = (std::uint64_t {1} << 40) - 1;
-constexpr std::uint64_t half_mask = (std::uint64_t {1} << 20) - 1;
+constexpr std::uint64_t lowest = std::uint64_t{1} << 39;  // the leading 1 alone
+constexpr std::uint64_t highest = (std::uint64_t{1} << 40) - 1;
+constexpr std::uint64_t half_mask = (std::uint64_t{1} << 20) - 1;
 
 TEST(ProductByHalves, EqualsTheWideProductAtTheEdges)
 {
@@ -34,7 +34,7 @@ TEST(ProductByHalves, EqualsTheWideProductAtTheEdges)
         {lowest | half_mask, lowest | half_mask},
         {highest & ~half_mask, highest & ~half_mask},
         {highest & ~half_mask, lowest | half_mask},
-        {lowest | (std::uint64_t {1} << 20), highest},
+        {lowest | (std::uint64_t{1} << 20), highest},
         {0xB504F333F9, 0xB504F333F9},  // about 2^79.5: the product's top bit just set or not
         {0xB504F333FA, 0xB504F333FA},
         {0x8000000001, 0xFFFFFFFFFF},

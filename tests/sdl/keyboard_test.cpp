@@ -17,7 +17,7 @@ namespace {
 using key_test::Delivered;
 using key_test::drain;
 
-constexpr Delivered nothing {};
+constexpr Delivered nothing{};
 constexpr bool brk = true;
 
 struct KeyDownCase {
@@ -89,7 +89,7 @@ const KeyDownCase key_down_cases[] = {
     {"pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_NONE, nothing},
 };
 
-class KeyDownTest : public testing::TestWithParam<KeyDownCase> {};
+class KeyDownTest : public testing::TestWithParam<KeyDownCase> { };
 
 TEST_P(KeyDownTest, DeliversWhatAPcDelivers)
 {
@@ -114,15 +114,15 @@ const TextCase text_cases[] = {
     {"space", " ", {{' '}}},
     {"tilde", "~", {{'~'}}},
     {"two_characters", "ab", {{'a', 'b'}}},
-    {"latin_letter", "\xC3\xA9", {{'?'}}},         // e acute: one character, two bytes
-    {"euro_sign", "\xE2\x82\xAC", {{'?'}}},        // three bytes
-    {"emoji", "\xF0\x9F\x98\x80", {{'?'}}},        // four bytes
+    {"latin_letter", "\xC3\xA9", {{'?'}}},   // e acute: one character, two bytes
+    {"euro_sign", "\xE2\x82\xAC", {{'?'}}},  // three bytes
+    {"emoji", "\xF0\x9F\x98\x80", {{'?'}}},  // four bytes
     {"mixed", "x\xC3\xA9y", {{'x', '?', 'y'}}},
     {"control_character", "\x7F", nothing},
     {"empty", "", nothing},
 };
 
-class TextTest : public testing::TestWithParam<TextCase> {};
+class TextTest : public testing::TestWithParam<TextCase> { };
 
 TEST_P(TextTest, DeliversOneCharacterPerCharacter)
 {

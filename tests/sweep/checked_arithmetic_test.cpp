@@ -17,7 +17,7 @@ struct RaisedError {
     int code;
 };
 
-[[noreturn]] void throw_error(void*, int code, std::string_view) { throw RaisedError {code}; }
+[[noreturn]] void throw_error(void*, int code, std::string_view) { throw RaisedError{code}; }
 
 // The operation's result, or nothing where it raised a run-time error.
 template <class Operation>
@@ -52,8 +52,8 @@ std::optional<Real48Bits> through_verb(Verb verb, Real48Bits x, Real48Bits y)
         return ::testing::AssertionFailure() << (expected ? "the operation has a result, the check says it overflows"
                                                           : "the operation raises an error, the check gives a result");
     if (expected && expected->image() != actual->image())
-        return ::testing::AssertionFailure() << to_string(expected->to_real48()) << " vs "
-                                             << to_string(actual->to_real48());
+        return ::testing::AssertionFailure()
+            << to_string(expected->to_real48()) << " vs " << to_string(actual->to_real48());
     return ::testing::AssertionSuccess();
 }
 
@@ -61,9 +61,10 @@ std::optional<Real48Bits> through_verb(Verb verb, Real48Bits x, Real48Bits y)
 // results overflow or just fit, with all-ones and all-zero fractions mixed in.
 Real48Bits operand(std::mt19937_64& random)
 {
-    const std::uint64_t fraction_choices[] = {0, (std::uint64_t {1} << 39) - 1, random() & ((std::uint64_t {1} << 39) - 1)};
-    const int exponent_choices[] = {255, 254, 253, 192, 191, 190, 130, 129, 128, 127, 126, 64, 63, 1,
-                                    static_cast<int>(random() % 256)};
+    const std::uint64_t fraction_choices[]
+        = {0, (std::uint64_t{1} << 39) - 1, random() & ((std::uint64_t{1} << 39) - 1)};
+    const int exponent_choices[]
+        = {255, 254, 253, 192, 191, 190, 130, 129, 128, 127, 126, 64, 63, 1, static_cast<int>(random() % 256)};
     const std::uint64_t fraction = fraction_choices[random() % 3];
     const auto exponent = static_cast<std::uint64_t>(exponent_choices[random() % std::size(exponent_choices)]);
     const std::uint64_t sign = (random() & 1) << 47;
@@ -132,8 +133,8 @@ TEST(Outcomes, RoundToInt32IsInvalidExactlyWhereTheConversionFails)
     for (int i = 0; i < 200000; ++i) {
         // Exponents 150..170 hold the 32-bit boundary; the fractions around 2^31.
         const auto exponent = static_cast<std::uint64_t>(150 + random() % 21);
-        const std::uint64_t fractions[] = {0, (std::uint64_t {1} << 39) - 1, random() & ((std::uint64_t {1} << 39) - 1),
-                                           (std::uint64_t {1} << 39) - 1 - (random() & 0xFFFF)};
+        const std::uint64_t fractions[] = {0, (std::uint64_t{1} << 39) - 1, random() & ((std::uint64_t{1} << 39) - 1),
+                                           (std::uint64_t{1} << 39) - 1 - (random() & 0xFFFF)};
         const Real48Bits x = Real48Bits::from_image((random() & 1) << 47 | fractions[random() % 4] << 8 | exponent);
         SCOPED_TRACE(to_string(x.to_real48()));
         std::optional<std::int32_t> expected;
@@ -154,7 +155,7 @@ TEST(Outcomes, DivisionByZeroIsTheVerbsRunTimeError200)
 {
     ScopedRunTimeErrorHandler handler({throw_error, nullptr});
     try {
-        (void)pd::divide(Real48::from_words(0x0081, 0, 0), Real48 {});
+        (void)pd::divide(Real48::from_words(0x0081, 0, 0), Real48{});
         FAIL() << "no run-time error";
     } catch (const RaisedError& e) {
         EXPECT_EQ(e.code, error_number(RunTimeError::division_by_zero));

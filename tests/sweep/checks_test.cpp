@@ -71,7 +71,7 @@ TEST(ArithmeticChecks, SearchCounterOverflowIs215)
 
 TEST(ArithmeticChecks, PixelCoordinateOutsideSixteenBitsIs201WhenChecked)
 {
-    for (const auto run : {testing_support::SweepRun {&run_sweep}, testing_support::SweepRun {&run_reference_sweep}}) {
+    for (const auto run : {testing_support::SweepRun{&run_sweep}, testing_support::SweepRun{&run_reference_sweep}}) {
         const auto p = run_recorded(shifted_columns(true), {}, run);
         EXPECT_EQ(p->exit_code(), 201);
         EXPECT_TRUE(is_error_line(p->console_line(), 201)) << p->console_line();
@@ -101,7 +101,8 @@ TEST(ArithmeticChecks, ProgramsWithChecksNeverTripThem)
     // The checked builds run to their end; their complete figures are
     // checked elsewhere, here only that a short run passes every check.
     for (const SweepVariant* v : {&variants::logfine8, &variants::logfine16}) {
-        const auto p = run_recorded(*v, [](RecordingPlatform& p) { p.add_key_at_poll(2000, ScriptedKey::ordinary(' ')); });
+        const auto p
+            = run_recorded(*v, [](RecordingPlatform& p) { p.add_key_at_poll(2000, ScriptedKey::ordinary(' ')); });
         EXPECT_EQ(p->exit_code(), 0);
         EXPECT_EQ(p->polls(), 2000u);
     }
@@ -125,7 +126,7 @@ const IllFormed ill_formed[] = {
     {"iterations_21_with_checks", [](SweepVariant& v) { v.iterations = 21; }},
     {"iterations_1", [](SweepVariant& v) { v.iterations = 1; }},
     {"colour_16", [](SweepVariant& v) { v.divergence_colour = 16; }},
-    {"param_step_zero", [](SweepVariant& v) { v.param_step = Real48 {}; }},
+    {"param_step_zero", [](SweepVariant& v) { v.param_step = Real48{}; }},
     {"start_step_negative", [](SweepVariant& v) { v.start_step = v.start_step.negated(); }},
     {"param_starts_at_its_bound", [](SweepVariant& v) { v.param_first = v.param_end; }},
     {"start_starts_past_its_bound", [](SweepVariant& v) { v.start_first = add(v.start_end, v.start_step); }},

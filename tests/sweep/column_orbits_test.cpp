@@ -31,13 +31,13 @@ using Words = Real48::Words;
 // their order; `overflow` when one of them (the map's, or a difference the
 // crossing search may take) raised run-time error 205.
 struct ScalarRow {
-    std::array<Real48, 21> x {};
+    std::array<Real48, 21> x{};
     bool diverged = false;
-    std::array<int, 21> sign {};
+    std::array<int, 21> sign{};
     bool overflow = false;
 };
 
-int sign_of_value(Real48 r) { return compare(r, Real48 {}) < 0 ? -1 : compare(r, Real48 {}) > 0 ? 1 : 0; }
+int sign_of_value(Real48 r) { return compare(r, Real48{}) < 0 ? -1 : compare(r, Real48{}) > 0 ? 1 : 0; }
 
 ScalarRow scalar_row(const SweepVariant& v, Real48 param, Real48 start)
 {
@@ -57,13 +57,14 @@ ScalarRow scalar_row(const SweepVariant& v, Real48 param, Real48 start)
                 next = add(u, param);
             }
             if (v.divergence_test && compare(next.magnitude(), divergence_limit) > 0) {
-                next = Real48 {};
+                next = Real48{};
                 row.diverged = true;
             }
             row.x[static_cast<std::size_t>(k)] = next;
         }
         for (int k = 1; k < v.iterations; ++k)
-            row.sign[static_cast<std::size_t>(k)] = sign_of_value(subtract(row.x[static_cast<std::size_t>(k)], row.x[0]));
+            row.sign[static_cast<std::size_t>(k)]
+                = sign_of_value(subtract(row.x[static_cast<std::size_t>(k)], row.x[0]));
     } catch (int code) {
         EXPECT_EQ(code, 205);
         row.overflow = true;
@@ -86,15 +87,14 @@ std::vector<Real48> starts_of(const SweepVariant& v)
     do {
         starts.push_back(start);
         start = add(start, v.start_step);
-    } while (!(v.start_end_test == EndTest::greater ? compare(start, v.start_end) > 0
-                                                     : compare(start, v.start_end) >= 0));
+    } while (
+        !(v.start_end_test == EndTest::greater ? compare(start, v.start_end) > 0 : compare(start, v.start_end) >= 0));
     return starts;
 }
 
 // Holds every row of `out` against the scalar rows; stops at the first
 // difference with a message that names it.
-void expect_same_column(const SweepVariant& v, Real48 param, const std::vector<Real48>& starts,
-                        const ColumnOrbits& out)
+void expect_same_column(const SweepVariant& v, Real48 param, const std::vector<Real48>& starts, const ColumnOrbits& out)
 {
     ASSERT_EQ(out.rows(), starts.size());
     ASSERT_EQ(out.iterations(), v.iterations);
@@ -112,7 +112,7 @@ void expect_same_column(const SweepVariant& v, Real48 param, const std::vector<R
         for (int k = 1; k < v.iterations; ++k)
             ASSERT_EQ(signs[static_cast<std::size_t>(k)], row.sign[static_cast<std::size_t>(k)]) << "signs_of at " << k;
         if (r == 0)
-            ASSERT_EQ(out.crossing_against(ColumnOrbits::Signs {}, 0), first_change(ScalarRow {}, row, v.iterations));
+            ASSERT_EQ(out.crossing_against(ColumnOrbits::Signs{}, 0), first_change(ScalarRow{}, row, v.iterations));
         else
             ASSERT_EQ(out.crossing(r), first_change(previous, row, v.iterations));
         previous = row;
@@ -141,7 +141,7 @@ std::string skip_reason(const lanes::Kernel& k)
     return "the " + std::string(k.name) + " kernel needs " + k.feature_names() + ", which this CPU lacks";
 }
 
-class ProgramColumns : public testing::TestWithParam<ProgramCase> {};
+class ProgramColumns : public testing::TestWithParam<ProgramCase> { };
 
 // Every fourth column of each program, the last one included, with all its rows.
 TEST_P(ProgramColumns, AgreeWithTheScalarRows)
@@ -185,9 +185,10 @@ protected:
 // for negative steps), for x not zero and the result in range.
 Real48 neighbour(Real48 x, int steps)
 {
-    const std::uint64_t key = (static_cast<std::uint64_t>(x.exponent()) << 39 | x.fraction()) + static_cast<std::uint64_t>(steps);
-    const std::uint64_t image = (key >> 39) | (key & ((std::uint64_t {1} << 39) - 1)) << 8 |
-                                (x.is_negative() ? std::uint64_t {1} << 47 : 0);
+    const std::uint64_t key
+        = (static_cast<std::uint64_t>(x.exponent()) << 39 | x.fraction()) + static_cast<std::uint64_t>(steps);
+    const std::uint64_t image
+        = (key >> 39) | (key & ((std::uint64_t{1} << 39) - 1)) << 8 | (x.is_negative() ? std::uint64_t{1} << 47 : 0);
     return Real48Bits::from_image(image).to_real48();
 }
 
@@ -213,9 +214,15 @@ TEST_P(KernelColumns, DifferencesThatUnderflowHaveSignZero)
     for (const Case& c : cases) {
         SCOPED_TRACE(to_string(c.param));
         const Real48 below = neighbour(c.param, -1);
-        const std::vector<Real48> starts {below,           c.param,          neighbour(c.param, 1), c.param.negated(),
-                                          below.negated(), neighbour(c.param, 1 << 20), neighbour(c.param, -7),
-                                          neighbour(c.param, 2), Real48 {}};
+        const std::vector<Real48> starts{below,
+                                         c.param,
+                                         neighbour(c.param, 1),
+                                         c.param.negated(),
+                                         below.negated(),
+                                         neighbour(c.param, 1 << 20),
+                                         neighbour(c.param, -7),
+                                         neighbour(c.param, 2),
+                                         Real48{}};
         ASSERT_TRUE(compare(c.param, below) > 0);
         ASSERT_EQ(below.exponent() + (c.param.fraction() == 0 ? 1 : 0), c.param.exponent());
         ASSERT_TRUE(compute_column_orbits(*GetParam(), v, c.param, starts, out));
@@ -232,10 +239,10 @@ TEST_P(KernelColumns, ReplacedElementsContinueAsTheDefinitionSays)
     // quadratic one continues from param.
     SweepVariant v = variants::quadwide;
     const Real48 param = Real48::from_words(0x0083, 0x0000, 0xA000);  // -5.0
-    const std::vector<Real48> starts {
+    const std::vector<Real48> starts{
         v.start_first,                               // -1.6000000000003638
         Real48::from_words(0x0081, 0x0000, 0x8000),  // -1.0
-        Real48 {},
+        Real48{},
         Real48::from_words(0x0082, 0x0000, 0x0000),  // 2.0
         Real48::from_words(0x0084, 0x0000, 0x2000),  // 10.0
         Real48::from_words(0x0085, 0x0000, 0x7A00),  // 31.25
@@ -250,10 +257,10 @@ TEST_P(KernelColumns, ReplacedElementsContinueAsTheDefinitionSays)
     // 0 * 0 + 1000 is exactly the limit and stays; 1000 * 1000 + 1000 is replaced.
     v.map_kind = MapKind::quadratic;
     const Real48 limit = Real48::from_words(0x008A, 0x0000, 0x7A00);
-    ASSERT_TRUE(compute_column_orbits(*GetParam(), v, limit, std::vector<Real48> {Real48 {}}, out));
-    expect_same_column(v, limit, std::vector<Real48> {Real48 {}}, out);
+    ASSERT_TRUE(compute_column_orbits(*GetParam(), v, limit, std::vector<Real48>{Real48{}}, out));
+    expect_same_column(v, limit, std::vector<Real48>{Real48{}}, out);
     EXPECT_EQ(out.element(1, 0).words(), limit.words());
-    EXPECT_EQ(out.element(2, 0).words(), Words {});
+    EXPECT_EQ(out.element(2, 0).words(), Words{});
     EXPECT_TRUE(out.diverged(0));
 }
 
@@ -265,16 +272,16 @@ TEST_P(KernelColumns, ColumnWithAnOverflowingRowIsRefused)
     // large negative start lets x1 - x0 overflow although no map step does.
     // A column is refused exactly when some row overflows.
     SweepVariant v = variants::logfine8;
-    const Real48 zero {};
+    const Real48 zero{};
     const Real48 one_value = Real48::from_words(0x0081, 0x0000, 0x0000);
     const Real48 half = Real48::from_words(0x0080, 0x0000, 0x0000);
     const Real48 eight = Real48::from_words(0x0084, 0x0000, 0x0000);
     const Real48 two = Real48::from_words(0x0082, 0x0000, 0x0000);
-    const Real48 big = Real48::from_words(0x00FF, 0x0000, 0xC000);    // -1.5 * 2^126
-    const Real48 tiny = Real48::from_words(0xAB02, 0xAAAA, 0x2AAA);   // about 2/3 * 2^-126
-    const std::vector<Real48> mixed {zero, one_value, half, zero, zero, one_value, one_value, zero,
-                                     zero, half,      zero, one_value, zero};
-    const std::vector<Real48> calm {zero, one_value, zero, zero, one_value, zero, one_value, zero, zero};
+    const Real48 big = Real48::from_words(0x00FF, 0x0000, 0xC000);   // -1.5 * 2^126
+    const Real48 tiny = Real48::from_words(0xAB02, 0xAAAA, 0x2AAA);  // about 2/3 * 2^-126
+    const std::vector<Real48> mixed{zero, one_value, half, zero, zero,      one_value, one_value,
+                                    zero, zero,      half, zero, one_value, zero};
+    const std::vector<Real48> calm{zero, one_value, zero, zero, one_value, zero, one_value, zero, zero};
     const std::vector<Real48> program_starts = starts_of(v);
     Real48 last_param = v.param_first;
     for (Real48 p = v.param_first; compare(p, v.param_end) < 0; p = add(p, v.param_step))
@@ -286,7 +293,7 @@ TEST_P(KernelColumns, ColumnWithAnOverflowingRowIsRefused)
         const std::vector<Real48>& starts;
         bool refused;
     };
-    const std::vector<Real48> difference_rows {program_starts[0], big, program_starts[1]};
+    const std::vector<Real48> difference_rows{program_starts[0], big, program_starts[1]};
     const Case cases[] = {
         {"logistic at 8, two rows of thirteen overflow", MapKind::logistic, eight, mixed, true},
         {"logistic at 8, no row from 0.5", MapKind::logistic, eight, calm, false},
@@ -326,17 +333,17 @@ TEST_P(KernelColumns, DifferenceOfAnElementNearTheEndOfTheRangeIsRefused)
             const Real48 x1 = multiply(multiply(x0, param), subtract(one, x0));
             const Real48 x2 = multiply(multiply(x1, param), subtract(one, x1));
             ASSERT_TRUE(compare(x1, Real48::from_words(0x00FF, 0x0000, 0x8000)) < 0);  // below -2^126
-            ASSERT_TRUE(compare(x2, Real48 {}) < 0);
+            ASSERT_TRUE(compare(x2, Real48{}) < 0);
         } catch (int code) {
             FAIL() << "a map step raised " << code;
         }
     }
     const Real48 half = Real48::from_words(0x0080, 0x0000, 0x0000);
-    const std::vector<Real48> starts {half, Real48 {}, x0, half, half};
+    const std::vector<Real48> starts{half, Real48{}, x0, half, half};
     ASSERT_TRUE(scalar_row(v, param, x0).overflow);
     ColumnOrbits out;
     EXPECT_FALSE(compute_column_orbits(*GetParam(), v, param, starts, out));
-    const std::vector<Real48> without {half, Real48 {}, half, half, half};
+    const std::vector<Real48> without{half, Real48{}, half, half, half};
     ASSERT_TRUE(compute_column_orbits(*GetParam(), v, param, without, out));
     expect_same_column(v, param, without, out);
 }
@@ -346,11 +353,11 @@ TEST_P(KernelColumns, DifferenceOfAnElementNearTheEndOfTheRangeIsRefused)
 Real48 real48_of(double d)
 {
     const auto bits = __builtin_bit_cast(std::uint64_t, d);
-    const std::uint64_t magnitude = bits & ~(std::uint64_t {1} << 63);
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     if (magnitude == 0)
-        return Real48 {};
-    const std::uint64_t image = (magnitude >> 5 & 0x7FFF'FFFF'FF00) | (bits >> 16 & 0x8000'0000'0000) |
-                                ((magnitude >> 52) - (1023 - 129));
+        return Real48{};
+    const std::uint64_t image
+        = (magnitude >> 5 & 0x7FFF'FFFF'FF00) | (bits >> 16 & 0x8000'0000'0000) | ((magnitude >> 52) - (1023 - 129));
     return Real48Bits::from_image(image).to_real48();
 }
 
@@ -392,7 +399,7 @@ TEST_P(KernelColumns, LogisticStepsOfSmallElementsRoundAsSubtractDoes)
 TEST_P(KernelColumns, IterationsOutsideTwoToTwentyAreRefused)
 {
     SweepVariant v = variants::logfine16;
-    const std::vector<Real48> starts {Real48::from_words(0x0080, 0x0000, 0x0000)};
+    const std::vector<Real48> starts{Real48::from_words(0x0080, 0x0000, 0x0000)};
     ColumnOrbits out;
     for (const int iterations : {0, 1, 21, 40}) {
         v.iterations = static_cast<std::int16_t>(iterations);

@@ -41,30 +41,108 @@ struct CompleteSweep {
 void PrintTo(const CompleteSweep& c, std::ostream* os) { *os << c.name; }
 
 const CompleteSweep complete_sweeps[] = {
-    {"logwide", &variants::logwide, 641, 300, 400, 101, 142613, 130499,
-     {0, 1180, 681, 1891, 2471, 2617, 1890, 1384}, 309, 192300,
-     {0x4583, 0x9999, 0x7999}, {0x8283, 0x70A3, 0x7A3D}, {0xA281, 0x51EB, 0x7EB8}, {0x0E82, 0x0000, 0x0000},
-     {"-5.0000000000E+00", "-4.9800000000E+00"}, " 7.7999999994E+00"},
-    {"logzoom", &variants::logzoom, 641, 421, 420, 0, 236891, 213404,
-     {0, 1283, 1280, 2848, 4612, 5612, 4278, 3574}, 435, 269861,
-     {0xE483, 0x6665, 0x4666}, {0x7383, 0x5C28, 0x468F}, {0xB281, 0xFFFF, 0x7FFF}, {0xF882, 0xEB84, 0x0051},
-     {" 3.0000000000E+00", " 3.0050000000E+00"}, " 6.1999999991E+00"},
-    {"quadwide", &variants::quadwide, 641, 461, 460, 0, 261717, 250791,
-     {0, 276, 201, 1035, 1662, 2451, 2772, 2529}, 462, 295501,
-     {0x4583, 0x9999, 0x7999}, {0x8283, 0x70A3, 0x7A3D}, {0xE682, 0xFFFF, 0x3FFF}, {0x2382, 0xD70A, 0x40A3},
-     {"-5.0000000000E+00", "-4.9800000000E+00"}, " 7.7999999994E+00"},
-    {"quadzoom", &variants::quadzoom, 641, 421, 420, 0, 188850, 175745,
-     {0, 250, 251, 625, 1305, 2475, 3194, 5005}, 423, 269861,
-     {0x4582, 0x9999, 0x3999}, {0x8282, 0x70A3, 0x3A3D}, {0xB281, 0xFFFF, 0x7FFF}, {0xF882, 0xEB84, 0x0051},
-     {"-3.5000000000E+00", "-3.4900000000E+00"}, " 2.8999999997E+00"},
-    {"logfine8", &variants::logfine8, 640, 401, 400, 0, 17781, 0,
-     {0, 801, 0, 758, 943, 2565, 3943, 8771}, 0, 256640,
-     {0xAE83, 0xAE14, 0x04C7}, {0x0083, 0xCCCD, 0x04CC}, {0x7080, 0xFFFF, 0x3FFF}, {0xFF80, 0xF5C1, 0x4028},
-     {" 3.7500000000E+00", " 3.7506250000E+00"}, " 4.1493750004E+00"},
-    {"logfine16", &variants::logfine16, 400, 401, 400, 0, 124562, 0,
-     {0, 800, 0, 279, 463, 1365, 1783, 4000, 6197, 10854, 15568, 22200, 21149, 17255, 12786, 9863}, 0, 160400,
-     {0x9C82, 0xC28F, 0x7FF5}, {0x2083, 0x0000, 0x0000}, {0x7080, 0xFFFF, 0x3FFF}, {0xFF80, 0xF5C1, 0x4028},
-     {" 3.7500000000E+00", " 3.7506250000E+00"}, " 3.9993750002E+00"},
+    {"logwide",
+     &variants::logwide,
+     641,
+     300,
+     400,
+     101,
+     142613,
+     130499,
+     {0, 1180, 681, 1891, 2471, 2617, 1890, 1384},
+     309,
+     192300,
+     {0x4583, 0x9999, 0x7999},
+     {0x8283, 0x70A3, 0x7A3D},
+     {0xA281, 0x51EB, 0x7EB8},
+     {0x0E82, 0x0000, 0x0000},
+     {"-5.0000000000E+00", "-4.9800000000E+00"},
+     " 7.7999999994E+00"},
+    {"logzoom",
+     &variants::logzoom,
+     641,
+     421,
+     420,
+     0,
+     236891,
+     213404,
+     {0, 1283, 1280, 2848, 4612, 5612, 4278, 3574},
+     435,
+     269861,
+     {0xE483, 0x6665, 0x4666},
+     {0x7383, 0x5C28, 0x468F},
+     {0xB281, 0xFFFF, 0x7FFF},
+     {0xF882, 0xEB84, 0x0051},
+     {" 3.0000000000E+00", " 3.0050000000E+00"},
+     " 6.1999999991E+00"},
+    {"quadwide",
+     &variants::quadwide,
+     641,
+     461,
+     460,
+     0,
+     261717,
+     250791,
+     {0, 276, 201, 1035, 1662, 2451, 2772, 2529},
+     462,
+     295501,
+     {0x4583, 0x9999, 0x7999},
+     {0x8283, 0x70A3, 0x7A3D},
+     {0xE682, 0xFFFF, 0x3FFF},
+     {0x2382, 0xD70A, 0x40A3},
+     {"-5.0000000000E+00", "-4.9800000000E+00"},
+     " 7.7999999994E+00"},
+    {"quadzoom",
+     &variants::quadzoom,
+     641,
+     421,
+     420,
+     0,
+     188850,
+     175745,
+     {0, 250, 251, 625, 1305, 2475, 3194, 5005},
+     423,
+     269861,
+     {0x4582, 0x9999, 0x3999},
+     {0x8282, 0x70A3, 0x3A3D},
+     {0xB281, 0xFFFF, 0x7FFF},
+     {0xF882, 0xEB84, 0x0051},
+     {"-3.5000000000E+00", "-3.4900000000E+00"},
+     " 2.8999999997E+00"},
+    {"logfine8",
+     &variants::logfine8,
+     640,
+     401,
+     400,
+     0,
+     17781,
+     0,
+     {0, 801, 0, 758, 943, 2565, 3943, 8771},
+     0,
+     256640,
+     {0xAE83, 0xAE14, 0x04C7},
+     {0x0083, 0xCCCD, 0x04CC},
+     {0x7080, 0xFFFF, 0x3FFF},
+     {0xFF80, 0xF5C1, 0x4028},
+     {" 3.7500000000E+00", " 3.7506250000E+00"},
+     " 4.1493750004E+00"},
+    {"logfine16",
+     &variants::logfine16,
+     400,
+     401,
+     400,
+     0,
+     124562,
+     0,
+     {0, 800, 0, 279, 463, 1365, 1783, 4000, 6197, 10854, 15568, 22200, 21149, 17255, 12786, 9863},
+     0,
+     160400,
+     {0x9C82, 0xC28F, 0x7FF5},
+     {0x2083, 0x0000, 0x0000},
+     {0x7080, 0xFFFF, 0x3FFF},
+     {0xFF80, 0xF5C1, 0x4028},
+     {" 3.7500000000E+00", " 3.7506250000E+00"},
+     " 3.9993750002E+00"},
 };
 
 // Each complete sweep is run once and shared by the tests that look at it.
@@ -74,7 +152,7 @@ const HeadlessRun& completed(const SweepVariant& variant, const lanes::Kernel* k
     static std::map<std::pair<const SweepVariant*, const lanes::Kernel*>, std::unique_ptr<HeadlessRun>> runs;
     auto& run = runs[{&variant, kernel}];
     if (!run)
-        run = run_headless(variant, HeadlessOptions {.key_at_poll = {}, .kernel = kernel});
+        run = run_headless(variant, HeadlessOptions{.key_at_poll = {}, .kernel = kernel});
     return *run;
 }
 
@@ -105,7 +183,7 @@ protected:
 };
 
 // The loop values, which no kernel touches.
-class CompleteSweepLoops : public testing::TestWithParam<CompleteSweep> {};
+class CompleteSweepLoops : public testing::TestWithParam<CompleteSweep> { };
 
 TEST_P(CompleteSweepTest, MakesTheExpectedCalls)
 {
@@ -214,8 +292,8 @@ TEST_P(CompleteSweepTest, DrawsTextOnlyInTheLabelStrip)
 INSTANTIATE_TEST_SUITE_P(Programs, CompleteSweepTest,
                          testing::Combine(testing::ValuesIn(complete_sweeps), testing::ValuesIn(lanes::all_kernels())),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::string(std::get<1>(info.param)->name);
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::string(std::get<1>(info.param)->name);
                          });
 INSTANTIATE_TEST_SUITE_P(Programs, CompleteSweepLoops, testing::ValuesIn(complete_sweeps),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -255,7 +333,7 @@ TEST(CompleteSweepPictures, NoCrossingsAtOrBelowAStartOfZero)
         const char* name;
         int first_row, last_row;
     };
-    for (const Band band : {Band {"logwide", 301, 400}, Band {"logzoom", 400, 420}, Band {"quadzoom", 400, 420}}) {
+    for (const Band band : {Band{"logwide", 301, 400}, Band{"logzoom", 400, 420}, Band{"quadzoom", 400, 420}}) {
         const Framebuffer& fb = completed(band.name).platform.framebuffer();
         for (int y = band.first_row; y <= band.last_row; ++y)
             for (int x = 0; x < Framebuffer::width; ++x)

@@ -25,12 +25,16 @@ TEST(KeyDuringSweep, KeyWaitingAtTheStartStopsAfterTheFirstRow)
     EXPECT_EQ(p->polls(), 1u);
     EXPECT_EQ(p->reads(), 1u);
     EXPECT_EQ(p->waits(), 0u);  // the key was already waiting
-    const std::vector<std::string> expected {
-        "start_graphics", "set_fill_style 1 0", "set_colour 15",
+    const std::vector<std::string> expected{
+        "start_graphics",
+        "set_fill_style 1 0",
+        "set_colour 15",
         "put_pixel 0 400 14",  // the divergence mark of the first row
         "key_pressed",
-        "fill_bar 0 470 200 479", "draw_text 0 470 -5.0000000000E+00",
-        "read_key", "exit 0",
+        "fill_bar 0 470 200 479",
+        "draw_text 0 470 -5.0000000000E+00",
+        "read_key",
+        "exit 0",
     };
     EXPECT_EQ(p->log(), expected);
 }
@@ -44,8 +48,8 @@ TEST(KeyDuringSweep, KeyAtPoll1000FinishesTheRowAndLabelsItsColumn)
     EXPECT_EQ(p->reads(), 1u);
     EXPECT_EQ(p->waits(), 0u);
     EXPECT_EQ(p->put_pixel_calls(), 1044u);
-    const std::vector<std::string> labels {"-5.0000000000E+00", "-4.9800000000E+00", "-4.9600000000E+00",
-                                           "-4.9400000000E+00"};
+    const std::vector<std::string> labels{"-5.0000000000E+00", "-4.9800000000E+00", "-4.9600000000E+00",
+                                          "-4.9400000000E+00"};
     EXPECT_EQ(p->labels(), labels);
     // Column 3 got rows 400 down to 301 and nothing above.
     const auto bounds = p->put_pixel_bounds();
@@ -69,8 +73,8 @@ TEST(KeyDuringSweep, RowsOfTheStoppedColumnAfterTheKeyAreNotComputed)
     ASSERT_NE(last_poll, log.rend());
     // Between the last poll and the read there is only the label.
     const std::vector<std::string> tail(last_poll.base(), log.end());
-    const std::vector<std::string> expected {"fill_bar 0 470 200 479", "draw_text 0 470 -4.9800000000E+00",
-                                             "read_key", "exit 0"};
+    const std::vector<std::string> expected{"fill_bar 0 470 200 479", "draw_text 0 470 -4.9800000000E+00", "read_key",
+                                            "exit 0"};
     EXPECT_EQ(tail, expected);
 }
 
@@ -120,7 +124,7 @@ TEST(FailedStart, EndsBeforeAnySweepWorkWithTheGraphicsLine)
     EXPECT_EQ(p->polls(), 0u);
     EXPECT_EQ(p->reads(), 0u);
     EXPECT_TRUE(p->labels().empty());
-    const std::vector<std::string> expected {"start_graphics failed", "exit 1"};
+    const std::vector<std::string> expected{"start_graphics failed", "exit 1"};
     EXPECT_EQ(p->log(), expected);
 }
 

@@ -42,7 +42,7 @@ const FormatCase format_cases[] = {
     {"largest_negative", {0xFFFF, 0xFFFF, 0xFFFF}, "-1.7014118346E+38"},
 };
 
-class FormatTest : public testing::TestWithParam<FormatCase> {};
+class FormatTest : public testing::TestWithParam<FormatCase> { };
 
 TEST_P(FormatTest, GivesTheExactText)
 {
@@ -93,8 +93,8 @@ TEST(FormatWidth, EveryExponentGivesADigitOneToNineAndSeventeenCharacters)
     // The scaling brings every value into 1 <= y < 10: try the smallest and
     // the largest significand of every exponent, of both signs.
     for (int e = 1; e <= 255; ++e) {
-        for (const std::uint16_t high : {std::uint16_t {0x0000}, std::uint16_t {0x7FFF}}) {
-            for (const std::uint16_t sign : {std::uint16_t {0x0000}, std::uint16_t {0x8000}}) {
+        for (const std::uint16_t high : {std::uint16_t{0x0000}, std::uint16_t{0x7FFF}}) {
+            for (const std::uint16_t sign : {std::uint16_t{0x0000}, std::uint16_t{0x8000}}) {
                 const std::uint16_t low = high == 0 ? 0 : 0xFFFF;
                 const Real48 x = Real48::from_words(static_cast<std::uint16_t>(e | (low & 0xFF00)), low,
                                                     static_cast<std::uint16_t>(high | sign));
@@ -112,11 +112,12 @@ TEST(FormatWidth, EveryExponentGivesADigitOneToNineAndSeventeenCharacters)
 
 TEST(LogwideLabels, DriftFromTheDecimalGridShowsInTheLastDigit)
 {
-    const auto p = testing_support::run_recorded(
-        variants::logwide, [](RecordingPlatform& p) { p.add_key_at_poll(std::uint64_t {251} * 300, ScriptedKey::ordinary(' ')); });
+    const auto p = testing_support::run_recorded(variants::logwide, [](RecordingPlatform& p) {
+        p.add_key_at_poll(std::uint64_t{251} * 300, ScriptedKey::ordinary(' '));
+    });
     ASSERT_EQ(p->labels().size(), 251u);
     EXPECT_EQ(p->labels()[15], "-4.7000000000E+00");
-    EXPECT_EQ(p->labels()[16], "-4.6800000001E+00");  // the first to show it
+    EXPECT_EQ(p->labels()[16], "-4.6800000001E+00");   // the first to show it
     EXPECT_EQ(p->labels()[250], "-8.4071416495E-11");  // would be 0
 }
 
@@ -127,8 +128,8 @@ TEST(DrawLabel, LeavesOnlyTheLatestTextInTheStrip)
     p.start_graphics(driver, mode, " ");
     p.set_fill_style(1, 0);
     p.set_colour(15);
-    SweepState s {};
-    draw_label(s, p, Real48::from_words(0x0083, 0x0000, 0xA000));      // "-5.0000000000E+00"
+    SweepState s{};
+    draw_label(s, p, Real48::from_words(0x0083, 0x0000, 0xA000));  // "-5.0000000000E+00"
     const Framebuffer first = p.framebuffer();
     draw_label(s, p, Real48::from_words(0x0082, 0x0000, 0x7000));  // " 3.7500000000E+00"
     EXPECT_EQ(s.label.view(), " 3.7500000000E+00");
@@ -156,12 +157,12 @@ TEST(DrawLabel, ClearsTheStripOfEarlierPixels)
     std::int16_t driver = 0, mode = 0;
     p.start_graphics(driver, mode, " ");
     p.set_fill_style(1, 0);
-    for (const auto& [x, y] : {std::pair {0, 470}, std::pair {200, 479}, std::pair {199, 478}, std::pair {150, 475}})
+    for (const auto& [x, y] : {std::pair{0, 470}, std::pair{200, 479}, std::pair{199, 478}, std::pair{150, 475}})
         p.put_pixel(x, y, 9);
     p.put_pixel(201, 470, 9);  // just right of the strip: stays
     p.put_pixel(0, 469, 9);    // just above it: stays
-    SweepState s {};
-    draw_label(s, p, Real48 {});
+    SweepState s{};
+    draw_label(s, p, Real48{});
     EXPECT_EQ(p.framebuffer().at(200, 479), 0);
     EXPECT_EQ(p.framebuffer().at(199, 478), 0);
     EXPECT_EQ(p.framebuffer().at(150, 475), 0);

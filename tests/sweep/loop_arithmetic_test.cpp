@@ -28,16 +28,16 @@ namespace {
 SweepVariant meets_the_limit()
 {
     SweepVariant v = variants::logwide;
-    v.param_first = Real48::from_words(0x008C, 0x0000, 0x7A00);    // 4000.0
-    v.param_step = Real48::from_words(0x0081, 0x0000, 0x0000);     // 1.0
-    v.param_end = Real48::from_words(0x008C, 0x0000, 0x7A30);      // 4003.0
-    v.start_first = Real48::from_words(0x007F, 0x0000, 0x0000);    // 0.25
-    v.start_step = Real48::from_words(0x007F, 0x0000, 0x0000);     // 0.25
-    v.start_end = Real48::from_words(0x0081, 0x0000, 0x0000);      // 1.0
+    v.param_first = Real48::from_words(0x008C, 0x0000, 0x7A00);  // 4000.0
+    v.param_step = Real48::from_words(0x0081, 0x0000, 0x0000);   // 1.0
+    v.param_end = Real48::from_words(0x008C, 0x0000, 0x7A30);    // 4003.0
+    v.start_first = Real48::from_words(0x007F, 0x0000, 0x0000);  // 0.25
+    v.start_step = Real48::from_words(0x007F, 0x0000, 0x0000);   // 0.25
+    v.start_end = Real48::from_words(0x0081, 0x0000, 0x0000);    // 1.0
     v.column_origin = v.param_first;
-    v.column_scale = Real48::from_words(0x0081, 0x0000, 0x0000);   // 1.0
-    v.row_origin = Real48 {};
-    v.row_scale = Real48::from_words(0x0087, 0x0000, 0x4800);      // 100.0
+    v.column_scale = Real48::from_words(0x0081, 0x0000, 0x0000);  // 1.0
+    v.row_origin = Real48{};
+    v.row_scale = Real48::from_words(0x0087, 0x0000, 0x4800);  // 100.0
     return v;
 }
 
@@ -61,10 +61,10 @@ TEST(DivergenceLimit, AnOrbitElementOfExactly1000StaysInTheLoopAndInTheReference
         SCOPED_TRACE(p == loop.get() ? "loop" : "reference");
         EXPECT_EQ(p->exit_code(), 0);
         // Start 0.5 at param 4000: the divergence mark of x2 and no crossing.
-        EXPECT_EQ(calls_at(*p, 0, 350), (std::vector<std::string> {"put_pixel 0 350 14"}));
+        EXPECT_EQ(calls_at(*p, 0, 350), (std::vector<std::string>{"put_pixel 0 350 14"}));
         // Start 0.25 below it: the mark, and the crossing against the zero
         // orbit the run starts with.
-        EXPECT_EQ(calls_at(*p, 0, 375), (std::vector<std::string> {"put_pixel 0 375 14", "put_pixel 0 375 1"}));
+        EXPECT_EQ(calls_at(*p, 0, 375), (std::vector<std::string>{"put_pixel 0 375 14", "put_pixel 0 375 1"}));
     }
     EXPECT_EQ(loop->log(), reference->log());
 }

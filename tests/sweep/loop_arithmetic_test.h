@@ -16,7 +16,8 @@
 namespace pd::testing_support {
 
 template <class Arithmetic>
-class LoopArithmeticTest : public testing::Test {};
+class LoopArithmeticTest : public testing::Test {
+};
 
 TYPED_TEST_SUITE_P(LoopArithmeticTest);
 
@@ -60,7 +61,10 @@ REGISTER_TYPED_TEST_SUITE_P(LoopArithmeticTest, ComparesAsTheLoopExpects);
 
 struct ArithmeticNames {
     template <class Arithmetic>
-    static std::string GetName(int) { return Arithmetic::name; }
+    static std::string GetName(int)
+    {
+        return Arithmetic::name;
+    }
 };
 
 }  // namespace pd::testing_support

@@ -17,11 +17,11 @@ namespace {
 using testing_support::words;
 using W = Real48::Words;
 
-constexpr W zero_words {0x0000, 0x0000, 0x0000};
+constexpr W zero_words{0x0000, 0x0000, 0x0000};
 
 SweepState state_for(const SweepVariant& v, Real48 param, Real48 start)
 {
-    SweepState s {};
+    SweepState s{};
     s.iterations = v.iterations;
     s.param = param;
     s.start = start;
@@ -47,7 +47,7 @@ const SignCase sign_cases[] = {
     {"minus_five", {0x0083, 0x0000, 0xA000}, {0x0081, 0x0000, 0x8000}},
 };
 
-class SignOfTest : public testing::TestWithParam<SignCase> {};
+class SignOfTest : public testing::TestWithParam<SignCase> { };
 
 TEST_P(SignOfTest, GivesTheExactConstant)
 {
@@ -70,9 +70,9 @@ TEST(ComputeOrbit, LogisticElementBeyond1000IsReplacedAndTheRestFollowsFromZero)
     SweepState s = state_for(v, words(0x0083, 0x0000, 0xA000), words(0x0081, 0x0000, 0x8000));
     compute_orbit(s, v);
     EXPECT_TRUE(s.diverged);
-    EXPECT_EQ(s.orbit[0].words(), (W {0x0081, 0x0000, 0x8000}));
-    EXPECT_EQ(s.orbit[1].words(), (W {0x0084, 0x0000, 0x2000}));  // 10
-    EXPECT_EQ(s.orbit[2].words(), (W {0x0089, 0x0000, 0x6100}));  // 450
+    EXPECT_EQ(s.orbit[0].words(), (W{0x0081, 0x0000, 0x8000}));
+    EXPECT_EQ(s.orbit[1].words(), (W{0x0084, 0x0000, 0x2000}));  // 10
+    EXPECT_EQ(s.orbit[2].words(), (W{0x0089, 0x0000, 0x6100}));  // 450
     for (int k = 3; k <= 8; ++k)
         EXPECT_EQ(s.orbit[static_cast<std::size_t>(k)].words(), zero_words) << "element " << k;
     for (int k = 9; k <= 20; ++k)
@@ -91,8 +91,8 @@ TEST(ComputeOrbit, QuadraticContinuesFromParamAfterAReplacement)
         EXPECT_NE(s.orbit[static_cast<std::size_t>(k)].exponent(), 0) << "element " << k;
     EXPECT_EQ(s.orbit[5].words().w0 & 0xFF, 0x88);  // 132.67: between 128 and 256
     EXPECT_EQ(s.orbit[6].words(), zero_words);
-    EXPECT_EQ(s.orbit[7].words(), (W {0x0083, 0x0000, 0xA000}));  // -5
-    EXPECT_EQ(s.orbit[8].words(), (W {0x0085, 0x0000, 0x2000}));  // 20
+    EXPECT_EQ(s.orbit[7].words(), (W{0x0083, 0x0000, 0xA000}));  // -5
+    EXPECT_EQ(s.orbit[8].words(), (W{0x0085, 0x0000, 0x2000}));  // 20
 }
 
 TEST(ComputeOrbit, QuadzoomElementJustBelow1000StaysAndTheReplacedOneRestartsAtParam)
@@ -109,9 +109,9 @@ TEST(ComputeOrbit, QuadzoomElementJustBelow1000StaysAndTheReplacedOneRestartsAtP
     EXPECT_TRUE(compare(s.orbit[4], divergence_limit) < 0);
     EXPECT_TRUE(compare(s.orbit[4], words(0x008A, 0x0000, 0x7900)) > 0);  // above 996
     EXPECT_EQ(s.orbit[5].words(), zero_words);
-    EXPECT_EQ(s.orbit[6].words(), (W {0x0082, 0x0000, 0xE000}));  // -3.5
-    EXPECT_EQ(s.orbit[7].words(), (W {0x0084, 0x0000, 0x0C00}));  // 8.75
-    EXPECT_EQ(s.orbit[8].words(), (W {0x0087, 0x0000, 0x1220}));  // 73.0625
+    EXPECT_EQ(s.orbit[6].words(), (W{0x0082, 0x0000, 0xE000}));  // -3.5
+    EXPECT_EQ(s.orbit[7].words(), (W{0x0084, 0x0000, 0x0C00}));  // 8.75
+    EXPECT_EQ(s.orbit[8].words(), (W{0x0087, 0x0000, 0x1220}));  // 73.0625
 }
 
 TEST(ComputeOrbit, MagnitudeOfExactly1000IsKept)
@@ -120,7 +120,7 @@ TEST(ComputeOrbit, MagnitudeOfExactly1000IsKept)
     // x3 = 1000 again. With -1000 the same holds for the magnitude.
     const SweepVariant& v = variants::quadwide;
     for (const Real48 param : {divergence_limit, divergence_limit.negated()}) {
-        SweepState s = state_for(v, param, Real48 {});
+        SweepState s = state_for(v, param, Real48{});
         compute_orbit(s, v);
         EXPECT_EQ(s.orbit[1].words(), param.words());
         EXPECT_EQ(s.orbit[2].words(), zero_words);
@@ -128,7 +128,7 @@ TEST(ComputeOrbit, MagnitudeOfExactly1000IsKept)
         EXPECT_TRUE(s.diverged);
 
         // One step only: 1000 itself does not count as diverged.
-        SweepState one_step = state_for(v, param, Real48 {});
+        SweepState one_step = state_for(v, param, Real48{});
         one_step.iterations = 1;
         compute_orbit(one_step, v);
         EXPECT_EQ(one_step.orbit[1].words(), param.words());
@@ -200,18 +200,18 @@ TEST(SearchCrossing, FirstRowOfTheRunComparesWithAnAllZeroOrbit)
     const SweepVariant& v = variants::logfine8;
     SweepState s = state_for(v, v.param_first, v.start_first);
     compute_orbit(s, v);
-    EXPECT_EQ(s.orbit[1].words(), (W {0x0080, 0x0000, 0x7000}));  // 0.9375
-    s.column = 99;  // not used where the pixel is mapped on a hit
+    EXPECT_EQ(s.orbit[1].words(), (W{0x0080, 0x0000, 0x7000}));  // 0.9375
+    s.column = 99;                                               // not used where the pixel is mapped on a hit
     s.row = 99;
     const auto r = search(s, v);
     EXPECT_TRUE(r.found);
-    EXPECT_EQ(r.log, std::vector<std::string> {"put_pixel 0 400 1"});
+    EXPECT_EQ(r.log, std::vector<std::string>{"put_pixel 0 400 1"});
 }
 
 TEST(SearchCrossing, NegativeOrZeroStartIsNeverSearched)
 {
     const SweepVariant& v = variants::logwide;
-    for (const Real48 start : {Real48 {}, words(0x0055, 0x0000, 0xE000) /* -9.9e-14 */}) {
+    for (const Real48 start : {Real48{}, words(0x0055, 0x0000, 0xE000) /* -9.9e-14 */}) {
         SweepState s = state_for(v, words(0x0082, 0x0000, 0x0000), start);
         compute_orbit(s, v);
         s.previous_orbit[1] = words(0x0081, 0x0000, 0x0000);  // would differ everywhere
@@ -224,7 +224,7 @@ TEST(SearchCrossing, NegativeOrZeroStartIsNeverSearched)
 TEST(SearchCrossing, SmallestChangedIndexWinsAndTheLastElementIsNeverCompared)
 {
     const SweepVariant& v = variants::logwide;  // 8 steps
-    SweepState s = state_for(v, Real48 {}, words(0x0080, 0x0000, 0x0000));
+    SweepState s = state_for(v, Real48{}, words(0x0080, 0x0000, 0x0000));
     s.orbit[0] = s.start;
     s.previous_orbit[0] = s.start;
     for (std::size_t k = 1; k <= 8; ++k) {
@@ -241,10 +241,10 @@ TEST(SearchCrossing, SmallestChangedIndexWinsAndTheLastElementIsNeverCompared)
     s.previous_orbit[6] = words(0x007F, 0x0000, 0x0000);
     const auto r = search(s, v);
     EXPECT_TRUE(r.found);
-    EXPECT_EQ(r.log, std::vector<std::string> {"put_pixel 5 7 3"});
+    EXPECT_EQ(r.log, std::vector<std::string>{"put_pixel 5 7 3"});
     // An exact zero differs from both signs: index 2 now reports.
     s.orbit[2] = s.start;
-    EXPECT_EQ(search(s, v).log, std::vector<std::string> {"put_pixel 5 7 2"});
+    EXPECT_EQ(search(s, v).log, std::vector<std::string>{"put_pixel 5 7 2"});
 }
 
 TEST(SearchCrossing, SixteenStepsColourTheirIndicesOneToFifteen)
@@ -254,7 +254,7 @@ TEST(SearchCrossing, SixteenStepsColourTheirIndicesOneToFifteen)
         SweepState s = state_for(v, v.param_first, v.start_first);
         s.orbit[0] = s.previous_orbit[0] = s.start;
         for (std::size_t k = 1; k <= 16; ++k)
-            s.orbit[k] = s.previous_orbit[k] = Real48 {};  // below the start: -1
+            s.orbit[k] = s.previous_orbit[k] = Real48{};  // below the start: -1
         s.orbit[static_cast<std::size_t>(hit)] = words(0x0081, 0x0000, 0x0000);
         const auto r = search(s, v);
         ASSERT_EQ(r.log.size(), 1u);
@@ -286,7 +286,7 @@ TEST(SaveOrbit, CopiesExactlyTheComputedElements)
     save_orbit(s, v);
     for (std::size_t k = 0; k <= 8; ++k)
         EXPECT_EQ(s.previous_orbit[k].words(), s.orbit[k].words()) << "element " << k;
-    EXPECT_EQ(s.previous_orbit[9].words(), (W {0x0085, 0x0000, 0x0000}));
+    EXPECT_EQ(s.previous_orbit[9].words(), (W{0x0085, 0x0000, 0x0000}));
 }
 
 }  // namespace

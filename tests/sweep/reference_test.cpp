@@ -66,10 +66,7 @@ protected:
     const lanes::Kernel& kernel() const { return *std::get<1>(GetParam()); }
 };
 
-TEST_P(ReferenceTest, CompleteSweepMakesTheSameCalls)
-{
-    expect_same_calls(variant(), 0, kernel());
-}
+TEST_P(ReferenceTest, CompleteSweepMakesTheSameCalls) { expect_same_calls(variant(), 0, kernel()); }
 
 TEST_P(ReferenceTest, SweepStoppedByAKeyMakesTheSameCalls)
 {
@@ -84,8 +81,8 @@ TEST_P(ReferenceTest, SweepStoppedByAKeyMakesTheSameCalls)
 INSTANTIATE_TEST_SUITE_P(Programs, ReferenceTest,
                          testing::Combine(testing::ValuesIn(variants::all), testing::ValuesIn(lanes::all_kernels())),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::string(std::get<1>(info.param)->name);
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                 + std::string(std::get<1>(info.param)->name);
                          });
 
 class ReferenceVariants : public testing::TestWithParam<const lanes::Kernel*> {
@@ -171,11 +168,9 @@ TEST(SignOfDifference, AgreesWithTheSignOfTheSubtraction)
     std::mt19937_64 random(7);
     const auto random_real = [&](int exponent) {
         const std::uint64_t bits = random();
-        return Real48Bits::from_image((bits & ~std::uint64_t {0xFF}) | static_cast<std::uint64_t>(exponent))
-            .to_real48();
+        return Real48Bits::from_image((bits & ~std::uint64_t{0xFF}) | static_cast<std::uint64_t>(exponent)).to_real48();
     };
-    const ScopedRunTimeErrorHandler throw_errors(
-        {[](void*, int code, std::string_view) { throw code; }, nullptr});
+    const ScopedRunTimeErrorHandler throw_errors({[](void*, int code, std::string_view) { throw code; }, nullptr});
     int checked = 0;
     for (int ea = 0; ea <= 255; ++ea) {
         for (int eb = 0; eb <= 255; eb += 1 + ea % 3) {
@@ -187,7 +182,7 @@ TEST(SignOfDifference, AgreesWithTheSignOfTheSubtraction)
                 int expected = 0;
                 try {
                     const Real48 d = subtract(a, b);
-                    expected = compare(d, Real48 {}) < 0 ? -1 : compare(d, Real48 {}) > 0 ? 1 : 0;
+                    expected = compare(d, Real48{}) < 0 ? -1 : compare(d, Real48{}) > 0 ? 1 : 0;
                 } catch (int) {
                     continue;  // overflow: the shortcut never meets these operands
                 }

@@ -31,8 +31,8 @@ inline std::unique_ptr<RecordingPlatform> run_recorded(const SweepVariant& varia
 }
 
 // The same on the row-by-row reference.
-inline std::unique_ptr<RecordingPlatform> run_reference_recorded(
-    const SweepVariant& variant, const std::function<void(RecordingPlatform&)>& set_up = {})
+inline std::unique_ptr<RecordingPlatform>
+run_reference_recorded(const SweepVariant& variant, const std::function<void(RecordingPlatform&)>& set_up = {})
 {
     return run_recorded(variant, set_up, &run_reference_sweep);
 }

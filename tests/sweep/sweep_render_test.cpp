@@ -143,7 +143,7 @@ TEST_F(SweepRenderTool, KeyAtPollStopsTheSweepThereAndStatsShowIt)
 TEST_F(SweepRenderTool, AKeyAtThe64BitLimitIsNeverReached)
 {
     const auto stats_of = [&](std::vector<std::string> extra) {
-        std::vector<std::string> arguments {"logwide", "--stats", "-o", m_dir / "logwide.png"};
+        std::vector<std::string> arguments{"logwide", "--stats", "-o", m_dir / "logwide.png"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const auto outcome = run_tool(arguments);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -241,12 +241,13 @@ TEST_F(SweepRenderTool, RunsTheKernelItIsGivenAndDrawsTheSamePicture)
 
 TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLineAndStatus2)
 {
-    std::vector<std::pair<std::string, std::string>> requests {
+    std::vector<std::pair<std::string, std::string>> requests{
         {"avx3", "sweep-render: PD_KERNEL=avx3: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"}};
     for (const lanes::Kernel* k : lanes::all_kernels())
         if (!k->supported())
-            requests.push_back({std::string(k->name), "sweep-render: PD_KERNEL=" + std::string(k->name) +
-                                                          ": this CPU lacks " + k->feature_names() + "\n"});
+            requests.push_back(
+                {std::string(k->name),
+                 "sweep-render: PD_KERNEL=" + std::string(k->name) + ": this CPU lacks " + k->feature_names() + "\n"});
     for (const auto& [name, line] : requests) {
         const ScopedEnvironment forced("PD_KERNEL", name);
         const auto outcome = run_tool({"logwide", "-o", m_dir / "x.png"});
@@ -260,8 +261,8 @@ TEST_F(SweepRenderTool, KernelFromTheEnvironmentThatIsUnknownOrLackingGetsOneLin
             continue;
         const auto outcome = run_tool({"logwide", "--kernel", std::string(k->name), "-o", m_dir / "x.png"});
         EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.err, "sweep-render: --kernel=" + std::string(k->name) + ": this CPU lacks " +
-                                   k->feature_names() + "\n");
+        EXPECT_EQ(outcome.err,
+                  "sweep-render: --kernel=" + std::string(k->name) + ": this CPU lacks " + k->feature_names() + "\n");
         EXPECT_TRUE(entries_of(m_dir).empty());
     }
 }
@@ -284,54 +285,96 @@ void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
 const std::string poll_range = "sweep-render: --key-at-poll takes a whole number from 1 to 18446744073709551615, not ";
 
 const BadRequest bad_requests[] = {
-    {"unknown_program", {"logmedium", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"unknown_program",
+     {"logmedium", "-o", "OUT/x.png"},
+     Prepared::nothing,
      "sweep-render: unknown program 'logmedium' (one of " + program_list + ")\n"},
-    {"very_long_program_name", {"LONG", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"very_long_program_name",
+     {"LONG", "-o", "OUT/x.png"},
+     Prepared::nothing,
      "sweep-render: unknown program '" + std::string(40, 'x') + "...' (one of " + program_list + ")\n"},
-    {"no_program", {"-o", "OUT/x.png"}, Prepared::nothing,
+    {"no_program",
+     {"-o", "OUT/x.png"},
+     Prepared::nothing,
      "sweep-render: name a program (" + program_list + ") or give --all DIR\n"},
     {"negative_poll", {"logwide", "--key-at-poll", "-1", "-o", "OUT/x.png"}, Prepared::nothing, poll_range + "'-1'\n"},
-    {"poll_not_a_number", {"logwide", "--key-at-poll", "garbage", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"poll_not_a_number",
+     {"logwide", "--key-at-poll", "garbage", "-o", "OUT/x.png"},
+     Prepared::nothing,
      poll_range + "'garbage'\n"},
     {"zero_poll", {"logwide", "--key-at-poll", "0", "-o", "OUT/x.png"}, Prepared::nothing, poll_range + "'0'\n"},
-    {"poll_beyond_64_bits", {"logwide", "--key-at-poll", "18446744073709551616", "-o", "OUT/x.png"},
-     Prepared::nothing, poll_range + "'18446744073709551616'\n"},
-    {"poll_with_fraction", {"logwide", "--key-at-poll", "12.5", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"poll_beyond_64_bits",
+     {"logwide", "--key-at-poll", "18446744073709551616", "-o", "OUT/x.png"},
+     Prepared::nothing,
+     poll_range + "'18446744073709551616'\n"},
+    {"poll_with_fraction",
+     {"logwide", "--key-at-poll", "12.5", "-o", "OUT/x.png"},
+     Prepared::nothing,
      poll_range + "'12.5'\n"},
-    {"poll_with_control_bytes", {"logwide", "--key-at-poll", "1\n2\x1b", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"poll_with_control_bytes",
+     {"logwide", "--key-at-poll", "1\n2\x1b", "-o", "OUT/x.png"},
+     Prepared::nothing,
      poll_range + "'1\\x0A2\\x1B'\n"},
-    {"missing_folder", {"logwide", "-o", "OUT/missing-folder/x.png"}, Prepared::nothing,
+    {"missing_folder",
+     {"logwide", "-o", "OUT/missing-folder/x.png"},
+     Prepared::nothing,
      "sweep-render: cannot write PNG file OUT/missing-folder/x.png: No such file or directory\n"},
-    {"empty_output_name", {"logwide", "-o", ""}, Prepared::nothing,
+    {"empty_output_name",
+     {"logwide", "-o", ""},
+     Prepared::nothing,
      "sweep-render: -o needs a file name (or - for standard output)\n"},
-    {"output_is_a_directory", {"logwide", "-o", "OUT"}, Prepared::nothing,
+    {"output_is_a_directory",
+     {"logwide", "-o", "OUT"},
+     Prepared::nothing,
      "sweep-render: cannot write PNG file OUT: it is a directory\n"},
-    {"output_is_a_directory_with_slash", {"logwide", "-o", "OUT/"}, Prepared::nothing,
+    {"output_is_a_directory_with_slash",
+     {"logwide", "-o", "OUT/"},
+     Prepared::nothing,
      "sweep-render: cannot write PNG file OUT/: it is a directory\n"},
-    {"output_is_dot", {"logwide", "-o", "OUT/."}, Prepared::nothing,
+    {"output_is_dot",
+     {"logwide", "-o", "OUT/."},
+     Prepared::nothing,
      "sweep-render: cannot write PNG file OUT/.: it is a directory\n"},
-    {"output_names_a_new_directory", {"logwide", "-o", "OUT/new/"}, Prepared::nothing,
+    {"output_names_a_new_directory",
+     {"logwide", "-o", "OUT/new/"},
+     Prepared::nothing,
      "sweep-render: cannot write PNG file OUT/new/: the name ends in '/', which names a directory\n"},
-    {"output_below_a_file", {"logwide", "-o", "OUT/plain/x.png"}, Prepared::plain_file,
+    {"output_below_a_file",
+     {"logwide", "-o", "OUT/plain/x.png"},
+     Prepared::plain_file,
      "sweep-render: cannot write PNG file OUT/plain/x.png: Not a directory\n"},
-    {"picture_and_figures_on_standard_output", {"logwide", "-o", "-", "--stats"}, Prepared::nothing,
+    {"picture_and_figures_on_standard_output",
+     {"logwide", "-o", "-", "--stats"},
+     Prepared::nothing,
      "sweep-render: -o - and --stats would both write to standard output; give -o FILE with --stats\n"},
-    {"all_with_program", {"--all", "OUT", "logwide"}, Prepared::nothing,
+    {"all_with_program",
+     {"--all", "OUT", "logwide"},
+     Prepared::nothing,
      "sweep-render: --all renders every program; give no PROGRAM or -o with it\n"},
     {"all_with_empty_name", {"--all", ""}, Prepared::nothing, "sweep-render: --all needs the name of a directory\n"},
-    {"all_into_a_file", {"--all", "OUT/plain"}, Prepared::plain_file,
+    {"all_into_a_file",
+     {"--all", "OUT/plain"},
+     Prepared::plain_file,
      "sweep-render: cannot write into OUT/plain: it is not a directory\n"},
-    {"all_below_a_file", {"--all", "OUT/plain/pictures"}, Prepared::plain_file,
+    {"all_below_a_file",
+     {"--all", "OUT/plain/pictures"},
+     Prepared::plain_file,
      "sweep-render: cannot create directory OUT/plain/pictures: Not a directory\n"},
-    {"all_where_one_name_is_taken", {"--all", "OUT"}, Prepared::directory_named_logzoom_png,
+    {"all_where_one_name_is_taken",
+     {"--all", "OUT"},
+     Prepared::directory_named_logzoom_png,
      "sweep-render: cannot write PNG file OUT/logzoom.png: it is a directory\n"},
-    {"unknown_kernel", {"logwide", "--kernel", "avx3", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"unknown_kernel",
+     {"logwide", "--kernel", "avx3", "-o", "OUT/x.png"},
+     Prepared::nothing,
      "sweep-render: --kernel=avx3: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"},
-    {"kernel_with_control_bytes", {"logwide", "--kernel", "a\x1b", "-o", "OUT/x.png"}, Prepared::nothing,
+    {"kernel_with_control_bytes",
+     {"logwide", "--kernel", "a\x1b", "-o", "OUT/x.png"},
+     Prepared::nothing,
      "sweep-render: --kernel=a\\x1B: no such kernel (one of avx512, avx2_fma, avx2, scalar_fma, scalar)\n"},
 };
 
-class SweepRenderBadRequest : public SweepRenderTool, public testing::WithParamInterface<BadRequest> {};
+class SweepRenderBadRequest : public SweepRenderTool, public testing::WithParamInterface<BadRequest> { };
 
 TEST_P(SweepRenderBadRequest, GetsOneLineAndStatus2AndWritesNothing)
 {
@@ -373,8 +416,8 @@ enum class Target {
     dangling_link,      // picture.png -> sub/new.png, which does not exist yet
     fifo,               // with a reader
     socket,
-    null_device,        // a character device like /dev/null
-    full_device,        // a character device like /dev/full
+    null_device,  // a character device like /dev/null
+    full_device,  // a character device like /dev/full
     standard_output,
     link_to_standard_output,  // stdout -> /proc/self/fd/1, as /dev/stdout is
 };
@@ -382,10 +425,10 @@ enum class Target {
 struct TargetCase {
     const char* name;
     Target target;
-    const char* output;       // the -o argument; OUT is the test's folder
-    const char* picture_at;   // where the picture must be found afterwards, or nullptr
+    const char* output;      // the -o argument; OUT is the test's folder
+    const char* picture_at;  // where the picture must be found afterwards, or nullptr
     int status;
-    const char* line;         // standard error
+    const char* line;  // standard error
 };
 
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
@@ -419,7 +462,7 @@ std::optional<Identity> identity_of(const fs::path& path)
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0)
         return std::nullopt;
-    return Identity {status.st_dev, status.st_ino, status.st_mode};
+    return Identity{status.st_dev, status.st_ino, status.st_mode};
 }
 
 std::optional<mode_t> permissions_of(const fs::path& path)
@@ -460,7 +503,7 @@ private:
         // Before the first writer the FIFO shows no hang-up; once a writer
         // has come and gone it does, after the last byte.
         while (m_fd >= 0) {
-            pollfd p {m_fd, POLLIN, 0};
+            pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) {
                 if (m_stop && !m_writer_seen)
                     return;
@@ -479,7 +522,7 @@ private:
 
     int m_fd;
     std::string m_data;
-    std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_stop{false};
     bool m_writer_seen = false;
     std::thread m_thread;
 };
@@ -509,7 +552,8 @@ protected:
         const fs::path picture = m_dir / "picture.png";
         switch (target) {
         case Target::new_file:
-        case Target::standard_output: break;
+        case Target::standard_output:
+            break;
         case Target::file_0640:
             std::ofstream(picture) << "old";
             fs::permissions(picture, fs::perms(0640));
@@ -535,16 +579,22 @@ protected:
             break;
         case Target::socket: {
             m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address {};
+            sockaddr_un address{};
             address.sun_family = AF_UNIX;
             ASSERT_LT(picture.string().size(), sizeof address.sun_path);
             std::strcpy(address.sun_path, picture.c_str());
             ASSERT_EQ(::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
             break;
         }
-        case Target::link_to_standard_output: fs::create_symlink("/proc/self/fd/1", m_dir / "stdout"); break;
-        case Target::null_device: make_device("null", 3); break;
-        case Target::full_device: make_device("full", 7); break;
+        case Target::link_to_standard_output:
+            fs::create_symlink("/proc/self/fd/1", m_dir / "stdout");
+            break;
+        case Target::null_device:
+            make_device("null", 3);
+            break;
+        case Target::full_device:
+            make_device("full", 7);
+            break;
         }
     }
 
@@ -577,7 +627,7 @@ TEST_P(SweepRenderTarget, WritesWhatTheNameLeadsToAndReplacesNothing)
 
     if (c.target == Target::file_0640) {
         // A regular file is replaced by the new picture, in its mode.
-        EXPECT_EQ(permissions_of(output), mode_t {0640});
+        EXPECT_EQ(permissions_of(output), mode_t{0640});
     } else if (identity_before) {
         EXPECT_EQ(identity_of(output), identity_before) << "replaced";
         if (permissions_before) {
@@ -588,7 +638,7 @@ TEST_P(SweepRenderTarget, WritesWhatTheNameLeadsToAndReplacesNothing)
         const fs::path picture = in_folder(c.picture_at);
         EXPECT_TRUE(file_contents(picture) == logwide_png()) << picture;
         if (c.target == Target::link_to_file_0640) {
-            EXPECT_EQ(permissions_of(picture), mode_t {0640});
+            EXPECT_EQ(permissions_of(picture), mode_t{0640});
         }
     }
     if (c.target == Target::fifo) {
@@ -603,7 +653,7 @@ TEST_P(SweepRenderTarget, WritesWhatTheNameLeadsToAndReplacesNothing)
     // No new entry in the folder but the one the link leads to.
     auto entries_after = entries_of(m_dir);
     if (c.target == Target::new_file)
-        EXPECT_EQ(entries_after, std::vector<std::string> {"picture.png"});
+        EXPECT_EQ(entries_after, std::vector<std::string>{"picture.png"});
     else
         EXPECT_EQ(entries_after, entries_before);
 }
@@ -627,7 +677,7 @@ const BrokenOutput broken_outputs[] = {
     {"closed", {.input = "", .output_path = "", .close_output = true}, "Bad file descriptor"},
 };
 
-class SweepRenderBrokenOutput : public SweepRenderTool, public testing::WithParamInterface<BrokenOutput> {};
+class SweepRenderBrokenOutput : public SweepRenderTool, public testing::WithParamInterface<BrokenOutput> { };
 
 TEST_P(SweepRenderBrokenOutput, StatsThatCannotBeWrittenFailTheRun)
 {
@@ -659,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(StandardOutput, SweepRenderBrokenOutput, testing::Value
 | writing included: the folder then holds the complete picture or nothing,
 | never a temporary file.
 *----------------------------------------------------------------------------*/
-class SweepRenderSignal : public SweepRenderTool, public testing::WithParamInterface<int> {};
+class SweepRenderSignal : public SweepRenderTool, public testing::WithParamInterface<int> { };
 
 TEST_P(SweepRenderSignal, LeavesTheWholePictureOrNothing)
 {
@@ -688,7 +738,7 @@ TEST_P(SweepRenderSignal, LeavesTheWholePictureOrNothing)
         const auto entries = entries_of(m_dir);
         if (entries.empty())
             continue;
-        ASSERT_EQ(entries, std::vector<std::string> {"picture.png"}) << "after a signal at run " << i;
+        ASSERT_EQ(entries, std::vector<std::string>{"picture.png"}) << "after a signal at run " << i;
         ASSERT_TRUE(file_contents(png) == logwide_png()) << "an incomplete picture after run " << i;
         fs::remove(png);
     }

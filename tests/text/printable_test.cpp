@@ -27,7 +27,10 @@ const ExcerptCase excerpt_cases[] = {
     {"controls_escaped", std::string("a\nb\tc\x1b\x7f", 7), 160, "a\\x0Ab\\x09c\\x1B\\x7F"},
     {"nul_escaped", std::string("a\0b", 3), 160, "a\\x00b"},
     {"utf8_escaped", "gr\xC3\xBC\xC3\x9F", 160, "gr\\xC3\\xBC\\xC3\\x9F"},
-    {"eight_bit_csi_escaped", "\x9B" "2J", 160, "\\x9B2J"},
+    {"eight_bit_csi_escaped",
+     "\x9B"
+     "2J",
+     160, "\\x9B2J"},
     {"an_escape_is_not_cut", "ab\x1b", 5, "ab..."},
     {"an_escape_that_fits", "ab\x1b", 6, "ab\\x1B"},
     {"escapes_count_against_the_budget", std::string(100, '\n'), 10, "\\x0A\\x0A..."},
@@ -35,7 +38,7 @@ const ExcerptCase excerpt_cases[] = {
 
 void PrintTo(const ExcerptCase& c, std::ostream* os) { *os << c.name; }
 
-class PrintableExcerpt : public testing::TestWithParam<ExcerptCase> {};
+class PrintableExcerpt : public testing::TestWithParam<ExcerptCase> { };
 
 TEST_P(PrintableExcerpt, EscapesEverythingButPrintableAsciiAndKeepsToTheBudget)
 {

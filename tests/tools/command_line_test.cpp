@@ -44,17 +44,22 @@ TEST(SweepRenderHelp, ShowsEveryModeWithAnExampleAndEveryOptionWhateverElseIsGiv
     const auto help = sweep_render({"--help"});
     ASSERT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.err, "");
-    for (const char* example : {"\n  sweep-render logwide -o", "\n  sweep-render --all ", "\n  sweep-render --preset logfine16",
-                                "\n  sweep-render --region logistic --param", "\n  sweep-render --view ", " --orbit --at 3.7"})
+    for (const char* example :
+         {"\n  sweep-render logwide -o", "\n  sweep-render --all ", "\n  sweep-render --preset logfine16",
+          "\n  sweep-render --region logistic --param", "\n  sweep-render --view ", " --orbit --at 3.7"})
         EXPECT_NE(help.out.find(example), std::string::npos) << example;
-    for (const char* option : {"--output", "--key-at-poll", "--stats", "--all", "--kernel", "--version", "--view",
-                               "--region", "--preset", "--param", "--start", "--size", "--iterations", "--divergence",
-                               "--save-view", "--threads", "--orbit", "--at", "--json", "--overflow"})
+    for (const char* option :
+         {"--output",    "--key-at-poll", "--stats", "--all",   "--kernel", "--version",    "--view",
+          "--region",    "--preset",      "--param", "--start", "--size",   "--iterations", "--divergence",
+          "--save-view", "--threads",     "--orbit", "--at",    "--json",   "--overflow"})
         EXPECT_NE(help.out.find(std::string(option) + " "), std::string::npos) << option;
     // The same help from every mode, and before a missing value is missed.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             {"-h"}, {"logwide", "--help"}, {"--region", "logistic", "--help"}, {"--view", "--help"},
-             {"--preset", "quadzoom", "--size", "--help"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-h"},
+                                               {"logwide", "--help"},
+                                               {"--region", "logistic", "--help"},
+                                               {"--view", "--help"},
+                                               {"--preset", "quadzoom", "--size", "--help"}}) {
         const auto again = sweep_render(args);
         EXPECT_EQ(again.status, 0) << args.front();
         EXPECT_EQ(again.out, help.out) << args.front();
@@ -73,17 +78,21 @@ TEST(SweepRenderOptions, AnUnknownOptionOrOneOfTheOtherKindGetsOneLineAndStatus2
         {"misspelt_view_option",
          {"--region", "logistic", "--param", "3.4:4", "--start", "0:1", "--size", "800x600", "--regoin"},
          "unknown option --regoin; did you mean --region? (see --help)"},
-        {"misspelt_before_the_mode", {"--regoin", "logistic", "--param", "3.4:4"},
+        {"misspelt_before_the_mode",
+         {"--regoin", "logistic", "--param", "3.4:4"},
          "unknown option --regoin; did you mean --region? (see --help)"},
         {"misspelt_program_option", {"logwide", "--sats"}, "unknown option --sats; did you mean --stats? (see --help)"},
         {"nothing_near", {"logwide", "--colour", "3"}, "unknown option --colour (see --help)"},
-        {"view_option_to_a_program", {"logwide", "--size", "1920x1080"},
+        {"view_option_to_a_program",
+         {"logwide", "--size", "1920x1080"},
          "--size belongs to views, not to a program's picture: use --preset logwide for its picture as a view, or "
          "--region logistic --param A:B --start C:D --size ... for a region of its map (see --help)"},
-        {"view_option_of_a_quadratic_program", {"--threads", "4", "quadzoom"},
+        {"view_option_of_a_quadratic_program",
+         {"--threads", "4", "quadzoom"},
          "--threads belongs to views, not to a program's picture: use --preset quadzoom for its picture as a view, "
          "or --region quadratic --param A:B --start C:D --threads ... for a region of its map (see --help)"},
-        {"program_option_to_a_view", {"--preset", "logwide", "--key-at-poll", "5"},
+        {"program_option_to_a_view",
+         {"--preset", "logwide", "--key-at-poll", "5"},
          "--key-at-poll belongs to a program's picture (sweep-render PROGRAM --key-at-poll ...), not to views; see "
          "--help"},
     };
@@ -101,8 +110,8 @@ protected:
     std::string file(const char* name) const { return (folder() / name).string(); }
 };
 
-const std::vector<std::string> small_region {"--region", "logistic", "--param", "3.4:4", "--start", "0:1", "--size",
-                                             "64x48"};
+const std::vector<std::string> small_region{"--region", "logistic", "--param", "3.4:4",
+                                            "--start",  "0:1",      "--size",  "64x48"};
 
 std::vector<std::string> with(std::vector<std::string> args, std::initializer_list<std::string> more)
 {
@@ -140,8 +149,9 @@ TEST_F(ToolOutputs, ADashIsStandardOutputInEveryMode)
     }
     const auto both = sweep_render(with(small_region, {"-o", "-", "--save-view", "-"}));
     EXPECT_EQ(both.status, 2);
-    EXPECT_EQ(both.err, "sweep-render: -o - and --save-view - would both write to standard output; give one of them "
-                        "a file\n");
+    EXPECT_EQ(both.err,
+              "sweep-render: -o - and --save-view - would both write to standard output; give one of them "
+              "a file\n");
     EXPECT_EQ(both.out, "");
 }
 
@@ -164,7 +174,8 @@ TEST_F(ToolOutputs, OneFileForTwoOutputsIsRefused)
          "-o " + same + " and --save-view " + same + " name the same file; give each its own"},
         {"spelt_otherwise", with(small_region, {"-o", same, "--save-view", dotted}),
          "-o " + same + " and --save-view " + dotted + " name the same file; give each its own"},
-        {"picture_over_its_view", {"--view", file("v.json"), "-o", file("v.json")},
+        {"picture_over_its_view",
+         {"--view", file("v.json"), "-o", file("v.json")},
          "--view " + file("v.json") + " and -o " + file("v.json") + " name the same file; give each its own"},
         {"stats_and_picture_on_standard_output", with(small_region, {"-o", "-", "--stats"}),
          "-o - and --stats would both write to standard output; give -o FILE with --stats"},
@@ -184,10 +195,10 @@ TEST_F(ToolOutputs, OneFileForTwoOutputsIsRefused)
 // file without the field keeps its meaning: the render stops at the first.
 TEST_F(ToolOutputs, AViewFileDrawsWithTheOverflowHandlingItRecords)
 {
-    const std::vector<std::string> overflowing {"--region", "quadratic", "--param", "1e30:2e30", "--start", "0:1",
-                                                "--size", "8x8", "--divergence", "off"};
-    const auto saved = sweep_render(with(overflowing, {"--overflow", "mark", "--save-view", file("mark.json"), "-o",
-                                                       file("marked.png")}));
+    const std::vector<std::string> overflowing{"--region", "quadratic", "--param", "1e30:2e30",    "--start",
+                                               "0:1",      "--size",    "8x8",     "--divergence", "off"};
+    const auto saved = sweep_render(
+        with(overflowing, {"--overflow", "mark", "--save-view", file("mark.json"), "-o", file("marked.png")}));
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(nlohmann::json::parse(contents(file("mark.json")))["overflow"], "mark");
     const auto again = sweep_render({"--view", file("mark.json"), "-o", file("again.png")});
@@ -233,8 +244,11 @@ TEST_F(ToolOutputs, EveryIntegerOptionReadsDecimalOnly)
         {SWEEP_RENDER, with(small_region, {"--divergence", "0x3"}),
          "sweep-render: --divergence 0x3: expected a colour 0..15 or off"},
 #ifdef PERIOD_EXPLORER
-        {PERIOD_EXPLORER, {"--threads", "0x10"}, "period-explorer: --threads '0x10': expected a whole number from 1 to 1024"},
-        {PERIOD_EXPLORER, {"--region", "logistic", "--param", "2:3", "--start", "0:1", "--iterations", "010x"},
+        {PERIOD_EXPLORER,
+         {"--threads", "0x10"},
+         "period-explorer: --threads '0x10': expected a whole number from 1 to 1024"},
+        {PERIOD_EXPLORER,
+         {"--region", "logistic", "--param", "2:3", "--start", "0:1", "--iterations", "010x"},
          "period-explorer: --iterations '010x': expected a whole number from 2 to 20"},
 #endif
     };
@@ -254,8 +268,9 @@ TEST_F(ToolOutputs, ThreadsBeyondTheProcessorsRunAsManyAsThereAre)
     const int available = tbb::info::default_concurrency();
     const auto run = sweep_render(with(small_region, {"--threads", "1024", "--stats", "-o", file("a.png")}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "sweep-render: --threads 1024: this process can run " + std::to_string(available)
-                           + " at once, so it renders on " + std::to_string(available) + "\n");
+    EXPECT_EQ(run.err,
+              "sweep-render: --threads 1024: this process can run " + std::to_string(available)
+                  + " at once, so it renders on " + std::to_string(available) + "\n");
     EXPECT_EQ(nlohmann::json::parse(run.out)["threads"], available);
     const auto one = sweep_render(with(small_region, {"--threads", "1", "--stats", "-o", file("b.png")}));
     EXPECT_EQ(one.err, "");
@@ -268,10 +283,12 @@ TEST_F(ToolOutputs, ThreadsBeyondTheProcessorsRunAsManyAsThereAre)
 // so that the line the tool suggests for a program runs.
 TEST_F(ToolOutputs, ViewsAndPresetsTakeTheOrbitOptionsThatTheToolSuggests)
 {
-    const auto forgotten = sweep_render({"--param", "3.4:4", "--start", "0:1", "--size", "640x480", "-o", file("a.png")});
+    const auto forgotten
+        = sweep_render({"--param", "3.4:4", "--start", "0:1", "--size", "640x480", "-o", file("a.png")});
     EXPECT_EQ(forgotten.status, 2);
-    EXPECT_EQ(forgotten.err, "sweep-render: --param is a region's: give it with --region logistic or --region "
-                             "quadratic (see --help)\n");
+    EXPECT_EQ(forgotten.err,
+              "sweep-render: --param is a region's: give it with --region logistic or --region "
+              "quadratic (see --help)\n");
     const auto suggested = sweep_render({"logwide", "--iterations", "16"});
     EXPECT_EQ(suggested.status, 2);
     EXPECT_NE(suggested.err.find("use --preset logwide for its picture as a view"), std::string::npos);
@@ -288,8 +305,8 @@ TEST_F(ToolOutputs, ViewsAndPresetsTakeTheOrbitOptionsThatTheToolSuggests)
     EXPECT_EQ(contents(file("f.png")), contents(file("sixteen.png")));
 
     // A preset at another size is its program's region at that size.
-    const auto resized = sweep_render({"--preset", "logwide", "--size", "128x96", "--divergence", "off", "--overflow",
-                                       "mark", "-o", file("p.png")});
+    const auto resized = sweep_render(
+        {"--preset", "logwide", "--size", "128x96", "--divergence", "off", "--overflow", "mark", "-o", file("p.png")});
     ASSERT_EQ(resized.status, 0) << resized.err;
     const auto region = sweep_render({"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size", "128x96",
                                       "--divergence", "off", "--overflow", "mark", "-o", file("r.png")});
@@ -301,15 +318,15 @@ TEST_F(ToolOutputs, ViewsAndPresetsTakeTheOrbitOptionsThatTheToolSuggests)
 // tool's help and refusals are its own lines.
 TEST(ToolWords, HelpAndMessagesAreTheToolsOwn)
 {
-    std::vector<const char*> tools {SWEEP_RENDER, REAL48_CALC};
+    std::vector<const char*> tools{SWEEP_RENDER, REAL48_CALC};
 #ifdef PERIOD_EXPLORER
     tools.push_back(PERIOD_EXPLORER);
 #endif
     for (const char* tool : tools) {
         const auto help = run_tool(tool, {"--help"});
         EXPECT_EQ(help.status, 0) << tool;
-        for (const char* notation : {"TEXT", "INT", "Excludes", "Needs", "in [", "Print this help", "Display program",
-                                     "REQUIRED", ":{"})
+        for (const char* notation :
+             {"TEXT", "INT", "Excludes", "Needs", "in [", "Print this help", "Display program", "REQUIRED", ":{"})
             EXPECT_EQ(help.out.find(notation), std::string::npos) << tool << ": " << notation;
     }
     struct Case {
@@ -320,18 +337,22 @@ TEST(ToolWords, HelpAndMessagesAreTheToolsOwn)
     const Case cases[] = {
         {SWEEP_RENDER, with(small_region, {"--threads", "4", "--threads", "8"}),
          "sweep-render: --threads is given twice; give it once (see --help)"},
-        {SWEEP_RENDER, {"logwide", "quadwide"},
+        {SWEEP_RENDER,
+         {"logwide", "quadwide"},
          "sweep-render: give one PROGRAM (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16), or --all DIR "
          "(see --help)"},
         {SWEEP_RENDER, {"logwide", "-o"}, "sweep-render: -o/--output needs a value (see --help)"},
         {SWEEP_RENDER, {"logwide", "--stats=yes"}, "sweep-render: --stats takes no value (see --help)"},
         {SWEEP_RENDER, with(small_region, {"--orbit"}),
          "sweep-render: --orbit needs --at PARAM:START, the place whose grid point it prints"},
-        {SWEEP_RENDER, with(small_region, {"--json"}), "sweep-render: --json goes with --orbit; a picture's figures are "
-                                                       "--stats"},
-        {SWEEP_RENDER, {"--view", "v.json", "--preset", "logwide"},
+        {SWEEP_RENDER, with(small_region, {"--json"}),
+         "sweep-render: --json goes with --orbit; a picture's figures are "
+         "--stats"},
+        {SWEEP_RENDER,
+         {"--view", "v.json", "--preset", "logwide"},
          "sweep-render: give one of --view FILE, --region MAP and --preset PROGRAM"},
-        {SWEEP_RENDER, {"--region", "cubic", "--param", "1:2", "--start", "0:1", "--size", "8x8"},
+        {SWEEP_RENDER,
+         {"--region", "cubic", "--param", "1:2", "--start", "0:1", "--size", "8x8"},
          "sweep-render: --region cubic: expected logistic or quadratic"},
         {REAL48_CALC, {"--batch", "--batch"}, "real48-calc: --batch is given twice; give it once (see --help)"},
 #ifdef PERIOD_EXPLORER
@@ -360,15 +381,23 @@ TEST(ExplorerStart, IsAPresetAViewFileStandardInputOrARegion)
         const char* line;
     };
     const Case cases[] = {
-        {"no_such_file", {"/nonexistent.json"}, "",
+        {"no_such_file",
+         {"/nonexistent.json"},
+         "",
          "/nonexistent.json: no such file, and no preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)"},
-        {"mistyped_preset", {"logwid"}, "",
+        {"mistyped_preset",
+         {"logwid"},
+         "",
          "logwid: no such file, and no preset (logwide, logzoom, quadwide, quadzoom, logfine8, logfine16); did you "
          "mean logwide?"},
         {"standard_input", {"-"}, "[]", "standard input: a view is a JSON object, not array"},
-        {"region", {"--region", "logistic", "--param", "3:2", "--start=-1:2"}, "",
+        {"region",
+         {"--region", "logistic", "--param", "3:2", "--start=-1:2"},
+         "",
          "param range 3 (0082 0000 4000) .. 2 (0082 0000 0000) is empty: its end must lie above its start"},
-        {"region_without_map", {"--param=-5:7.8", "--start", "0:1"}, "",
+        {"region_without_map",
+         {"--param=-5:7.8", "--start", "0:1"},
+         "",
          "--param goes with --region logistic|quadratic (see --help)"},
     };
     for (const Case& c : cases) {

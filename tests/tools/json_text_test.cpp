@@ -26,10 +26,12 @@ TEST(JsonText, IndentsObjectsAndKeepsFlatArraysOnOneLine)
         {"scalar", 42, "42"},
         {"empty_object", ordered_json::object(), "{}"},
         {"empty_array_in_object", {{"labels", ordered_json::array()}}, "{\n  \"labels\": []\n}"},
-        {"flat_arrays", {{"rows", {481, 481, 480}}, {"kernel", "avx2"}, {"labels", {"a", "b"}}},
+        {"flat_arrays",
+         {{"rows", {481, 481, 480}}, {"kernel", "avx2"}, {"labels", {"a", "b"}}},
          "{\n  \"rows\": [481, 481, 480],\n  \"kernel\": \"avx2\",\n  \"labels\": [\"a\", \"b\"]\n}"},
         {"nested_object", {{"logwide", {{"columns", 641}}}}, "{\n  \"logwide\": {\n    \"columns\": 641\n  }\n}"},
-        {"array_of_objects", {{"orbit", {{{"k", 0}}, {{"k", 1}}}}},
+        {"array_of_objects",
+         {{"orbit", {{{"k", 0}}, {{"k", 1}}}}},
          "{\n  \"orbit\": [\n    {\n      \"k\": 0\n    },\n    {\n      \"k\": 1\n    }\n  ]\n}"},
     };
     for (const auto& c : cases) {
@@ -61,14 +63,16 @@ TEST(JsonText, WrapsALongArrayUnderItsFirstElementWithin100Columns)
     std::string line;
     while (std::getline(lines, line)) {
         EXPECT_LE(line.size(), 100u) << line;
-        if (line.starts_with("  \"rows_per_column\": [") || (!array_lines.empty() && !array_lines.back().ends_with("]")))
+        if (line.starts_with("  \"rows_per_column\": [")
+            || (!array_lines.empty() && !array_lines.back().ends_with("]")))
             array_lines.push_back(line);
     }
     ASSERT_GT(array_lines.size(), 1u);
     const std::size_t first_element = array_lines.front().find('[') + 1;
     for (std::size_t i = 1; i < array_lines.size(); ++i) {
         EXPECT_EQ(array_lines[i].find_first_not_of(' '), first_element) << array_lines[i];
-        const std::string next = array_lines[i].substr(first_element, array_lines[i].find(',', first_element) + 1 - first_element);
+        const std::string next
+            = array_lines[i].substr(first_element, array_lines[i].find(',', first_element) + 1 - first_element);
         EXPECT_GT(array_lines[i - 1].size() + 1 + next.size(), 100u) << array_lines[i - 1];
     }
 }

@@ -76,8 +76,8 @@ TEST_F(KernelEnvironment, AnOptionComesBeforeTheEnvironment)
             unsetenv("PD_KERNEL");
         std::string error;
         const lanes::Kernel* k = kernel_choice::chosen_kernel(c.option, error);
-        const std::string trace = std::string("PD_KERNEL=") + (c.environment ? c.environment : "(unset)") +
-                                  " --kernel=" + c.option.value_or("(none)");
+        const std::string trace = std::string("PD_KERNEL=") + (c.environment ? c.environment : "(unset)")
+            + " --kernel=" + c.option.value_or("(none)");
         EXPECT_EQ(k, c.chosen) << trace;
         EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << trace;
         EXPECT_EQ(error.empty(), c.chosen != nullptr) << trace << ": " << error;

@@ -13,9 +13,9 @@ namespace pd::options {
 namespace {
 
 const std::vector<OptionName> known = {
-    {"--region", true}, {"--preset", true}, {"--param", true}, {"--start", true}, {"--size", true},
-    {"--stats", false}, {"--iterations", true}, {"--threads", true}, {"-o", true}, {"--output", true},
-    {"-h", false},      {"--help", false},
+    {"--region", true}, {"--preset", true}, {"--param", true},      {"--start", true},
+    {"--size", true},   {"--stats", false}, {"--iterations", true}, {"--threads", true},
+    {"-o", true},       {"--output", true}, {"-h", false},          {"--help", false},
 };
 
 struct UnknownCase {
@@ -54,19 +54,15 @@ struct NearestCase {
 TEST(NearestOption, SuggestsASlipOfTheKeyboardAndNothingFarther)
 {
     const NearestCase cases[] = {
-        {"--regoin", "--region"},        // swapped neighbours
-        {"--regio", "--region"},         // a letter missing
-        {"--regionn", "--region"},       // one too many
-        {"--sats", "--stats"},
-        {"--szie", "--size"},
-        {"--iter", "--iterations"},      // the only option it begins
-        {"--pre", "--preset"},           // begun, though --param is as near
-        {"--s", std::nullopt},           // begins several
-        {"--threds", "--threads"},
-        {"--colour", std::nullopt},      // nothing near
-        {"-x", std::nullopt},            // one letter is near every other
-        {"--", std::nullopt},
-        {"---", std::nullopt},           // dashes only
+        {"--regoin", "--region"},                                                           // swapped neighbours
+        {"--regio", "--region"},                                                            // a letter missing
+        {"--regionn", "--region"},                                                          // one too many
+        {"--sats", "--stats"},     {"--szie", "--size"},       {"--iter", "--iterations"},  // the only option it begins
+        {"--pre", "--preset"},                                  // begun, though --param is as near
+        {"--s", std::nullopt},                                  // begins several
+        {"--threds", "--threads"}, {"--colour", std::nullopt},  // nothing near
+        {"-x", std::nullopt},                                   // one letter is near every other
+        {"--", std::nullopt},      {"---", std::nullopt},       // dashes only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

@@ -44,7 +44,7 @@ View view_of(const Case& c)
 struct RaisedError {
     int code;
 };
-[[noreturn]] void throw_error(void*, int code, std::string_view) { throw RaisedError {code}; }
+[[noreturn]] void throw_error(void*, int code, std::string_view) { throw RaisedError{code}; }
 
 // x_k of the map, one Real48 operation at a time as the programs write it,
 // with the replacement by 0 beyond +-1000; nothing once an operation overflows.
@@ -52,7 +52,7 @@ std::vector<std::optional<Real48>> exact_orbit(const View& view, Real48 param, R
 {
     const SweepVariant& v = view.variant;
     ScopedRunTimeErrorHandler handler({throw_error, nullptr});
-    std::vector<std::optional<Real48>> out {start};
+    std::vector<std::optional<Real48>> out{start};
     Real48 x = start;
     const Real48 limit = Real48::from_words(0x008A, 0x0000, 0x7A00);  // 1000
     for (int k = 1; k <= v.iterations; ++k) {
@@ -70,7 +70,7 @@ std::vector<std::optional<Real48>> exact_orbit(const View& view, Real48 param, R
             return out;
         }
         if (v.divergence_test && compare(x.magnitude(), limit) > 0)
-            x = Real48 {};
+            x = Real48{};
         out.push_back(x);
     }
     return out;
@@ -83,7 +83,7 @@ double exactly(Real48 x) { return std::stod(to_decimal_string(x)); }
 std::vector<double> hardware_orbit(const View& view, double param, double start)
 {
     const SweepVariant& v = view.variant;
-    std::vector<double> out {start};
+    std::vector<double> out{start};
     double x = start;
     for (int k = 1; k <= v.iterations; ++k) {
         x = v.map_kind == MapKind::logistic ? (x * param) * (1.0 - x) : x * x + param;
@@ -155,7 +155,7 @@ TEST(OrbitTable, BothOrbitsAreTheMapStepByStep)
 // rounding of x_0, and the two types put x_2 on different sides.
 TEST(OrbitTable, TheFirstDisagreementNearAFixedPoint)
 {
-    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
+    const auto view = region_view(RegionText{MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
     ASSERT_TRUE(view.ok());
     const auto grid = plan_view(*view.value);
     EXPECT_EQ(checked_table(*view.value, *grid.value, {160, 160}), 2);

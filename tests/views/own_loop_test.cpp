@@ -51,11 +51,10 @@ std::string difference(const Framebuffer& program, const Canvas& view)
 template <class Arithmetic>
 void expect_the_program_s_picture()
 {
-    for (const auto& [name, variant] : {std::pair {"logwide", &variants::logwide}, std::pair {"logzoom", &variants::logzoom},
-                                        std::pair {"quadwide", &variants::quadwide},
-                                        std::pair {"quadzoom", &variants::quadzoom},
-                                        std::pair {"logfine8", &variants::logfine8},
-                                        std::pair {"logfine16", &variants::logfine16}}) {
+    for (const auto& [name, variant] :
+         {std::pair{"logwide", &variants::logwide}, std::pair{"logzoom", &variants::logzoom},
+          std::pair{"quadwide", &variants::quadwide}, std::pair{"quadzoom", &variants::quadzoom},
+          std::pair{"logfine8", &variants::logfine8}, std::pair{"logfine16", &variants::logfine16}}) {
         const View view = preset_view(*variant);
         Canvas canvas(view.width, view.height);
         RenderControl control;
@@ -66,15 +65,9 @@ void expect_the_program_s_picture()
     }
 }
 
-TEST(OwnLoop, InDoubleDrawsWhatTheProgramsLoopDrawsInDouble)
-{
-    expect_the_program_s_picture<DoubleArithmetic>();
-}
+TEST(OwnLoop, InDoubleDrawsWhatTheProgramsLoopDrawsInDouble) { expect_the_program_s_picture<DoubleArithmetic>(); }
 
-TEST(OwnLoop, InMpfrAt53BitsDrawsWhatTheProgramsLoopDrawsInIt)
-{
-    expect_the_program_s_picture<Mpfr53Arithmetic>();
-}
+TEST(OwnLoop, InMpfrAt53BitsDrawsWhatTheProgramsLoopDrawsInIt) { expect_the_program_s_picture<Mpfr53Arithmetic>(); }
 
 TEST(OwnLoop, InReal48DrawsWhatTheExactRendererDraws)
 {

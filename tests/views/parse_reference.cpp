@@ -36,7 +36,7 @@ public:
     {
         std::uint64_t carry = addend;
         for (auto& limb : m_limbs) {
-            const std::uint64_t v = std::uint64_t {limb} * factor + carry;
+            const std::uint64_t v = std::uint64_t{limb} * factor + carry;
             limb = static_cast<std::uint32_t>(v);
             carry = v >> 32;
         }
@@ -91,10 +91,11 @@ public:
     {
         std::int64_t borrow = 0;
         for (std::size_t i = 0; i < m_limbs.size(); ++i) {
-            std::int64_t v = std::int64_t {m_limbs[i]} - borrow - (i < other.m_limbs.size() ? std::int64_t {other.m_limbs[i]} : 0);
+            std::int64_t v
+                = std::int64_t{m_limbs[i]} - borrow - (i < other.m_limbs.size() ? std::int64_t{other.m_limbs[i]} : 0);
             borrow = v < 0 ? 1 : 0;
             if (v < 0)
-                v += std::int64_t {1} << 32;
+                v += std::int64_t{1} << 32;
             m_limbs[i] = static_cast<std::uint32_t>(v);
         }
         while (!m_limbs.empty() && m_limbs.back() == 0)
@@ -113,7 +114,7 @@ std::uint64_t small_quotient(Natural n, const Natural& d, int bits)
         const Natural shifted = d.shifted_left(i);
         if (!(n < shifted)) {
             n.subtract(shifted);
-            q |= std::uint64_t {1} << i;
+            q |= std::uint64_t{1} << i;
         }
     }
     return q;
@@ -121,7 +122,7 @@ std::uint64_t small_quotient(Natural n, const Natural& d, int bits)
 
 struct DecimalText {
     bool negative = false;
-    std::string digits;    // every digit as written, leading zeros removed
+    std::string digits;         // every digit as written, leading zeros removed
     std::int64_t exponent = 0;  // value = digits * 10^exponent
 };
 
@@ -183,7 +184,7 @@ ParsedReal48 parse_real48_every_digit(std::string_view text)
 {
     DecimalText d;
     if (!read_decimal(text, d))
-        return {Real48 {}, quoted(text, " is not a decimal number")};
+        return {Real48{}, quoted(text, " is not a decimal number")};
     if (d.digits.empty())
         return {};  // zero, whatever its sign
 
@@ -191,7 +192,7 @@ ParsedReal48 parse_real48_every_digit(std::string_view text)
     const std::int64_t magnitude = static_cast<std::int64_t>(d.digits.size()) + d.exponent;
     const std::string out_of_range = quoted(text, " is beyond the largest Real48 (about 1.7E+38)");
     if (magnitude > 39)
-        return {Real48 {}, out_of_range};
+        return {Real48{}, out_of_range};
     if (magnitude < -39)
         return {};  // below 10^-40, far below half the smallest Real48
 
@@ -214,16 +215,17 @@ ParsedReal48 parse_real48_every_digit(std::string_view text)
     *------------------------------------------------------------------------*/
     int s = 41 - (n.bit_length() - den.bit_length());  // value * 2^s lies in (2^40, 2^42)
     auto scaled_quotient = [&](int shift) {
-        return shift >= 0 ? small_quotient(n.shifted_left(shift), den, 43) : small_quotient(n, den.shifted_left(-shift), 43);
+        return shift >= 0 ? small_quotient(n.shifted_left(shift), den, 43)
+                          : small_quotient(n, den.shifted_left(-shift), 43);
     };
     std::uint64_t q = scaled_quotient(s);
-    if (q >= std::uint64_t {1} << 41) {
+    if (q >= std::uint64_t{1} << 41) {
         --s;
         q = scaled_quotient(s);
     }
     // q in [2^40, 2^41): value is about (q / 2) * 2^(1 - s), and m * 2^(e - 168) is a Real48.
     int e = 169 - s;
-    const std::uint64_t sign = d.negative ? std::uint64_t {1} << 47 : 0;
+    const std::uint64_t sign = d.negative ? std::uint64_t{1} << 47 : 0;
     if (e <= 0) {
         // 2^(e - 129) <= value < 2^(e - 128). Between zero and the smallest
         // positive Real48, 2^-128, there is no other value: from 2^-129 up
@@ -233,13 +235,13 @@ ParsedReal48 parse_real48_every_digit(std::string_view text)
         return {Real48Bits::from_image(sign | 1).to_real48(), {}};
     }
     std::uint64_t m = (q >> 1) + (q & 1);
-    if (m == std::uint64_t {1} << 40) {
+    if (m == std::uint64_t{1} << 40) {
         m >>= 1;
         ++e;
     }
     if (e > 255)
-        return {Real48 {}, out_of_range};
-    return {Real48Bits::from_image(sign | (m & ((std::uint64_t {1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(e))
+        return {Real48{}, out_of_range};
+    return {Real48Bits::from_image(sign | (m & ((std::uint64_t{1} << 39) - 1)) << 8 | static_cast<std::uint64_t>(e))
                 .to_real48(),
             {}};
 }

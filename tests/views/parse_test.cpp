@@ -132,8 +132,8 @@ TEST(ParseReal48, ReadsTheseTextsToTheseWords)
 
 TEST(ParseReal48, RefusesTextsThatAreNoNumber)
 {
-    for (const char* text : {"", "-", "+", ".", "-.", "e5", ".e5", "1e", "1e+", "1.2.3", " 1", "1 ", "0x10", "inf",
-                             "nan", "1,5", "--1", "+-1", "1e5x", "1e5.0"}) {
+    for (const char* text : {"",   "-",  "+",    ".",   "-.",  "e5",  ".e5", "1e",  "1e+",  "1.2.3",
+                             " 1", "1 ", "0x10", "inf", "nan", "1,5", "--1", "+-1", "1e5x", "1e5.0"}) {
         SCOPED_TRACE(text);
         const ParsedReal48 r = parse_real48(text);
         EXPECT_EQ(r.error, std::string("'") + text + "' is not a decimal number");
@@ -244,7 +244,8 @@ std::string text_of(const std::string& digits, long after_point, long shift, boo
     else if (point >= static_cast<long>(digits.size()))
         text += digits + std::string(static_cast<std::size_t>(point - static_cast<long>(digits.size())), '0');
     else
-        text += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+        text
+            += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
     if (shift != 0)
         text += "e" + std::to_string(shift);
     return text;
@@ -267,7 +268,7 @@ TEST(ParseReal48, ReadsLongTextsAtAndNextToTheHalfwayPointsAsEveryDigitDoes)
     // Every exponent from the smallest to the largest, with random fractions,
     // and the edges: the smallest, the largest, a fraction of all ones.
     for (int exponent = 1; exponent <= 255; ++exponent) {
-        const std::uint64_t fraction = random() & ((std::uint64_t {1} << 39) - 1);
+        const std::uint64_t fraction = random() & ((std::uint64_t{1} << 39) - 1);
         values.push_back(Real48::from_words(static_cast<std::uint16_t>(exponent | (fraction & 0xFF) << 8),
                                             static_cast<std::uint16_t>(fraction >> 8),
                                             static_cast<std::uint16_t>(fraction >> 24 & 0x7FFF)));

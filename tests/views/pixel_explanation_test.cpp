@@ -23,7 +23,7 @@ struct Pictures {
 
 Pictures pictures_of(const View& view)
 {
-    Pictures p {view, *plan_view(view).value, Canvas(view.width, view.height), Canvas(view.width, view.height)};
+    Pictures p{view, *plan_view(view).value, Canvas(view.width, view.height), Canvas(view.width, view.height)};
     RenderControl control;
     control.overflow = OverflowHandling::mark;
     EXPECT_TRUE(render_view<CheckedReal48Arithmetic>(view, p.grid, p.exact, control).ok());
@@ -40,13 +40,15 @@ TEST(PixelExplanation, ColoursAreBothPicturesColoursAtEveryPixel)
         const char* name;
         View view;
     } cases[] = {
-        {"quadratic, zoomed", *region_view(RegionText {MapKind::quadratic, "-1.8", "-1.2", "-1.5", "1.5", 16, 14}, {160, 120}).value},
-        {"quadratic region", *region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 10, 14}, {150, 110}).value},
+        {"quadratic, zoomed",
+         *region_view(RegionText{MapKind::quadratic, "-1.8", "-1.2", "-1.5", "1.5", 16, 14}, {160, 120}).value},
+        {"quadratic region",
+         *region_view(RegionText{MapKind::quadratic, "-2", "0.25", "-2", "2", 10, 14}, {150, 110}).value},
         {"no divergence test",
-         *region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 8, std::nullopt}, {90, 70}).value},
+         *region_view(RegionText{MapKind::quadratic, "-2", "0.25", "-2", "2", 8, std::nullopt}, {90, 70}).value},
         {"logwide, labelled", preset_view(variants::logwide)},
     };
-    std::array<int, 3> causes {};
+    std::array<int, 3> causes{};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Pictures p = pictures_of(c.view);
@@ -81,7 +83,8 @@ TEST(PixelExplanation, ColoursAreBothPicturesColoursAtEveryPixel)
 // own grid point and the cause.
 TEST(PixelExplanation, JsonHoldsTheTableTheColoursAndTheCause)
 {
-    const View view = *region_view(RegionText {MapKind::quadratic, "-1.8", "-1.2", "-1.5", "1.5", 16, 14}, {160, 120}).value;
+    const View view
+        = *region_view(RegionText{MapKind::quadratic, "-1.8", "-1.2", "-1.5", "1.5", 16, 14}, {160, 120}).value;
     const Pictures p = pictures_of(view);
     const PixelExplainer explainer(p.view, p.grid);
     bool found = false;

@@ -39,8 +39,8 @@ std::optional<std::string> first_difference(const Framebuffer& expected, const C
     for (int y = 0; y < Framebuffer::height; ++y)
         for (int x = 0; x < Framebuffer::width; ++x)
             if (expected.at(x, y) != actual.at(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected colour " +
-                       std::to_string(expected.at(x, y)) + ", drawn " + std::to_string(actual.at(x, y));
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected colour "
+                    + std::to_string(expected.at(x, y)) + ", drawn " + std::to_string(actual.at(x, y));
     return std::nullopt;
 }
 
@@ -51,13 +51,13 @@ std::optional<std::string> first_difference(const Canvas& expected, const Canvas
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             if (expected.at(x, y) != actual.at(x, y))
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected colour " +
-                       std::to_string(expected.at(x, y)) + ", drawn " + std::to_string(actual.at(x, y));
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): expected colour "
+                    + std::to_string(expected.at(x, y)) + ", drawn " + std::to_string(actual.at(x, y));
     return std::nullopt;
 }
 
 Canvas rendered(const View& view, int threads, RenderOutcome* outcome = nullptr, const lanes::Kernel* kernel = nullptr,
-               bool in_lanes = true)
+                bool in_lanes = true)
 {
     Canvas canvas(view.width, view.height);
     RenderControl control;
@@ -75,7 +75,7 @@ Canvas rendered(const View& view, int threads, RenderOutcome* outcome = nullptr,
 // The ways the orbits can be computed: row by row, or in the lanes of each kernel.
 std::vector<std::string> orbit_paths()
 {
-    std::vector<std::string> paths {"row_by_row"};
+    std::vector<std::string> paths{"row_by_row"};
     for (const lanes::Kernel* k : lanes::all_kernels())
         paths.emplace_back(k->name);
     return paths;
@@ -130,7 +130,8 @@ std::unique_ptr<RecordingPlatform> reference_sweep(const View& view)
         s.start = v.start_first;
         do {
             compute_orbit(s, v);
-            s.column = static_cast<std::int16_t>(round_to_int32(multiply(subtract(s.param, v.column_origin), v.column_scale)));
+            s.column = static_cast<std::int16_t>(
+                round_to_int32(multiply(subtract(s.param, v.column_origin), v.column_scale)));
             s.row = static_cast<std::int16_t>(
                 round_to_int32(subtract(view.row_base, multiply(subtract(s.start, v.row_origin), v.row_scale))));
             if (v.divergence_test && s.diverged)
@@ -170,7 +171,8 @@ TEST_P(RegionView, MatchesTheRowByRowSweepWithAnyNumberOfThreads)
     const auto reference = reference_sweep(*view.value);
     const Canvas one = rendered(*view.value, 1);
     EXPECT_EQ(first_difference(reference->framebuffer(), one), std::nullopt);
-    EXPECT_EQ(first_difference(reference->framebuffer(), rendered(*view.value, 1, nullptr, nullptr, false)), std::nullopt);
+    EXPECT_EQ(first_difference(reference->framebuffer(), rendered(*view.value, 1, nullptr, nullptr, false)),
+              std::nullopt);
     for (const int threads : {2, 7, all_cores()}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         EXPECT_EQ(first_difference(one, rendered(*view.value, threads)), std::nullopt);
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Regions, RegionView, ::testing::ValuesIn(region_cases),
 // as in the one-thread order, however the columns are split among threads.
 TEST(RenderView, TheLaterParamWinsInASharedPixelColumn)
 {
-    auto view = region_view(RegionText {MapKind::logistic, "2.5", "4", "0.01", "0.99", 8, 14}, {640, 480});
+    auto view = region_view(RegionText{MapKind::logistic, "2.5", "4", "0.01", "0.99", 8, 14}, {640, 480});
     ASSERT_TRUE(view.ok()) << view.error;
     // Half the scale: params 2k and 2k + 1 share a pixel column.
     view.value->variant.column_scale = multiply(view.value->variant.column_scale, Real48::from_words(0x0080, 0, 0));
@@ -203,12 +205,12 @@ TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
     SweepVariant v = variants::logfine16;
     v.iterations = 20;
     v.param_first = v.column_origin = Real48::from_words(0x9A82, 0x9999, 0x7999);  // 3.9
-    v.param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                      // 0.01
-    v.param_end = Real48::from_words(0x3383, 0x3333, 0x1333);                       // 4.6
-    v.start_first = Real48::from_words(0xCD7D, 0xCCCC, 0x4CCC);                     // 0.1
-    v.start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                      // 0.01
-    v.start_end = Real48::from_words(0x6680, 0x6666, 0x6666);                       // 0.9
-    v.column_scale = v.row_scale = Real48::from_words(0x0087, 0x0000, 0x4800);      // 100
+    v.param_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                     // 0.01
+    v.param_end = Real48::from_words(0x3383, 0x3333, 0x1333);                      // 4.6
+    v.start_first = Real48::from_words(0xCD7D, 0xCCCC, 0x4CCC);                    // 0.1
+    v.start_step = Real48::from_words(0x717A, 0x0A3D, 0x23D7);                     // 0.01
+    v.start_end = Real48::from_words(0x6680, 0x6666, 0x6666);                      // 0.9
+    v.column_scale = v.row_scale = Real48::from_words(0x0087, 0x0000, 0x4800);     // 100
     const View view = preset_view(v);
     const auto grid = plan_view(view);
     ASSERT_TRUE(grid.ok()) << grid.error;
@@ -222,7 +224,8 @@ TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
     const std::size_t row = program->polls() % rows;
     ASSERT_GT(column, 0u);
 
-    for (const auto& [threads, in_lanes] : {std::pair {1, true}, {2, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
+    for (const auto& [threads, in_lanes] :
+         {std::pair{1, true}, {2, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
         SCOPED_TRACE("threads " + std::to_string(threads) + (in_lanes ? " in lanes" : " row by row"));
         RenderOutcome outcome;
         (void)rendered(view, threads, &outcome, nullptr, in_lanes);
@@ -243,7 +246,7 @@ TEST(RenderView, StopsAtTheFirstOrbitOverflowInSweepOrder)
 // against the grid point before it in sweep order (signs of a subtraction
 // that overflows count as 0).
 struct Orbit1 {
-    std::array<Real48Bits, 21> x {};
+    std::array<Real48Bits, 21> x{};
     bool overflowed = false;
 };
 
@@ -282,17 +285,17 @@ MarkedReference marked_reference(const View& view)
 {
     const SweepVariant& v = view.variant;
     const auto grid = plan_view(view);
-    MarkedReference r {std::make_unique<Canvas>(view.width, view.height)};
+    MarkedReference r{std::make_unique<Canvas>(view.width, view.height)};
     Orbit1 previous;  // before the first column: all zero
     for (std::size_t i = 0; i < grid.value->params.size(); ++i) {
         for (std::size_t j = 0; j < grid.value->starts.size(); ++j) {
             const Real48 start = grid.value->starts[j];
             const Orbit1 o = orbit_alone(v, grid.value->params[i], start);
             int colour = 0;
-            if (compare(start, Real48 {}) > 0)
+            if (compare(start, Real48{}) > 0)
                 for (int k = 1; k < v.iterations && colour == 0; ++k)
-                    if (side(o.x[static_cast<std::size_t>(k)], o.x[0]) !=
-                        side(previous.x[static_cast<std::size_t>(k)], previous.x[0]))
+                    if (side(o.x[static_cast<std::size_t>(k)], o.x[0])
+                        != side(previous.x[static_cast<std::size_t>(k)], previous.x[0]))
                         colour = (k - 1) % 15 + 1;
             if (o.overflowed) {
                 colour = overflow_colour;
@@ -312,14 +315,15 @@ MarkedReference marked_reference(const View& view)
 // beyond 4 or below -2 leave the range of Real48.
 TEST(RenderView, MarksEveryOverflowedOrbitAndKeepsSweeping)
 {
-    const auto region = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {640, 480});
+    const auto region = region_view(RegionText{MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {640, 480});
     ASSERT_TRUE(region.ok()) << region.error;
-    const auto small = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
+    const auto small
+        = region_view(RegionText{MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
     ASSERT_TRUE(small.ok()) << small.error;
     for (const View& view : {*region.value, *small.value}) {
         const MarkedReference reference = marked_reference(view);
         ASSERT_GT(reference.overflowed, 1000u);
-        for (const auto& [threads, in_lanes] : {std::pair {1, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
+        for (const auto& [threads, in_lanes] : {std::pair{1, true}, {7, true}, {0, true}, {1, false}, {0, false}}) {
             SCOPED_TRACE("threads " + std::to_string(threads) + (in_lanes ? " in lanes" : " row by row"));
             Canvas canvas(view.width, view.height);
             RenderControl control;
@@ -354,10 +358,10 @@ TEST(RenderView, KValuesFoldIntoThePictureAndKeepKBeyondFifteen)
     std::vector<Case> cases;
     for (const std::string_view preset : {"logwide", "quadzoom", "logfine16"})
         cases.push_back({std::string(preset), *find_preset(preset)});
-    const auto deep = region_view(RegionText {MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {320, 240});
+    const auto deep = region_view(RegionText{MapKind::logistic, "3.4", "4", "0", "1", 20, 14}, {320, 240});
     ASSERT_TRUE(deep.ok()) << deep.error;
     cases.push_back({"20 iterations", *deep.value});
-    const auto wild = region_view(RegionText {MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
+    const auto wild = region_view(RegionText{MapKind::quadratic, "-2.5", "0.5", "-3", "3", 12, std::nullopt}, {96, 64});
     ASSERT_TRUE(wild.ok()) << wild.error;
     cases.push_back({"overflowing", *wild.value, OverflowHandling::mark});
     for (const Case& c : cases) {
@@ -373,7 +377,7 @@ TEST(RenderView, KValuesFoldIntoThePictureAndKeepKBeyondFifteen)
             Canvas k(view.width, view.height);
             const RenderOutcome outcome = render_view(view, k, control);
             ASSERT_TRUE(outcome.ok()) << outcome.error;
-            std::array<std::uint64_t, 256> by_value {};
+            std::array<std::uint64_t, 256> by_value{};
             for (const std::uint8_t v : k.pixels())
                 ++by_value[v];
             for (int v = view.variant.iterations; v < k_diverged; ++v)
@@ -412,12 +416,12 @@ TEST(RenderView, MarkingWithoutAnOverflowDrawsThePlainPicture)
 
 TEST(RenderView, ReportsEveryColumnOnceAndCountsTheParams)
 {
-    const auto view = region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 8, 14}, {640, 120});
+    const auto view = region_view(RegionText{MapKind::quadratic, "-2", "0.25", "-2", "2", 8, 14}, {640, 120});
     ASSERT_TRUE(view.ok()) << view.error;
     const auto grid = plan_view(*view.value);
     ASSERT_TRUE(grid.ok());
     Canvas canvas(640, 120);
-    std::atomic<std::uint64_t> done {0};
+    std::atomic<std::uint64_t> done{0};
     std::mutex mutex;
     std::vector<int> reported(640, 0);
     RenderControl control;
@@ -442,7 +446,7 @@ TEST(RenderView, StopsWhenCancelled)
         Canvas canvas(640, 480);
         tbb::task_group_context context;
         context.cancel_group_execution();
-        std::atomic<std::uint64_t> done {0};
+        std::atomic<std::uint64_t> done{0};
         RenderControl control;
         control.context = &context;
         control.columns_done = &done;
@@ -454,7 +458,7 @@ TEST(RenderView, StopsWhenCancelled)
     {
         Canvas canvas(640, 480);
         tbb::task_group_context context;
-        std::atomic<std::uint64_t> done {0};
+        std::atomic<std::uint64_t> done{0};
         RenderControl control;
         control.threads = 2;
         control.context = &context;

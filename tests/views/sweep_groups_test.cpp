@@ -45,8 +45,8 @@ TEST(SweepGroups, TwoRangesSplitAtAnyGroupDrawWhatOneSweepDraws)
         {MapKind::quadratic, "-2", "0.25", "0.5", "1.5", 8, 14},
         {MapKind::logistic, "1", "4", "0.05", "0.5", 8, 14},
     };
-    std::vector<const lanes::Kernel*> kernels {nullptr};  // row by row
-    kernels.push_back(&lanes::best_kernel());               // in lanes
+    std::vector<const lanes::Kernel*> kernels{nullptr};  // row by row
+    kernels.push_back(&lanes::best_kernel());            // in lanes
     for (const RegionText& region : regions) {
         const auto view = region_view(region, {24, 18});
         ASSERT_TRUE(view.ok()) << view.error;
@@ -55,7 +55,7 @@ TEST(SweepGroups, TwoRangesSplitAtAnyGroupDrawWhatOneSweepDraws)
         for (const lanes::Kernel* kernel : kernels) {
             SCOPED_TRACE(region.param_low + ":" + region.param_high + " " + region.start_low + ":" + region.start_high
                          + (kernel == nullptr ? " row by row" : " in lanes"));
-            const Sweep sweep {*view.value, *grid.value, kernel};
+            const Sweep sweep{*view.value, *grid.value, kernel};
             const std::size_t group_count = sweep.groups.size() - 1;
             ASSERT_GT(group_count, 2u);
             Canvas whole(view.value->width, view.value->height);

@@ -55,14 +55,15 @@ TEST_F(ViewCommand, APresetViewDrawsTheProgramsPicture)
         const auto drawn = sweep_render({"--view", file("preset.json"), "-o", file("view.png")});
         ASSERT_EQ(drawn.status, 0) << drawn.err;
         const auto program = run_headless(*nv.variant);
-        EXPECT_EQ(first_difference(image_of(program->platform.framebuffer()), read_png(file("view.png"))), std::nullopt);
+        EXPECT_EQ(first_difference(image_of(program->platform.framebuffer()), read_png(file("view.png"))),
+                  std::nullopt);
     }
 }
 
 TEST_F(ViewCommand, NegativeNumbersWorkInBothForms)
 {
-    const auto apart = sweep_render({"--region", "quadratic", "--param", "-2:0.25", "--start", "-2:2", "--size", "96x64",
-                                     "--save-view", file("apart.json"), "-o", file("apart.png")});
+    const auto apart = sweep_render({"--region", "quadratic", "--param", "-2:0.25", "--start", "-2:2", "--size",
+                                     "96x64", "--save-view", file("apart.json"), "-o", file("apart.png")});
     ASSERT_EQ(apart.status, 0) << apart.err;
     const auto glued = sweep_render({"--region=quadratic", "--param=-2:0.25", "--start=-2:2", "--size=96x64",
                                      "--save-view=" + file("glued.json"), "-o", file("glued.png")});
@@ -105,8 +106,9 @@ TEST_F(ViewCommand, ARegionAndItsViewFileDrawTheSamePicture)
 // are marked in colour 16 and counted; the rest of the picture is drawn.
 TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
 {
-    const auto arguments = std::vector<std::string> {"--region", "logistic", "--param=-5:7.8", "--start=-1:2", "--size",
-                                                     "160x120", "--divergence", "off", "-o", file("marked.png")};
+    const auto arguments = std::vector<std::string>{"--region", "logistic",        "--param=-5:7.8", "--start=-1:2",
+                                                    "--size",   "160x120",         "--divergence",   "off",
+                                                    "-o",       file("marked.png")};
     const auto stopped = sweep_render(arguments);
     EXPECT_EQ(stopped.status, 2);
     EXPECT_TRUE(stopped.err.starts_with("sweep-render: the orbit overflows Real48 at param -5 ")) << stopped.err;
@@ -117,7 +119,7 @@ TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
     ASSERT_EQ(marked.status, 0) << marked.err;
     const auto stats = nlohmann::json::parse(marked.out);
 
-    const auto view = region_view(RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {160, 120});
+    const auto view = region_view(RegionText{MapKind::logistic, "-5", "7.8", "-1", "2", 8, std::nullopt}, {160, 120});
     ASSERT_TRUE(view.ok());
     Canvas expected(160, 120);
     RenderControl control;
@@ -139,9 +141,9 @@ TEST_F(ViewCommand, MarkedOverflowsDrawTheWholePicture)
 // JSON object with every element's words, label and double.
 TEST_F(ViewCommand, TheOrbitOfAPlaceInBothTypes)
 {
-    const std::vector<std::string> region {"--region", "logistic", "--param", "2.9:3.1", "--start", "0.6:0.7",
-                                           "--size", "320x240", "--iterations", "20"};
-    const auto view = region_view(RegionText {MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
+    const std::vector<std::string> region{"--region", "logistic", "--param", "2.9:3.1",      "--start",
+                                          "0.6:0.7",  "--size",   "320x240", "--iterations", "20"};
+    const auto view = region_view(RegionText{MapKind::logistic, "2.9", "3.1", "0.6", "0.7", 20, 14}, {320, 240});
     ASSERT_TRUE(view.ok());
     const auto grid = plan_view(*view.value);
     const OrbitTable expected = orbit_table(*view.value, *grid.value, {160, 160});
@@ -190,10 +192,10 @@ TEST_F(ViewCommand, TheOrbitExplainsBothPicturesColours)
 {
     // Without the divergence test some orbits leave the range of Real48
     // (marked) where double's go on: those part in their orbits.
-    const std::vector<std::string> region {"--region", "quadratic", "--param=-2:0.25", "--start=-2:2", "--size",
-                                           "90x70", "--divergence", "off", "--overflow", "mark"};
-    const auto view =
-        region_view(RegionText {MapKind::quadratic, "-2", "0.25", "-2", "2", 8, std::nullopt}, {90, 70});
+    const std::vector<std::string> region{"--region",   "quadratic", "--param=-2:0.25", "--start=-2:2",
+                                          "--size",     "90x70",     "--divergence",    "off",
+                                          "--overflow", "mark"};
+    const auto view = region_view(RegionText{MapKind::quadratic, "-2", "0.25", "-2", "2", 8, std::nullopt}, {90, 70});
     ASSERT_TRUE(view.ok());
     const auto grid = plan_view(*view.value);
     Canvas exact(90, 70), own(90, 70);
@@ -213,8 +215,8 @@ TEST_F(ViewCommand, TheOrbitExplainsBothPicturesColours)
             const auto point = grid_point_at_pixel(*view.value, *grid.value, x, y);
             if (!point)
                 continue;
-            const std::string at = to_decimal_string(grid.value->params[point->column_index]) + ":" +
-                                   to_decimal_string(grid.value->starts[point->row_index]);
+            const std::string at = to_decimal_string(grid.value->params[point->column_index]) + ":"
+                + to_decimal_string(grid.value->starts[point->row_index]);
             auto arguments = region;
             arguments.insert(arguments.end(), {"--orbit", "--at", at, "--json"});
             const auto run = sweep_render(arguments);
@@ -258,8 +260,9 @@ TEST_F(ViewCommand, ARegionViewAtAnotherSize)
     ASSERT_EQ(sweep_render({"--preset", "logwide", "--save-view", file("preset.json")}).status, 0);
     const auto refused = sweep_render({"--view", file("preset.json"), "--size", "1280x960", "-o", file("big.png")});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "sweep-render: --size 1280x960: only a region's view can be drawn at another size; this "
-                           "one's constants are not a region's (a preset's are the program's own)\n");
+    EXPECT_EQ(refused.err,
+              "sweep-render: --size 1280x960: only a region's view can be drawn at another size; this "
+              "one's constants are not a region's (a preset's are the program's own)\n");
     EXPECT_FALSE(fs::exists(file("big.png")));
 }
 
@@ -274,7 +277,7 @@ void PrintTo(const BadView& b, std::ostream* os) { *os << b.name; }
 std::vector<std::string> region(const char* map, const char* param, const char* start, const char* size,
                                 std::vector<std::string> more = {})
 {
-    std::vector<std::string> a {"--region", map, "--param", param, "--start", start, "--size", size};
+    std::vector<std::string> a{"--region", map, "--param", param, "--start", start, "--size", size};
     a.insert(a.end(), more.begin(), more.end());
     return a;
 }
@@ -305,9 +308,11 @@ const BadView bad_views[] = {
      "--divergence 16: expected a colour 0..15 or off"},
     {"size_form", region("logistic", "2:3", "0:1", "8"), "--size 8: expected WIDTHxHEIGHT, like 1920x1080"},
     {"range_form", region("logistic", "2", "0:1", "8x8"), "--param 2: expected LOW:HIGH, like -5:7.8"},
-    {"region_incomplete", {"--region", "logistic", "--param", "2:3"},
+    {"region_incomplete",
+     {"--region", "logistic", "--param", "2:3"},
      "--region needs --param A:B, --start C:D and --size WxH"},
-    {"unknown_preset", {"--preset", "logbig"},
+    {"unknown_preset",
+     {"--preset", "logbig"},
      "unknown preset 'logbig' (one of logwide, logzoom, quadwide, quadzoom, logfine8, logfine16)"},
     {"nothing_to_do", {"--preset", "logwide"}, "give -o FILE.png to draw the view or --save-view FILE.json"},
     {"unknown_kernel", region("logistic", "2:3", "0:1", "8x8", {"--kernel", "sse"}),

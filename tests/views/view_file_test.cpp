@@ -25,9 +25,9 @@ TEST(ViewFile, EveryPresetAndRegionComesBackBitForBit)
     std::vector<View> views;
     for (const auto& nv : variants::all)
         views.push_back(preset_view(*nv.variant));
-    for (const auto& [r, size] : {std::pair {RegionText {MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, Size {1920, 1080}},
-                                  std::pair {RegionText {MapKind::quadratic, "-2", "0.25", "-0.5", "1e-3", 20, std::nullopt},
-                                             Size {33, 7}}}) {
+    for (const auto& [r, size] :
+         {std::pair{RegionText{MapKind::logistic, "-5", "7.8", "-1", "2", 8, 14}, Size{1920, 1080}},
+          std::pair{RegionText{MapKind::quadratic, "-2", "0.25", "-0.5", "1e-3", 20, std::nullopt}, Size{33, 7}}}) {
         auto v = region_view(r, size);
         ASSERT_TRUE(v.ok()) << v.error;
         views.push_back(*v.value);
@@ -174,9 +174,11 @@ const std::string words_tail = " is not three hex words, low word first (like \"
 
 const HostileText hostile_texts[] = {
     {"number_beyond_double", "{\"width\": 1e400}", "a number is too large to read: not a view file"},
-    {"negative_number_beyond_double", with_field("row_base", "-1e400"), "a number is too large to read: not a view file"},
+    {"negative_number_beyond_double", with_field("row_base", "-1e400"),
+     "a number is too large to read: not a view file"},
     {"deep_array", with_field("map", std::string(100000, '[')), "nested deeper than 4 levels: not a view file"},
-    {"deep_object", with_field("iterations", "{\"a\":{\"b\":{\"c\":{}}}}"), "nested deeper than 4 levels: not a view file"},
+    {"deep_object", with_field("iterations", "{\"a\":{\"b\":{\"c\":{}}}}"),
+     "nested deeper than 4 levels: not a view file"},
     {"as_deep_as_allowed", with_field("iterations", "{\"a\":{\"b\":[]}}"),
      "field 'iterations': expected an integer in 2..20, not an object"},
     {"array_never_echoed", with_field("map", "[" + repeated("1,", 50000) + "1]"),
@@ -252,7 +254,8 @@ TEST_F(ViewFileReading, OpensNothingButARegularFile)
 TEST_F(ViewFileReading, NamesAFileWithControlBytesInPlainText)
 {
     const auto path = write("a\x1b[2Jb\n.json", "[]");
-    EXPECT_EQ(read_view_file(path).error, folder().string() + "/a\\x1B[2Jb\\x0A.json: a view is a JSON object, not array");
+    EXPECT_EQ(read_view_file(path).error,
+              folder().string() + "/a\\x1B[2Jb\\x0A.json: a view is a JSON object, not array");
 }
 
 // A pipe that goes on and on is read no further than the limit: the bytes the reader

@@ -17,7 +17,7 @@ namespace {
 using key_test::Delivered;
 using key_test::drain;
 
-const Delivered nothing {};
+const Delivered nothing{};
 constexpr bool brk = true;
 
 enum Modifiers : unsigned { none = 0, shift = 1, ctrl = 2, alt = 4 };
@@ -42,9 +42,9 @@ const KeyCase key_cases[] = {
     {"alt_letter", "x", "KeyX", alt, {{'x'}}},
     {"altgr_as_ctrl_alt", "@", "KeyQ", ctrl | alt, {{'@'}}},
     {"ctrl_digit", "1", "Digit1", ctrl, {{'1'}}},
-    {"latin_letter", "\xC3\xA9", "Digit2", none, {{'?'}}},     // e acute, two bytes
+    {"latin_letter", "\xC3\xA9", "Digit2", none, {{'?'}}},       // e acute, two bytes
     {"euro_sign", "\xE2\x82\xAC", "KeyE", ctrl | alt, {{'?'}}},  // three bytes
-    {"emoji", "\xF0\x9F\x98\x80", "", none, {{'?'}}},           // four bytes
+    {"emoji", "\xF0\x9F\x98\x80", "", none, {{'?'}}},            // four bytes
     // Keys that are one control character.
     {"enter", "Enter", "Enter", none, {{13}}},
     {"keypad_enter", "Enter", "NumpadEnter", none, {{13}}},
@@ -109,22 +109,20 @@ const KeyCase key_cases[] = {
     {"broken_utf8", "\xC3", "", none, nothing},
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyTest : public testing::TestWithParam<KeyCase> {};
+class KeyTest : public testing::TestWithParam<KeyCase> { };
 
 TEST_P(KeyTest, DeliversWhatAPcDelivers)
 {
     const KeyCase& c = GetParam();
     KeyBuffer keys;
-    deliver_key_down(keys, {.key = c.key,
-                            .code = c.code,
-                            .shift = (c.modifiers & shift) != 0,
-                            .ctrl = (c.modifiers & ctrl) != 0,
-                            .alt = (c.modifiers & alt) != 0});
+    deliver_key_down(keys,
+                     {.key = c.key,
+                      .code = c.code,
+                      .shift = (c.modifiers & shift) != 0,
+                      .ctrl = (c.modifiers & ctrl) != 0,
+                      .alt = (c.modifiers & alt) != 0});
     EXPECT_EQ(drain(keys), c.expected);
 }
 

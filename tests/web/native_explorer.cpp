@@ -115,10 +115,10 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
     const pd::Checked<pd::View> view = pd::read_view_file(file);
     if (!view.ok())
         return fail(view.error);
-    int n[4] {};
+    int n[4]{};
     for (int i = 0; i < count && i < 4; ++i)
         n[i] = std::atoi(numbers[i]);
-    const pd::Size size {view.value->width, view.value->height};
+    const pd::Size size{view.value->width, view.value->height};
     pd::explorer::Navigator navigator(pd::variant_region(view.value->variant), std::nullopt, size);
     bool moved = false;
     if (kind == "zoom-to" && count == 4)
@@ -138,9 +138,10 @@ int move(const char* file, std::string_view kind, char** numbers, int count)
         moved = navigator.choose_preset(static_cast<std::size_t>(n[0]));
     else if (kind.starts_with("pan-") && kind != "pan-by" && count == 0) {
         using Direction = pd::explorer::Direction;
-        static constexpr std::pair<std::string_view, Direction> directions[] = {
-            {"pan-left", Direction::left}, {"pan-right", Direction::right},
-            {"pan-up", Direction::up},     {"pan-down", Direction::down}};
+        static constexpr std::pair<std::string_view, Direction> directions[] = {{"pan-left", Direction::left},
+                                                                                {"pan-right", Direction::right},
+                                                                                {"pan-up", Direction::up},
+                                                                                {"pan-down", Direction::down}};
         const auto* found = std::find_if(std::begin(directions), std::end(directions),
                                          [&](const auto& d) { return d.first == kind; });
         if (found == std::end(directions))
@@ -169,7 +170,7 @@ int session_steps(const char* file, const char* out, char** steps, int count)
     const pd::Checked<pd::View> view = pd::read_view_file(file);
     if (!view.ok())
         return fail(view.error);
-    const pd::Size size {view.value->width, view.value->height};
+    const pd::Size size{view.value->width, view.value->height};
     pd::explorer::SessionServices services;
     services.pictures = pd::explorer::make_worker_service(0, [] {});
     pd::explorer::Session session(pd::explorer::Navigator(pd::variant_region(view.value->variant), std::nullopt, size),
@@ -182,7 +183,7 @@ int session_steps(const char* file, const char* out, char** steps, int count)
             session.open_orbit_panel({std::atoi(steps[i + 1]), std::atoi(steps[i + 2])});
             i += 2;
         } else if (step.size() == 1) {
-            session.key(pd::explorer::Input {pd::explorer::Key::character, step[0]});
+            session.key(pd::explorer::Input{pd::explorer::Key::character, step[0]});
         } else {
             return usage();
         }
@@ -205,8 +206,8 @@ struct WalkStep {
     std::string_view name;
     int numbers;
 };
-constexpr WalkStep walk_steps[] = {{"wheel", 3}, {"pan-by", 2}, {"preset", 1},
-                                   {"back", 0},  {"forward", 0}, {"home", 0}};
+constexpr WalkStep walk_steps[]
+    = {{"wheel", 3}, {"pan-by", 2}, {"preset", 1}, {"back", 0}, {"forward", 0}, {"home", 0}};
 
 int walk(char** args, int count)
 {
@@ -242,7 +243,7 @@ int walk(char** args, int count)
                                         [&](const WalkStep& s) { return s.name == name; });
         if (step == std::end(walk_steps) || step->numbers > count - i - 1)
             return usage();
-        int n[3] {};
+        int n[3]{};
         for (int k = 0; k < step->numbers; ++k)
             n[k] = std::atoi(args[i + 1 + k]);
         i += 1 + step->numbers;

@@ -34,7 +34,7 @@ constexpr SweepVariant columns_beyond_at_start = [] {
 static_assert(well_formed(far_columns) && well_formed(columns_beyond_at_start));
 
 constexpr auto with_test_variants = [] {
-    std::array<variants::NamedVariant, std::size(variants::all) + 2> table {};
+    std::array<variants::NamedVariant, std::size(variants::all) + 2> table{};
     std::size_t i = 0;
     for (const auto& program : variants::all)
         table[i++] = program;
@@ -45,9 +45,6 @@ constexpr auto with_test_variants = [] {
 
 }  // namespace
 
-std::span<const variants::NamedVariant> programs()
-{
-    return with_test_variants;
-}
+std::span<const variants::NamedVariant> programs() { return with_test_variants; }
 
 }  // namespace pd::web

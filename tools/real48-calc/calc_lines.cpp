@@ -27,9 +27,8 @@ struct OpName {
 };
 
 constexpr OpName op_names[] = {
-    {"add", Op::add, 6},     {"sub", Op::subtract, 6}, {"mul", Op::multiply, 6},
-    {"div", Op::divide, 6},  {"cmp", Op::compare, 6},  {"round", Op::round, 3},
-    {"from", Op::from, 3},   {"to", Op::to, 3},
+    {"add", Op::add, 6},     {"sub", Op::subtract, 6}, {"mul", Op::multiply, 6}, {"div", Op::divide, 6},
+    {"cmp", Op::compare, 6}, {"round", Op::round, 3},  {"from", Op::from, 3},    {"to", Op::to, 3},
 };
 
 // A parsed request, or what is wrong with it.
@@ -43,7 +42,7 @@ struct ErrorCode {
     int code;
 };
 
-void throw_error_code(void*, int code, std::string_view) { throw ErrorCode {code}; }
+void throw_error_code(void*, int code, std::string_view) { throw ErrorCode{code}; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,14 +72,14 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
     // can be.
     const std::size_t given = count - 1;
     const std::size_t operands = static_cast<std::size_t>(request.op->words) / 3;
-    std::array<std::size_t, 2> widths {};
+    std::array<std::size_t, 2> widths{};
     if (operands == 1 && (given == 3 || given == 1)) {
         widths = {given, 0};
     } else if (operands == 2 && (given == 6 || given == 2)) {
         widths = {given / 2, given / 2};
     } else if (operands == 2 && given == 4) {
         const bool words_first = read_hex_word(fields[1]) && read_hex_word(fields[2]) && read_hex_word(fields[3]);
-        widths = words_first ? std::array<std::size_t, 2> {3, 1} : std::array<std::size_t, 2> {1, 3};
+        widths = words_first ? std::array<std::size_t, 2>{3, 1} : std::array<std::size_t, 2>{1, 3};
     } else {
         why += request.op->name;
         why += " takes " + std::to_string(request.op->words) + " words, got ";
@@ -105,7 +104,7 @@ bool parse_request(const std::string_view* fields, std::size_t count, Request& r
             }
             operand = value.value;
         } else {
-            std::array<std::uint16_t, 3> words {};
+            std::array<std::uint16_t, 3> words{};
             for (std::size_t i = 0; i < 3; ++i) {
                 const auto word = read_hex_word(fields[next + i]);
                 if (!word) {
@@ -140,10 +139,18 @@ std::optional<int> evaluate(const Request& request, bool with_decimal, std::stri
     try {
         Real48 value;
         switch (request.op->op) {
-        case Op::add: value = add(request.x, request.y); break;
-        case Op::subtract: value = subtract(request.x, request.y); break;
-        case Op::multiply: value = multiply(request.x, request.y); break;
-        case Op::divide: value = divide(request.x, request.y); break;
+        case Op::add:
+            value = add(request.x, request.y);
+            break;
+        case Op::subtract:
+            value = subtract(request.x, request.y);
+            break;
+        case Op::multiply:
+            value = multiply(request.x, request.y);
+            break;
+        case Op::divide:
+            value = divide(request.x, request.y);
+            break;
         case Op::compare: {
             const auto order = compare(request.x, request.y);
             out += order < 0 ? "less" : order > 0 ? "greater" : "equal";

@@ -87,7 +87,7 @@ int write_all(int fd, std::string_view text)
 // fails the answer is no, which costs at most an early write.
 bool input_waiting()
 {
-    pollfd input {STDIN_FILENO, POLLIN, 0};
+    pollfd input{STDIN_FILENO, POLLIN, 0};
     return ::poll(&input, 1, 0) > 0;
 }
 
@@ -98,18 +98,15 @@ int fail(std::string_view line)
     std::string text = "real48-calc: ";
     append_printable(text, line, 300);
     text += '\n';
-    (void) write_all(STDERR_FILENO, text);
+    (void)write_all(STDERR_FILENO, text);
     return 1;
 }
 
-void report(std::string_view what, int error)
-{
-    (void) fail(std::string(what) + ": " + std::strerror(error));
-}
+void report(std::string_view what, int error) { (void)fail(std::string(what) + ": " + std::strerror(error)); }
 
 int run_batch()
 {
-    constexpr std::size_t block = std::size_t {1} << 20;
+    constexpr std::size_t block = std::size_t{1} << 20;
     std::vector<char> input(block);
     std::string out;
     out.reserve(block + 4096);
@@ -203,22 +200,22 @@ namespace {
 
 int run(int argc, char** argv)
 {
-    CLI::App app {pd::description, "real48-calc"};
+    CLI::App app{pd::description, "real48-calc"};
     bool batch = false;
     std::vector<std::string> arguments;
     app.add_flag("--batch", batch, pd::batch_help);
     app.add_option("request", arguments, "OP X0 X1 X2 [Y0 Y1 Y2]");
     app.set_help_flag("-h,--help", "show this help and exit");
     app.set_version_flag("--version", "real48-calc " PD_VERSION, "print the version and exit");
-    constexpr const char* footer =
-        "Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
-        "or when the answers cannot be written; in single mode a run-time error of the\n"
-        "operation is the exit status itself.\n";
+    constexpr const char* footer
+        = "Exit status: 0 on success; 1 for bad input (in --batch mode: some line was malformed)\n"
+          "or when the answers cannot be written; in single mode a run-time error of the\n"
+          "operation is the exit status itself.\n";
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end()) {
+    if (std::find(args.begin(), args.end(), "--help") != args.end()
+        || std::find(args.begin(), args.end(), "-h") != args.end()) {
         const std::string help = std::string(pd::description) + "\n"
-                                 + pd::options::options_help("Options", pd::options::named_options(app)) + "\n"
-                                 + footer;
+            + pd::options::options_help("Options", pd::options::named_options(app)) + "\n" + footer;
         if (const int error = pd::write_all(STDOUT_FILENO, help)) {
             pd::report("cannot write standard output", error);
             return 1;

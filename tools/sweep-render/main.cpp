@@ -56,12 +56,12 @@ std::string program_names()
 
 // What the command line asks for.
 struct Request {
-    std::string program;                      // empty with --all
-    std::optional<std::string> output;        // -o; "-" is standard output
-    std::optional<std::string> all_dir;       // --all
+    std::string program;                 // empty with --all
+    std::optional<std::string> output;   // -o; "-" is standard output
+    std::optional<std::string> all_dir;  // --all
     std::optional<std::uint64_t> key_at_poll;
     bool stats = false;
-    std::optional<std::string> kernel;        // --kernel
+    std::optional<std::string> kernel;  // --kernel
 };
 
 // A whole number from 1 to the largest 64-bit one, in decimal digits only.
@@ -69,7 +69,7 @@ std::optional<std::uint64_t> parse_poll_number(std::string_view text)
 {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc {}
+    if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc{}
         || end != text.data() + text.size() || value == 0)
         return std::nullopt;
     return value;
@@ -113,7 +113,7 @@ bool asks_for_help(int argc, char** argv)
 
 // The command line of a program's picture (or of all six).
 struct ProgramCommand {
-    CLI::App app {"Draws a period diagram without a display and writes the final screen to a PNG file."};
+    CLI::App app{"Draws a period diagram without a display and writes the final screen to a PNG file."};
     Request request;
     std::string output, all_dir, key_at_poll, kernel;
     CLI::Option* output_option = nullptr;
@@ -136,10 +136,12 @@ struct ProgramCommand {
         all_option = app.add_option("--all", all_dir,
                                     "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
                          ->type_name("DIR");
-        kernel_option = app.add_option("--kernel", kernel,
-                                       "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
-                                       "$PD_KERNEL, else the fastest this CPU has)")
-                            ->type_name("NAME");
+        kernel_option
+            = app.add_option(
+                     "--kernel", kernel,
+                     "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
+                     "$PD_KERNEL, else the fastest this CPU has)")
+                  ->type_name("NAME");
         app.set_help_flag("-h,--help", "show this help and exit");
         app.set_version_flag("--version", "sweep-render " PD_VERSION, "print the version and exit");
     }
@@ -148,8 +150,8 @@ struct ProgramCommand {
     std::string help() const
     {
         return std::string(usage) + program_names() + ".\n\n"
-               + pd::options::options_help("Options of a program's picture", pd::options::named_options(app)) + "\n"
-               + pd::view_command_options().help;
+            + pd::options::options_help("Options of a program's picture", pd::options::named_options(app)) + "\n"
+            + pd::view_command_options().help;
     }
 
     Request parse(int argc, char** argv);
@@ -211,12 +213,13 @@ Request ProgramCommand::parse(int argc, char** argv)
     if (request.program.empty())
         fail("name a program (" + program_names() + ") or give --all DIR");
     if (find_variant(request.program) == nullptr)
-        fail("unknown program '" + pd::printable_excerpt(request.program, pd::argument_excerpt) + "' (one of " + program_names() + ")");
+        fail("unknown program '" + pd::printable_excerpt(request.program, pd::argument_excerpt) + "' (one of "
+             + program_names() + ")");
     if (request.output && request.output->empty())
         fail("-o needs a file name (or - for standard output)");
-    const pd::sweep_render::NamedOutput outputs[] = {
-        {"-o", request.output},
-        {"--stats", request.stats ? std::optional(std::string(standard_output_name)) : std::nullopt}};
+    const pd::sweep_render::NamedOutput outputs[]
+        = {{"-o", request.output},
+           {"--stats", request.stats ? std::optional(std::string(standard_output_name)) : std::nullopt}};
     if (const auto clash = pd::sweep_render::clashing_outputs(outputs))
         fail(*clash);
     return request;
@@ -227,9 +230,8 @@ void check_png_file(const fs::path& path)
     try {
         pd::check_output_file(path);
     } catch (const pd::OutputFileError& error) {
-        throw pd::sweep_render::OutputFailure("cannot write PNG file "
-                                              + pd::printable_excerpt(path.string(), pd::path_excerpt) + ": "
-                                              + error.what());
+        throw pd::sweep_render::OutputFailure(
+            "cannot write PNG file " + pd::printable_excerpt(path.string(), pd::path_excerpt) + ": " + error.what());
     }
 }
 
@@ -269,8 +271,8 @@ int render_all(const fs::path& dir, const pd::HeadlessOptions& options, bool wit
     nlohmann::ordered_json all = nlohmann::ordered_json::object();
     for (const auto& nv : pd::variants::all) {
         nlohmann::ordered_json one;
-        const int code = render_one(nv.name, dir / (std::string(nv.name) + ".png"), options,
-                                    with_stats ? &one : nullptr);
+        const int code
+            = render_one(nv.name, dir / (std::string(nv.name) + ".png"), options, with_stats ? &one : nullptr);
         if (code != 0)
             return code;
         if (with_stats)
@@ -327,7 +329,7 @@ int run(int argc, char** argv)
     const pd::lanes::Kernel* kernel = pd::kernel_choice::chosen_kernel(request.kernel, refused);
     if (kernel == nullptr)
         fail(refused);
-    const pd::HeadlessOptions options {request.key_at_poll, kernel};
+    const pd::HeadlessOptions options{request.key_at_poll, kernel};
     return request.all_dir ? render_all(*request.all_dir, options, request.stats) : render_program(request, options);
 }
 

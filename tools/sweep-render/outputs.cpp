@@ -87,7 +87,7 @@ std::optional<std::string> clashing_outputs(std::span<const NamedOutput> outputs
             };
             if (*a.path == standard_output_name && b.option == "--stats")
                 return named(a) + " and --stats would both write to standard output; give " + a.option
-                       + " FILE with --stats";
+                    + " FILE with --stats";
             if (*a.path == standard_output_name)
                 return named(a) + " and " + named(b) + " would both write to standard output; give one of them a file";
             return named(a) + " and " + named(b) + " name the same file; give each its own";

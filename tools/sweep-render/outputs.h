@@ -45,7 +45,7 @@ bool same_file(const std::string& a, const std::string& b);
 // The request's outputs one by one, each with the option that names it: a
 // line refusing the first two that would land in one place, or nothing.
 struct NamedOutput {
-    std::string option;  // "-o", "--save-view", "--stats"
+    std::string option;               // "-o", "--save-view", "--stats"
     std::optional<std::string> path;  // "-" for standard output
 };
 std::optional<std::string> clashing_outputs(std::span<const NamedOutput> outputs);

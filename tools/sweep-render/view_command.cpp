@@ -210,7 +210,7 @@ int print_orbit(const View& view, const std::string& at, bool json, bool csv)
 // The options of views, in the order --help lists them. The texts they take
 // are read and checked by run() itself, in the tool's own words.
 struct ViewOptions {
-    CLI::App app {"Draws a view: a preset, a region of either map, or a view file, at any size."};
+    CLI::App app{"Draws a view: a preset, a region of either map, or a view file, at any size."};
     std::string view_file, region_map, preset, param, start, size, iterations, divergence, save_view, output, threads,
         at, overflow, kernel, figure, title, scale, data, compare;
     bool stats = false, orbit = false, json = false, csv = false;
@@ -225,27 +225,33 @@ struct ViewOptions {
                           ->type_name("FILE");
         region_option = app.add_option("--region", region_map, "logistic or quadratic: draw a region of that map")
                             ->type_name("MAP");
-        preset_option = app.add_option("--preset", preset, "a program's picture as a view (at another --size: "
-                                                           "the program's region at that size)")
+        preset_option = app.add_option("--preset", preset,
+                                       "a program's picture as a view (at another --size: "
+                                       "the program's region at that size)")
                             ->type_name("PROGRAM");
         param_option = app.add_option("--param", param, "the region's param range A:B")->type_name("A:B");
         start_option = app.add_option("--start", start, "the region's start range C:D")->type_name("C:D");
-        size_option = app.add_option("--size", size, "the picture's WIDTHxHEIGHT, each 1..16384 (a region's and "
-                                                     "a region view's)")
+        size_option = app.add_option("--size", size,
+                                     "the picture's WIDTHxHEIGHT, each 1..16384 (a region's and "
+                                     "a region view's)")
                           ->type_name("WxH");
-        iterations_option = app.add_option("--iterations", iterations, "map steps per orbit, 2..20 (default 8, or "
-                                                                       "the view's)")
+        iterations_option = app.add_option("--iterations", iterations,
+                                           "map steps per orbit, 2..20 (default 8, or "
+                                           "the view's)")
                                 ->type_name("N");
-        divergence_option = app.add_option("--divergence", divergence, "colour of the divergence marks 0..15, or off "
-                                                                       "(default 14, or the view's)")
+        divergence_option = app.add_option("--divergence", divergence,
+                                           "colour of the divergence marks 0..15, or off "
+                                           "(default 14, or the view's)")
                                 ->type_name("COLOUR");
-        save_view_option = app.add_option("--save-view", save_view, "write the view as a view file, - for standard "
-                                                                    "output")
+        save_view_option = app.add_option("--save-view", save_view,
+                                          "write the view as a view file, - for standard "
+                                          "output")
                                ->type_name("FILE");
-        output_option = app.add_option("-o,--output", output, "the PNG file to write, - for standard output")
-                            ->type_name("FILE");
-        threads_option = app.add_option("--threads", threads, "worker threads, 1..1024 (default: every core; at "
-                                                              "most as many as can run at once)")
+        output_option
+            = app.add_option("-o,--output", output, "the PNG file to write, - for standard output")->type_name("FILE");
+        threads_option = app.add_option("--threads", threads,
+                                        "worker threads, 1..1024 (default: every core; at "
+                                        "most as many as can run at once)")
                              ->type_name("N");
         app.add_flag("--stats", stats, "print the figures of the render as one JSON object");
         orbit_option = app.add_flag("--orbit", orbit,
@@ -255,28 +261,34 @@ struct ViewOptions {
         json_option = app.add_flag("--json", json, "with --orbit: the table as one JSON object");
         csv_option = app.add_flag("--csv", csv, "with --orbit: the table as CSV, one line per k");
         // Figures and data (view_outputs.h).
-        figure_option = app.add_option("--figure", figure, "also write the figure: the diagram with axes, title and "
-                                                           "legend, as FILE.svg or FILE.png")
+        figure_option = app.add_option("--figure", figure,
+                                       "also write the figure: the diagram with axes, title and "
+                                       "legend, as FILE.svg or FILE.png")
                             ->type_name("FILE");
-        title_option = app.add_option("--title", title, "the figure's title (default: the map, region and "
-                                                        "iterations)")
+        title_option = app.add_option("--title", title,
+                                      "the figure's title (default: the map, region and "
+                                      "iterations)")
                            ->type_name("TEXT");
         scale_option = app.add_option("--scale", scale, "a PNG figure's scale, 1..8 (default 1)")->type_name("N");
-        data_option = app.add_option("--data", data, "also write each pixel's k as a NumPy array FILE.npy (uint8, 0 "
-                                                     "no crossing, 254 diverged, 255 overflowed)")
+        data_option = app.add_option("--data", data,
+                                     "also write each pixel's k as a NumPy array FILE.npy (uint8, 0 "
+                                     "no crossing, 254 diverged, 255 overflowed)")
                           ->type_name("FILE");
-        compare_option = app.add_option("--compare", compare, "double: render as a program in double would too, and "
-                                                              "mark where it differs")
+        compare_option = app.add_option("--compare", compare,
+                                        "double: render as a program in double would too, and "
+                                        "mark where it differs")
                              ->type_name("double");
         overflow_option = app.add_option("--overflow", overflow,
                                          "an orbit that leaves the range of Real48: stop there (the default, as the "
                                          "programs do, unless the view file says mark) or mark its pixel in colour "
                                          "16 and go on")
                               ->type_name("stop|mark");
-        kernel_option = app.add_option("--kernel", kernel,
-                                       "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
-                                       "$PD_KERNEL, else the fastest this CPU has)")
-                            ->type_name("NAME");
+        kernel_option
+            = app.add_option(
+                     "--kernel", kernel,
+                     "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
+                     "$PD_KERNEL, else the fastest this CPU has)")
+                  ->type_name("NAME");
     }
 
     bool given(const CLI::Option* option) const { return option->count() > 0; }
@@ -285,13 +297,14 @@ struct ViewOptions {
 // Which options go together, checked after parsing.
 void check_combinations(const ViewOptions& o)
 {
-    const int kinds = int {o.given(o.view_option)} + int {o.given(o.region_option)} + int {o.given(o.preset_option)};
+    const int kinds = int{o.given(o.view_option)} + int{o.given(o.region_option)} + int{o.given(o.preset_option)};
     if (kinds > 1)
         fail("give one of --view FILE, --region MAP and --preset PROGRAM");
     for (const auto* option : {o.param_option, o.start_option})
         if (o.given(option) && !o.given(o.region_option))
-            fail(option->get_name() + " is a region's: give it with --region logistic or --region quadratic "
-                 "(see --help)");
+            fail(option->get_name()
+                 + " is a region's: give it with --region logistic or --region quadratic "
+                   "(see --help)");
     if (kinds == 0)
         fail("name the view to draw: --region MAP --param A:B --start C:D --size WxH, --preset PROGRAM or "
              "--view FILE (see --help)");
@@ -392,8 +405,7 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     } else if (o.given(o.preset_option)) {
         const auto v = find_preset(o.preset);
         if (!v)
-            fail("unknown preset '" + shown(o.preset)
-                 + "' (one of " + std::string(variants::names()) + ")");
+            fail("unknown preset '" + shown(o.preset) + "' (one of " + std::string(variants::names()) + ")");
         view = *v;
         name = o.preset;
         if (o.given(o.size_option)) {
@@ -411,14 +423,18 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         const auto [a, b] = split_range("param", o.param);
         const auto [c, d] = split_range("start", o.start);
         const auto [w, h] = parse_size(o.size);
-        RegionText r {o.region_map == "logistic" ? MapKind::logistic : MapKind::quadratic, a, b, c, d,
-                      o.given(o.iterations_option) ? parse_iterations(o.iterations) : 8,
-                      parse_divergence(o.given(o.divergence_option) ? o.divergence : "14")};
+        RegionText r{o.region_map == "logistic" ? MapKind::logistic : MapKind::quadratic,
+                     a,
+                     b,
+                     c,
+                     d,
+                     o.given(o.iterations_option) ? parse_iterations(o.iterations) : 8,
+                     parse_divergence(o.given(o.divergence_option) ? o.divergence : "14")};
         auto v = region_view(r, {w, h});
         if (!v.ok())
             fail(v.error);
         view = *v.value;
-        reading = ViewReading {{a, b}, {c, d}};
+        reading = ViewReading{{a, b}, {c, d}};
         name = o.region_map;
     }
     if (o.given(o.overflow_option))
@@ -435,7 +451,8 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     if (o.given(o.scale_option)) {
         const auto n = options::read_whole_number(o.scale, 1, max_figure_scale);
         if (!n)
-            fail("--scale " + shown(o.scale) + ": expected a whole number from 1 to " + std::to_string(max_figure_scale));
+            fail("--scale " + shown(o.scale) + ": expected a whole number from 1 to "
+                 + std::to_string(max_figure_scale));
         extras.scale = static_cast<int>(*n);
     }
     extras.compare_double = o.compare == "double";
@@ -485,7 +502,7 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
         fail(grid.error);
     const auto began = std::chrono::steady_clock::now();
     Canvas canvas(view.width, view.height);
-    std::atomic<std::uint64_t> done {0};
+    std::atomic<std::uint64_t> done{0};
     RenderControl control;
     control.threads = threads;
     control.columns_done = &done;
@@ -524,13 +541,13 @@ int run(int argc, char** argv, std::span<const options::OptionName> program_opti
     const auto encoding_began = std::chrono::steady_clock::now();
     PngEncoding encoding;
     encoding.threads = threads;
-    const std::vector<std::uint8_t> png = o.output.empty() ? std::vector<std::uint8_t> {} : encode_png(canvas, encoding);
+    const std::vector<std::uint8_t> png = o.output.empty() ? std::vector<std::uint8_t>{} : encode_png(canvas, encoding);
     if (!o.output.empty())
         sweep_render::write_output(o.output, png, "the PNG picture");
     const double png_ms = milliseconds_since(encoding_began);
 
     if (o.stats) {
-        std::array<std::uint64_t, overflow_colour + 1> by_colour {};
+        std::array<std::uint64_t, overflow_colour + 1> by_colour{};
         for (const std::uint8_t p : canvas.pixels())
             ++by_colour[p];
         nlohmann::ordered_json j;

@@ -61,8 +61,8 @@ void check_view_outputs(const ViewOutputs& outputs)
     }
 }
 
-ViewOutputsDone write_view_outputs(const ViewOutputs& outputs, const View& view, const Canvas& k,
-                                   const Canvas& picture, const RenderControl& control)
+ViewOutputsDone write_view_outputs(const ViewOutputs& outputs, const View& view, const Canvas& k, const Canvas& picture,
+                                   const RenderControl& control)
 {
     ViewOutputsDone done;
     std::vector<std::uint8_t> differs;
@@ -103,12 +103,11 @@ ViewOutputsDone write_view_outputs(const ViewOutputs& outputs, const View& view,
         figure.title = outputs.title.value_or(
             default_title(view, r.param[0], r.param[1], r.start[0], r.start[1], outputs.preset));
         if (done.differing)
-            figure.comparison = FigureComparison {"double", differs, *done.differing};
+            figure.comparison = FigureComparison{"double", differs, *done.differing};
         try {
             if (*figure_format_of(outputs.figure) == FigureFormat::svg) {
                 const std::string svg = figure_svg(figure);
-                write_bytes(outputs.figure,
-                            std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+                write_bytes(outputs.figure, std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
             } else {
                 write_bytes(outputs.figure, figure_png(figure, outputs.scale));
             }

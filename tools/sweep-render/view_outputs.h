@@ -16,13 +16,13 @@ namespace pd {
 // (--figure, --title, --scale), the k of every pixel (--data) and, with
 // --compare double, double's picture beside it.
 struct ViewOutputs {
-    std::string figure;                  // FILE.svg or FILE.png; empty for none
-    std::optional<std::string> title;    // the figure's, instead of default_title
+    std::string figure;                // FILE.svg or FILE.png; empty for none
+    std::optional<std::string> title;  // the figure's, instead of default_title
     int scale = 1;
-    std::string data;                    // FILE.npy; empty for none
+    std::string data;  // FILE.npy; empty for none
     bool compare_double = false;
-    std::string preset;                  // the preset's name, for the title
-    ViewReading reading;                 // the region's texts, for the title
+    std::string preset;   // the preset's name, for the title
+    ViewReading reading;  // the region's texts, for the title
 
     bool wanted() const { return !figure.empty() || !data.empty() || compare_double; }
 };
@@ -43,7 +43,7 @@ struct ViewOutputsDone {
 // values (PixelValues::k), picture its colours. Double's picture is
 // rendered here with the same control (its own loop, as a program in
 // double draws it). Throws std::runtime_error with one line on a failure.
-ViewOutputsDone write_view_outputs(const ViewOutputs& outputs, const View& view, const Canvas& k,
-                                   const Canvas& picture, const RenderControl& control);
+ViewOutputsDone write_view_outputs(const ViewOutputs& outputs, const View& view, const Canvas& k, const Canvas& picture,
+                                   const RenderControl& control);
 
 }  // namespace pd

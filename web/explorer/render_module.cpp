@@ -55,7 +55,7 @@ struct Current {
     View view;
     TypedGrid<CheckedReal48Arithmetic> exact;
     std::optional<TypedGrid<DoubleArithmetic>> peer;  // planned at its first use
-    std::string reading_json;  // the view file, written back without spaces
+    std::string reading_json;                         // the view file, written back without spaces
 };
 
 using emscripten::val;
@@ -93,8 +93,8 @@ std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, 
     const std::size_t count = g.groups.size() - 1;
     if (!g.split())
         return x0 <= clamped(g.columns.front(), width) && clamped(g.columns.front(), width) < x1
-                   ? std::pair<std::size_t, std::size_t> {0, count}
-                   : std::pair<std::size_t, std::size_t> {0, 0};
+            ? std::pair<std::size_t, std::size_t>{0, count}
+            : std::pair<std::size_t, std::size_t>{0, 0};
     std::size_t first = count;
     std::size_t end = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -104,7 +104,7 @@ std::pair<std::size_t, std::size_t> groups_in(const TypedGrid<A>& g, int width, 
             end = k + 1;
         }
     }
-    return first < end ? std::pair {first, end} : std::pair<std::size_t, std::size_t> {0, 0};
+    return first < end ? std::pair{first, end} : std::pair<std::size_t, std::size_t>{0, 0};
 }
 
 // Sweeps groups [first, end) into a canvas holding pixel columns x0.. of
@@ -119,8 +119,7 @@ bool sweep_range(const TypedGrid<A>& g, std::size_t first, std::size_t end, int 
     const lanes::Kernel* kernel = nullptr;
     ColumnSweeper<A> sweeper(current->view, g.grid, g.starts, canvas, kernel, overflow);
     const std::optional<std::size_t> failed = sweep_groups(
-        sweeper, g.params, g.columns, g.groups, first, end, x0, [](std::size_t) { return true; },
-        [](std::size_t) {});
+        sweeper, g.params, g.columns, g.groups, first, end, x0, [](std::size_t) { return true; }, [](std::size_t) {});
     out.overflowed = sweeper.overflowed_orbits();
     if (!failed)
         return true;
@@ -147,7 +146,7 @@ RangeOutcome render_range(const TypedGrid<A>& g, int x0, int x1, OverflowHandlin
         const std::size_t column = out.fail_column;
         const std::size_t row = out.fail_row;
         out.message = orbit_overflow_line(
-            OrbitFailure {column, row, current->exact.grid.params[column], current->exact.grid.starts[row]});
+            OrbitFailure{column, row, current->exact.grid.params[column], current->exact.grid.starts[row]});
     }
     const auto bytes = canvas.pixels();
     out.pixels.assign(bytes.begin(), bytes.end());
@@ -190,7 +189,6 @@ val make_current(const View& view, std::string json)
     current = std::move(next);
     return val::null();
 }
-
 
 // Reads a view file's text and plans it: null when the view is current,
 // else the line that says why it is not (the current view then stays).

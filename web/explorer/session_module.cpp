@@ -28,9 +28,8 @@
 
 // The page's side: a picture to compute, given its number, number type
 // (0 Real48, 1 double, 2 MPFR) and view; every picture to drop.
-EM_JS(void, pd_page_submit, (int id, int type, const char* view_json), {
-    Module.pdPage.submit(id, type, UTF8ToString(view_json));
-});
+EM_JS(void, pd_page_submit, (int id, int type, const char* view_json),
+      { Module.pdPage.submit(id, type, UTF8ToString(view_json)); });
 EM_JS(void, pd_page_cancel_all, (), { Module.pdPage.cancelAll(); });
 
 namespace pd::web {
@@ -85,8 +84,7 @@ std::string view_file_text(const Region& region, Size size, std::string* text)
     return {};
 }
 
-void start(const Region& region, std::optional<std::size_t> preset, Size size,
-           std::string home_name)
+void start(const Region& region, std::optional<std::size_t> preset, Size size, std::string home_name)
 {
     session.reset();
     explorer::SessionServices services;
@@ -140,7 +138,7 @@ val start_view(const std::string& text)
     if (!view.ok())
         return val(view.error);
     const Region region = variant_region(view.value->variant);
-    const Size size {view.value->width, view.value->height};
+    const Size size{view.value->width, view.value->height};
     const Checked<View> same = region_view(region, size);
     if (!same.ok())
         return val(same.error);
@@ -184,10 +182,10 @@ bool key(const std::string& key)
     };
     std::optional<explorer::Input> input;
     if (key.size() == 1)
-        input = explorer::Input {explorer::Key::character, key[0]};
+        input = explorer::Input{explorer::Key::character, key[0]};
     for (const auto& [name, k] : named)
         if (key == name)
-            input = explorer::Input {k, 0};
+            input = explorer::Input{k, 0};
     if (!input)
         return false;
     return session->key(*input) != explorer::KeyOutcome::ignored;
@@ -213,8 +211,8 @@ void show_help() { session->show_help(); }
 // has no MPFR and no large export.
 bool page_does(explorer::Command command)
 {
-    return command != explorer::Command::quit && command != explorer::Command::compare_mpfr &&
-           command != explorer::Command::export_large;
+    return command != explorer::Command::quit && command != explorer::Command::compare_mpfr
+        && command != explorer::Command::export_large;
 }
 
 // The help's lines while it is shown (what the picture means, then the
@@ -251,10 +249,7 @@ val orbit_lines()
 // The explanation of the pixel the orbit panel shows (both pictures' grid
 // points, orbits and colours there, and the cause: what sweep-render
 // --orbit --json prints), as an object, or null while the panel is closed.
-val orbit_explanation()
-{
-    return val::global("JSON").call<val>("parse", session->orbit_panel_json());
-}
+val orbit_explanation() { return val::global("JSON").call<val>("parse", session->orbit_panel_json()); }
 
 // The orbit panel's pixel {x, y}, or null while it is closed (the page puts
 // the panel where it does not cover it).
@@ -359,15 +354,13 @@ val diagram_rgba(int first, int last)
     const auto diagram = session->diagram();
     first = std::max(first, 0);
     last = std::min(last, size.width - 1);
-    if (last < first ||
-        diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
+    if (last < first || diagram.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))
         return val::null();
     const auto w = static_cast<std::size_t>(last - first + 1);
     std::vector<std::uint8_t> rgba(w * static_cast<std::size_t>(size.height) * 4);
     std::uint8_t* to = rgba.data();
     for (int y = 0; y < size.height; ++y) {
-        const std::uint32_t* row =
-            diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
+        const std::uint32_t* row = diagram.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
         for (int x = first; x <= last; ++x) {
             const std::uint32_t argb = row[x];
             *to++ = static_cast<std::uint8_t>(argb >> 16);

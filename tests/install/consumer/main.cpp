@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     }
     std::ofstream out(argv[7], std::ios::binary);
     out << "P5\n" << canvas.width() << ' ' << canvas.height() << "\n255\n";
-    out.write(reinterpret_cast<const char*>(canvas.pixels().data()), static_cast<std::streamsize>(canvas.pixels().size()));
+    out.write(reinterpret_cast<const char*>(canvas.pixels().data()),
+              static_cast<std::streamsize>(canvas.pixels().size()));
     return out ? 0 : 1;
 }
