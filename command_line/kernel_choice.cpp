@@ -40,4 +40,16 @@ const lanes::Kernel& kernel_from_environment()
     return *k;
 }
 
+std::string kernel_option_help()
+{
+    std::string names;
+    const auto kernels = lanes::all_kernels();
+    for (std::size_t i = 0; i < kernels.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == kernels.size() ? " or " : ", ";
+        names += kernels[i]->name;
+    }
+    return "the SIMD lanes to compute orbits in: " + names + " (default: $PD_KERNEL, else the fastest this CPU has)";
+}
+
 }  // namespace pd::kernel_choice

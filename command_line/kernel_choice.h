@@ -8,9 +8,14 @@
 
 // How the tools, the benchmarks and the tests choose a lane kernel: by the
 // name an option gives, else by the environment variable PD_KERNEL
-// ("avx512", "avx2" or "scalar"), else the fastest this CPU has. The six
+// ("avx2_fma", "scalar", ...), else the fastest this CPU has. The six
 // programs do not read PD_KERNEL: they always run the fastest.
 namespace pd::kernel_choice {
+
+// The help of a tool's --kernel option, naming every kernel compiled in:
+// "the SIMD lanes to compute orbits in: avx512, ... or scalar (default:
+// $PD_KERNEL, else the fastest this CPU has)".
+std::string kernel_option_help();
 
 // The kernel named by `option` (given as --kernel) or, without one, by
 // PD_KERNEL, or the best when that is unset or empty. nullptr when the name

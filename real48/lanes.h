@@ -40,7 +40,7 @@ struct CpuFeature {
 // choice of kernel, its refusal line and the tests read. Its target region
 // reads the same feature list (real48/instruction_sets.h).
 struct Kernel {
-    std::string_view name;              // "avx512", "avx2", "scalar"
+    std::string_view name;              // "avx512", "avx2_fma", "scalar", ...
     std::span<const CpuFeature> needs;  // none for the kernel that runs anywhere
     std::size_t width;                  // operands per vector
 

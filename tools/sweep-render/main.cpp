@@ -136,12 +136,7 @@ struct ProgramCommand {
         all_option = app.add_option("--all", all_dir,
                                     "render all six programs into DIR/PROGRAM.png (DIR is created if missing)")
                          ->type_name("DIR");
-        kernel_option
-            = app.add_option(
-                     "--kernel", kernel,
-                     "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
-                     "$PD_KERNEL, else the fastest this CPU has)")
-                  ->type_name("NAME");
+        kernel_option = app.add_option("--kernel", kernel, pd::kernel_choice::kernel_option_help())->type_name("NAME");
         app.set_help_flag("-h,--help", "show this help and exit");
         app.set_version_flag("--version", "sweep-render " PD_VERSION, "print the version and exit");
     }

@@ -283,12 +283,7 @@ struct ViewOptions {
                                          "programs do, unless the view file says mark) or mark its pixel in colour "
                                          "16 and go on")
                               ->type_name("stop|mark");
-        kernel_option
-            = app.add_option(
-                     "--kernel", kernel,
-                     "the SIMD lanes to compute orbits in: avx512, avx2_fma, avx2, scalar_fma or scalar (default: "
-                     "$PD_KERNEL, else the fastest this CPU has)")
-                  ->type_name("NAME");
+        kernel_option = app.add_option("--kernel", kernel, kernel_choice::kernel_option_help())->type_name("NAME");
     }
 
     bool given(const CLI::Option* option) const { return option->count() > 0; }
