@@ -3,10 +3,11 @@
 // history entry, which holds how deep in the session's history its view is;
 // a view from the address is shown at its own size, the canvas scaled to its
 // box by CSS alone.
+import { guarded } from "./guard.js";
 import { showAxes, showMessage } from "./panels.js";
 import { abandonRenders, boxSize, showHeldView } from "./picture.js";
 import { explorerState, page, pixelBudget } from "./shared.js";
-import { command, forgetShownView, guarded, refresh } from "./session.js";
+import { command, forgetShownView, refresh } from "./session.js";
 
 const viewPrefix = "#view=";
 let depthOffset = 0;  // the history depth of the session's first view

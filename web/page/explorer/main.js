@@ -9,14 +9,19 @@
 // page, with the workers' script; the WebAssembly is compiled once and
 // shared with the workers.
 /* global compilePackedWasm */
-import { open, watchHistory } from "./history.js";
+import { guarded } from "./guard.js";
+import { open, showNewView, watchHistory } from "./history.js";
 import { noteBoxSize, showPresetButtons, watchInput } from "./input.js";
 import { explorerModule } from "./module.js";
 import { foldIntroduction, showMessage } from "./panels.js";
 import { abandonRenders, boxSize, pictureService, setPalette } from "./picture.js";
 import { Pool } from "./pool.js";
-import { $, explorerState, page, startupStep, workerCount } from "./shared.js";
-import { forgetShownView, guarded, refresh } from "./session.js";
+import { $, explorerState, hooks, page, startupStep, workerCount } from "./shared.js";
+import { forgetShownView, queueRefresh, refresh } from "./session.js";
+
+// The calls up the modules' order: the pictures refresh the session, the
+// session shows its new views in the address.
+Object.assign(hooks, { refresh, queueRefresh, showNewView });
 
 // The module is compiled once, while the workers start; each worker and
 // the page then make their instances of it at the same time, before the

@@ -1,7 +1,6 @@
 // The page's text: the status lines, the legend, the axes, the messages,
 // and the help and the orbit panel over the diagram.
-import { highlight } from "./picture.js";
-import { $, box, diagram, explorerState } from "./shared.js";
+import { $, box, diagram, explorerState, highlight } from "./shared.js";
 
 const colourText = (c) => `#${c.toString(16).padStart(6, "0")}`;
 

@@ -7,14 +7,13 @@
 // the orbit panel's crosshair), as the window does, column range by column
 // range as the session marks them changed.
 import { Render } from "./pool.js";
+import { guarded } from "./guard.js";
 import { showMessage } from "./panels.js";
-import { $, box, diagram, explorerState, page, pageStart, pixelBudget, rangeColumns, real48, mpfr, startupStep,
-         workerCount } from "./shared.js";
-import { guarded, queueRefresh, refresh } from "./session.js";
+import { $, box, diagram, explorerState, hooks, page, pageStart, pixelBudget, rangeColumns, real48, mpfr,
+         startupStep, workerCount } from "./shared.js";
 
 const context = diagram.getContext("2d", { alpha: false });
 const maxSide = 16384;
-export const highlight = 0xFF8000;  // the session's mark, none of the sixteen colours
 
 let palette = [];  // 0xRRGGBB by colour index
 const renders = new Set();  // in progress
@@ -168,7 +167,7 @@ export const pictureService = {
     if (type === mpfr) {
       queueMicrotask(() => guarded(() => {
         main.pictureFinish(id, "the page has no MPFR; d compares with double", 0, 0, 0);
-        refresh();
+        hooks.refresh();
       }));
       return;
     }
@@ -184,7 +183,7 @@ export const pictureService = {
           showDiagramRange(render, answer);
         if (answer.right > answer.left && !main.pictureColumns(id, answer.left, answer.right, answer.pixels))
           render.abandoned = true;
-        queueRefresh();
+        hooks.queueRefresh();
       })).then((render) => guarded(() => {
         if (render.abandoned || page.main !== main)
           return;
@@ -196,7 +195,7 @@ export const pictureService = {
           if (explorerState.firstRenderMs === null)
             explorerState.firstRenderMs = performance.now() - pageStart;
         }
-        refresh();
+        hooks.refresh();
       }));
     }));
   },

@@ -3,38 +3,15 @@
 // session now says (the text, the panels, the overlay, the address) and
 // hands over the files it saved.
 import { saveFiles } from "./files.js";
-import { showNewView } from "./history.js";
+import { guarded } from "./guard.js";
 import { clearPageMessage, showHelpPanel, showOrbitPanel, showStatus, showTicks } from "./panels.js";
 import { noteComparison, showComposed } from "./picture.js";
-import { showMessage } from "./panels.js";
-import { explorerState, page } from "./shared.js";
+import { explorerState, hooks, page } from "./shared.js";
 
 let refreshQueued = false;
 let lastStatus = "";
 let shownJson = "";
 let lastOrbit = "";
-
-// Runs call, which calls into the module; a failure inside it (an
-// exception, the module's abort, memory it cannot have) is shown, the state
-// is "error", and the page starts again on logwide's region with a new
-// instance of the module.
-export function guarded(call) {
-  try {
-    return call();
-  } catch (error) {
-    fail(error);
-    return undefined;
-  }
-}
-
-export function fail(error) {
-  explorerState.state = "error";
-  showMessage(`The explorer failed (${error?.message ?? error}); it starts again on logwide's region.`);
-  const restart = page.restart;
-  page.restart = null;
-  page.main = null;
-  restart?.();
-}
 
 // Every command goes to the session, which starts from the held view's
 // region if one is shown.
@@ -99,7 +76,7 @@ export function refresh() {
   const json = main.sessionView();
   if (json && json !== shownJson) {
     shownJson = json;
-    showNewView(json);
+    hooks.showNewView(json);
   }
   explorerState.state = busy ? "rendering" : "idle";
 }

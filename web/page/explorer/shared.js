@@ -38,6 +38,8 @@ export const real48 = 0;
 export const binary64 = 1;
 export const mpfr = 2;
 
+export const highlight = 0xFF8000;  // the session's mark, none of the sixteen colours
+
 export const workerCount = (() => {
   const asked = Number.parseInt(new URLSearchParams(window.location.search).get("workers") ?? "", 10);
   if (Number.isInteger(asked) && asked >= 1 && asked <= 64)
@@ -75,6 +77,17 @@ export const page = {
   // Starts the page again, with a new instance, on logwide's region after a
   // failure inside the module (set by main.js).
   restart: null,
+};
+
+// What a part calls in a part that imports it, set by main.js before the
+// page starts: the session's refresh and queueRefresh (session.js), which
+// the pictures call as their columns come, and showNewView (history.js),
+// which the session calls with each new view. So every import points one
+// way, from main.js down to this file.
+export const hooks = {
+  refresh: null,
+  queueRefresh: null,
+  showNewView: null,
 };
 
 // (Where the page's script started.)
