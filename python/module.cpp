@@ -171,7 +171,11 @@ py::object orbit(const View& view, const py::handle& param, const py::handle& st
 {
     if (const Checked<void> checked = validate_view(view); !checked.ok())
         throw py::value_error(checked.error);
-    const Checked<PixelExplanation> explanation = explain_place(view, place_value(param), place_value(start));
+    const auto grid = plan_view(view);
+    if (!grid.ok())
+        throw py::value_error(grid.error);
+    const Checked<PixelExplanation> explanation
+        = explain_place(view, *grid.value, place_value(param), place_value(start));
     if (!explanation.ok())
         throw py::value_error(explanation.error);
     return py::module_::import("json").attr("loads")(pixel_explanation_json(*explanation.value).dump());

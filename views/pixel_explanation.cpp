@@ -332,13 +332,10 @@ std::vector<TextLine> pixel_explanation_lines(const PixelExplanation& e)
     return lines;
 }
 
-Checked<PixelExplanation> explain_place(const View& view, Real48 param, Real48 start)
+Checked<PixelExplanation> explain_place(const View& view, const ViewGrid& grid, Real48 param, Real48 start)
 {
-    const auto grid = plan_view(view);
-    if (!grid.ok())
-        return Checked<PixelExplanation>::failure(grid.error);
     const auto place = pixel_of_place(view, param, start);
-    const PixelExplainer explainer(view, *grid.value);
+    const PixelExplainer explainer(view, grid);
     auto explanation = place ? explainer.explain(place->x, place->y) : std::nullopt;
     if (!explanation || !explanation->real48)
         return Checked<PixelExplanation>::failure("no grid point of the view is drawn there");

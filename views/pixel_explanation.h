@@ -92,10 +92,10 @@ private:
 };
 
 // The explanation of the pixel that holds the place (param, start) of the
-// view: what `sweep-render --orbit --at PARAM:START` and the Python module's
-// orbit() print. One line where the view cannot be planned or no grid point
-// of the view is drawn there.
-Checked<PixelExplanation> explain_place(const View& view, Real48 param, Real48 start);
+// view (grid = plan_view(view)): what `sweep-render --orbit --at PARAM:START`
+// and the Python module's orbit() print. One line where no grid point of the
+// view is drawn there.
+Checked<PixelExplanation> explain_place(const View& view, const ViewGrid& grid, Real48 param, Real48 start);
 
 // The explanation as the panels show it: both pictures side by side, the
 // line of the step where the sides part highlighted.

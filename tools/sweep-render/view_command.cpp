@@ -184,9 +184,10 @@ int print_orbit(const View& view, const std::string& at, bool json, bool csv)
     const ParsedReal48 start = parse_real48(start_text);
     if (!start.ok())
         fail("--at " + printable_excerpt(at, argument_excerpt) + ": start: " + start.error);
-    if (const auto planned = plan_view(view); !planned.ok())
-        fail(planned.error);
-    const Checked<PixelExplanation> found = explain_place(view, param.value, start.value);
+    const auto grid = plan_view(view);
+    if (!grid.ok())
+        fail(grid.error);
+    const Checked<PixelExplanation> found = explain_place(view, *grid.value, param.value, start.value);
     if (!found.ok())
         fail("--at " + printable_excerpt(at, argument_excerpt) + ": " + found.error);
     const PixelExplanation& explanation = *found.value;
