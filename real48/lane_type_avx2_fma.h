@@ -6,7 +6,7 @@
 // registers.
 //
 // Include it only inside the matching target region, after
-// lane_type_avx2.h, as lane_algorithm.h says.
+// lane_type_avx2.h and sse_rounding.h, as lane_algorithm.h says.
 
 namespace pd::lanes::avx2_fma {
 
@@ -15,16 +15,7 @@ struct Lanes {
     using D = __m256d;
     static constexpr std::size_t width = 4;
 
-    // Round to nearest, no flush to zero and no denormals taken as zero,
-    // every exception masked; the caller's settings (and flags) come back
-    // at the end.
-    struct Environment {
-        unsigned saved = _mm_getcsr();
-        Environment() { _mm_setcsr(0x1F80); }
-        ~Environment() { _mm_setcsr(saved); }
-        Environment(const Environment&) = delete;
-        Environment& operator=(const Environment&) = delete;
-    };
+    using Environment = SseRoundToNearest;  // real48/sse_rounding.h
 
     PD_ALWAYS_INLINE static D splat_double(double c) { return _mm256_set1_pd(c); }
     PD_ALWAYS_INLINE static Integer::V bits(D d) { return _mm256_castpd_si256(d); }

@@ -5,7 +5,7 @@
 // of the single integer lane (lane_type_single_lane.h).
 //
 // Include it only inside the matching target region, after
-// lane_type_single_lane.h and <immintrin.h>, as lane_algorithm.h says.
+// lane_type_single_lane.h and sse_rounding.h, as lane_algorithm.h says.
 
 namespace pd::lanes::scalar_fma {
 
@@ -14,16 +14,7 @@ struct Lanes {
     using D = double;
     static constexpr std::size_t width = 1;
 
-    // Round to nearest, no flush to zero and no denormals taken as zero,
-    // every exception masked; the caller's settings (and flags) come back
-    // at the end.
-    struct Environment {
-        unsigned saved = _mm_getcsr();
-        Environment() { _mm_setcsr(0x1F80); }
-        ~Environment() { _mm_setcsr(saved); }
-        Environment(const Environment&) = delete;
-        Environment& operator=(const Environment&) = delete;
-    };
+    using Environment = SseRoundToNearest;  // real48/sse_rounding.h
 
     PD_ALWAYS_INLINE static D splat_double(double c) { return c; }
     PD_ALWAYS_INLINE static Integer::V bits(D d) { return __builtin_bit_cast(std::uint64_t, d); }

@@ -6,6 +6,8 @@
 #include "real48/instruction_sets.h"
 #include "real48/lane_kernels.h"
 
+#include "real48/sse_rounding.h"
+
 #include <immintrin.h>
 
 #include <bit>

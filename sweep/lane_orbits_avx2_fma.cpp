@@ -4,6 +4,8 @@
 #include "real48/bits.h"
 #include "sweep/lane_orbits.h"
 
+#include "real48/sse_rounding.h"
+
 #include <immintrin.h>
 
 #include <bit>
